@@ -1,0 +1,100 @@
+// The permeable particle share lambda-ij and the composition sum.
+#include "calc/composition.h"
+
+#include <cstddef>
+
+#include "calc/aggregate.h"  // kPercentFactor
+
+namespace calc {
+
+double PermeableShare(double kPercent, double kmaxPercent) {
+  const double factor = static_cast<double>(kPercentFactor);
+  const float kmax = static_cast<float>(kmaxPercent * factor);  // step 2
+  const double k = kPercent * factor;                            // step 3
+  const double quotient = k / static_cast<double>(kmax);         // step 4
+  return quotient * 100.0;
+}
+
+CompositionResult CompositionSum(std::array<float, kSizeClasses> medians,
+                                 std::array<float, kSizeClasses> percents,
+                                 float lambdaIj) {
+  const double factor = static_cast<double>(kPercentFactor);
+  const auto& d = medians;
+  auto& p = percents;  // working copy: step 7 may zero one entry
+  const double l = static_cast<double>(lambdaIj);
+
+  // Step 4: the crossing class.
+  float s = 0;
+  float prev = 0;
+  int crossing = -1;  // 0-based position, -1 when no class crosses
+  for (int j = 0; j < kSizeClasses; ++j) {
+    prev = s;
+    const double t =
+        static_cast<double>(prev) + static_cast<double>(p[static_cast<std::size_t>(j)]);
+    s = static_cast<float>(t);
+    if (t > l) {
+      crossing = j;
+      break;
+    }
+  }
+
+  // Step 7: the exclusion of the finest non-zero class.
+  const auto excludeFinestNonZero = [&p]() {
+    for (float& entry : p) {
+      if (entry != 0.0f) {
+        entry = 0.0f;
+        return;
+      }
+    }
+  };
+
+  CompositionResult result;
+  if (crossing >= 0) {
+    const auto j = static_cast<std::size_t>(crossing);
+    // Step 5: the remaining share.
+    double r = l - static_cast<double>(prev);
+    result.permeable = static_cast<float>(r);
+    // Step 6: the partial term of the crossing class.
+    const float rSingle = static_cast<float>(r);
+    const double dj = static_cast<double>(d[j]);
+    double sum = dj * ((static_cast<double>(rSingle) * factor) * dj);
+    excludeFinestNonZero();  // step 7
+    // Step 8: the finer classes, whole, from coarse to fine.
+    for (std::size_t k = j; k-- > 0;) {
+      const double pk = static_cast<double>(p[k]);
+      const double dk = static_cast<double>(d[k]);
+      r = r + pk;
+      sum = sum + ((pk * dk) * dk) * factor;
+    }
+    result.sum = sum;
+    result.permeable = static_cast<float>(r);  // step 9
+    return result;
+  }
+
+  // No class crosses lambda-ij (the nine percentages together do not exceed
+  // it, or lambda-ij is NaN). Team decision, as this case is left open:
+  // there is no coarser class to take a partial term from, so every class
+  // counts whole; the exclusion of step 7 still applies; step 8 then runs
+  // over all nine classes, coarse to fine, from r = 0 and sum = 0, and the
+  // permeable sum is the double total of the classes counted, rounded to
+  // single precision. It never exceeds the composition's own total (s, the
+  // single-precision running sum of step 4 over all nine classes): for
+  // non-negative percentages the counted classes are a subset of them, and
+  // the final clamp only guards against rounding of a different summation
+  // order and against negative percentages typed past the numeric check.
+  excludeFinestNonZero();
+  double r = 0;
+  double sum = 0;
+  for (std::size_t k = kSizeClasses; k-- > 0;) {
+    const double pk = static_cast<double>(p[k]);
+    const double dk = static_cast<double>(d[k]);
+    r = r + pk;
+    sum = sum + ((pk * dk) * dk) * factor;
+  }
+  result.sum = sum;
+  result.permeable = static_cast<float>(r);
+  if (result.permeable > s) result.permeable = s;
+  return result;
+}
+
+}  // namespace calc

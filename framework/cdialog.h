@@ -1,0 +1,153 @@
+// The dialog window of the framework, built over Qt: a modal window made
+// from a dialog template, whose controls are addressed by id and whose
+// notifications reach handlers through a message map.
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/afx.h"
+#include "framework/dialog_template.h"
+
+class QPainter;
+class QScrollBar;
+
+// The notifications a message map can bind.
+enum class Notify { Clicked, Changed, KillFocus };
+
+class CDialog;
+
+struct MessageEntry {
+  Notify code;
+  int id;
+  std::function<void(CDialog&)> handler;
+};
+
+// Message map entries for a handler of the dialog class D.
+template <class D>
+MessageEntry OnNotify(Notify code, int id, void (D::*handler)()) {
+  return {code, id, [handler](CDialog& dialog) { (static_cast<D&>(dialog).*handler)(); }};
+}
+template <class D>
+MessageEntry OnClicked(int id, void (D::*handler)()) {
+  return OnNotify(Notify::Clicked, id, handler);
+}
+template <class D>
+MessageEntry OnChanged(int id, void (D::*handler)()) {
+  return OnNotify(Notify::Changed, id, handler);
+}
+template <class D>
+MessageEntry OnKillFocus(int id, void (D::*handler)()) {
+  return OnNotify(Notify::KillFocus, id, handler);
+}
+
+// The window menu of a dialog (Qt cannot extend the window manager's own).
+class CMenu {
+ public:
+  struct Item {
+    unsigned flags;
+    unsigned id;
+    std::string text;
+  };
+  void AppendMenu(unsigned flags, unsigned id = 0, const std::string& text = {});
+  const std::vector<Item>& Items() const { return m_items; }
+
+ private:
+  std::vector<Item> m_items;
+};
+
+// Scroll request codes of a scroll bar.
+enum ScrollCode : unsigned {
+  SB_LINEUP = 0,
+  SB_LINEDOWN = 1,
+  SB_PAGEUP = 2,
+  SB_PAGEDOWN = 3,
+  SB_THUMBPOSITION = 4,
+  SB_THUMBTRACK = 5,
+  SB_TOP = 6,
+  SB_BOTTOM = 7,
+  SB_ENDSCROLL = 8,
+};
+
+class CDialog : public QDialog {
+ public:
+  explicit CDialog(int templateId, QWidget* parent = nullptr);
+  ~CDialog() override;
+
+  // Creates the window, initialises it and runs it until EndDialog.
+  int DoModal();
+  // Creates, initialises and shows the window without a modal run.
+  void Create();
+  void EndDialog(int result);
+
+  // Text of a control, cut to maxBytes in the Chinese code page.
+  static constexpr std::size_t kWholeText = static_cast<std::size_t>(-1);
+  std::string GetDlgItemText(int id, std::size_t maxBytes) const;
+  void SetDlgItemText(int id, const std::string& text);
+  QWidget* GetDlgItem(int id) const;
+  void EnableDlgItem(int id, bool enable);
+  void GotoDlgCtrl(int id);
+
+  CMenu* GetSystemMenu();  // nullptr when the template has no system menu
+  void SetIcon(const QIcon& icon, bool big);
+  bool IsIconic() const;
+  // Dialog units to pixels through the template font's base units.
+  QRect MapDialogRect(int x, int y, int cx, int cy) const;
+  const DialogTemplate& Template() const { return *m_template; }
+
+  // Runs window code so that no failure escapes into the event loop: a
+  // failure is reported in a box with a stop icon and the window goes on.
+  void RunGuarded(const std::function<void()>& work);
+  // Delivers a notification as the control would.
+  void Dispatch(Notify code, int id);
+  // Opens the window menu at a position on the screen.
+  void ShowSystemMenu(const QPoint& globalPos);
+
+ protected:
+  virtual int OnInitDialog();
+  virtual void DoDataExchange() {}
+  virtual void OnOK();
+  virtual void OnCancel();
+  virtual void OnSysCommand(unsigned id, long param);
+  virtual int OnEraseBkgnd(QPainter& dc);
+  virtual void OnPaint(QPainter& dc);
+  virtual void OnHScroll(unsigned code, int position, QScrollBar* bar);
+  virtual void OnVScroll(unsigned code, int position, QScrollBar* bar);
+  virtual const std::vector<MessageEntry>& GetMessageMap() const;
+
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateControls();
+  void InitWindow();
+  QWidget* CreateControl(const ControlTemplate& control);
+  void ConnectNotifications(QWidget* widget, const ControlTemplate& control);
+  void ConnectScrollBar(QScrollBar* bar, bool horizontal);
+  void QueueKillFocus(int id);
+  bool RunPendingKillFocus();
+  void PressEnter();
+  static QWidget* FocusTarget(QWidget* widget);
+
+  const DialogTemplate* m_template;
+  QFont m_font;
+  int m_baseX = 0;
+  int m_baseY = 0;
+  bool m_created = false;
+  bool m_hasSystemMenu = false;
+  CMenu m_systemMenu;
+  std::map<int, QWidget*> m_controls;
+  std::vector<int> m_pendingKillFocus;
+};
+
+// The window the application runs as its main window.
+CDialog* AfxGetMainWnd();
+void AfxSetMainWnd(CDialog* window);

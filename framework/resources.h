@@ -1,0 +1,16 @@
+// The program's resources: pictures, icon and texts, by number.
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+#include <QString>
+#include <string>
+
+// The path of a bitmap resource inside the compiled resources.
+QString BitmapResourcePath(int id);
+// A bitmap resource; a null image when there is none of that number.
+QImage LoadBitmapResource(int id);
+// The icon of that number with all its sizes.
+QIcon LoadIconResource(int id);
+// A string resource; empty when there is none of that number.
+std::string LoadStringResource(int id);

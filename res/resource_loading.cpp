@@ -1,0 +1,36 @@
+#include <QtGlobal>
+
+#include "framework/resources.h"
+
+// Resources compiled into a static library must be registered by hand.
+static void RegisterPictures() {
+#ifdef QUORVEL_HAS_PICTURES
+  Q_INIT_RESOURCE(pictures);
+#endif
+}
+
+namespace {
+
+void EnsureRegistered() {
+  static const bool registered = (RegisterPictures(), true);
+  (void)registered;
+}
+
+}  // namespace
+
+QString BitmapResourcePath(int id) { return QStringLiteral(":/bitmaps/%1.png").arg(id); }
+
+QImage LoadBitmapResource(int id) {
+  EnsureRegistered();
+  return QImage(BitmapResourcePath(id));
+}
+
+QIcon LoadIconResource(int /*id*/) {
+  EnsureRegistered();
+  // The program has one icon; its sizes lie side by side in the resources.
+  QIcon icon;
+  for (int size : {16, 32, 48, 128, 256}) {
+    icon.addFile(QStringLiteral(":/icons/quorvel-%1.png").arg(size), QSize(size, size));
+  }
+  return icon;
+}

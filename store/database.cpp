@@ -1,0 +1,362 @@
+#include "store/database.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "calc/field_text.h"
+#include "store/file_access.h"
+#include "store/file_lock.h"
+#include "store/sql_parser.h"
+#include "store/workbook_store.h"
+#include "store/xls_workbook.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// How long a connection waits for another process to finish with the
+// workbook before it gives up.
+constexpr std::chrono::milliseconds kLockWait{10000};
+
+// ---- Connection text -------------------------------------------------------
+
+struct ConnectionSettings {
+  bool driverGiven = false;
+  std::string file;                     // DBQ
+  std::optional<std::string> createDb;  // CREATE_DB
+  bool readOnly = true;                 // the driver's default
+};
+
+struct Setting {
+  std::string keyword;
+  std::string value;
+};
+
+[[noreturn]] void FailConnection(const std::string& what) {
+  throw CDBException("连接文本有误：" + what + "。");
+}
+
+// A value is {…}, "…", '…' or bare up to the next ";".
+std::string TakeSettingValue(std::string_view text, std::size_t& i) {
+  const char open = i < text.size() ? text[i] : '\0';
+  const char close = open == '{' ? '}' : open;
+  if (open == '{' || open == '"' || open == '\'') {
+    const std::size_t end = text.find(close, i + 1);
+    if (end == std::string_view::npos) {
+      FailConnection("第 " + std::to_string(i + 1) + " 个字符处的“" + std::string(1, open) +
+                     "”没有配对的“" + std::string(1, close) + "”");
+    }
+    std::string value(text.substr(i + 1, end - i - 1));
+    i = end + 1;
+    return value;
+  }
+  const std::size_t end = std::min(text.find(';', i), text.size());
+  std::string value(text.substr(i, end - i));
+  i = end;
+  return value;
+}
+
+// KEYWORD=value;KEYWORD=value… (a ";" at the very end is allowed, as ODBC
+// allows it).
+std::vector<Setting> SplitConnectionText(std::string_view text) {
+  std::vector<Setting> settings;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t equals = text.find('=', i);
+    const std::size_t semicolon = text.find(';', i);
+    if (equals == std::string_view::npos || semicolon < equals) {
+      FailConnection("“" + std::string(text.substr(i, semicolon - i)) + "”缺少“=”");
+    }
+    if (equals == i) FailConnection("第 " + std::to_string(i + 1) + " 个字符处缺少设置名");
+    Setting setting;
+    setting.keyword = std::string(text.substr(i, equals - i));
+    i = equals + 1;
+    setting.value = TakeSettingValue(text, i);
+    settings.push_back(std::move(setting));
+    if (i < text.size() && text[i] != ';') {
+      FailConnection("设置 " + settings.back().keyword + " 的值后面应为“;”");
+    }
+    ++i;
+  }
+  if (settings.empty()) FailConnection("连接文本为空");
+  return settings;
+}
+
+void ApplySetting(ConnectionSettings& settings, const Setting& setting) {
+  const auto is = [&](const char* keyword) { return sql::SameName(setting.keyword, keyword); };
+  const std::string& value = setting.value;
+  if (is("DRIVER")) {
+    if (!sql::SameName(value, kExcelDriver)) {
+      FailConnection("只支持驱动程序 {" + std::string(kExcelDriver) + "}，不支持 {" + value + "}");
+    }
+    settings.driverGiven = true;
+  } else if (is("DSN")) {
+    if (!value.empty()) FailConnection("不支持数据源名称 DSN=" + value + "，应为 DSN=''");
+  } else if (is("FIRSTROWHASNAMES")) {
+    if (value != "1") FailConnection("FIRSTROWHASNAMES 只能是 1（第一行是列名），不能是 " + value);
+  } else if (is("READONLY")) {
+    if (sql::SameName(value, "TRUE") || value == "1") {
+      settings.readOnly = true;
+    } else if (sql::SameName(value, "FALSE") || value == "0") {
+      settings.readOnly = false;
+    } else {
+      FailConnection("READONLY 只能是 TRUE 或 FALSE，不能是 " + value);
+    }
+  } else if (is("CREATE_DB")) {
+    settings.createDb = value;
+  } else if (is("DBQ")) {
+    settings.file = value;
+  } else {
+    FailConnection("未知的设置 " + setting.keyword);
+  }
+}
+
+ConnectionSettings ParseConnectionText(std::string_view text) {
+  ConnectionSettings settings;
+  std::vector<std::string> seen;
+  for (const Setting& setting : SplitConnectionText(text)) {
+    for (const std::string& keyword : seen) {
+      if (sql::SameName(keyword, setting.keyword)) {
+        FailConnection("设置 " + setting.keyword + " 出现了不止一次");
+      }
+    }
+    seen.push_back(setting.keyword);
+    ApplySetting(settings, setting);
+  }
+  if (!settings.driverGiven) FailConnection("缺少 DRIVER");
+  if (settings.file.empty()) FailConnection("缺少 DBQ（工作簿文件名）");
+  if (settings.createDb && *settings.createDb != settings.file) {
+    FailConnection("CREATE_DB 与 DBQ 必须是同一个文件");
+  }
+  return settings;
+}
+
+void RequireSupportedOptions(unsigned options) {
+  if ((options & ~unsigned{CDatabase::noOdbcDialog}) != 0) {
+    throw CDBException("不支持的连接选项 " + std::to_string(options) +
+                       "：只支持 8（不显示对话框）。");
+  }
+}
+
+// ---- Failures --------------------------------------------------------------
+
+// Whatever fails inside a connection leaves it as a member of the
+// framework's failure family.
+template <class Action>
+decltype(auto) InFailureFamily(const std::string& context, Action&& action) {
+  try {
+    return action();
+  } catch (const CException&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw CMemoryException();
+  } catch (const std::exception& e) {
+    throw CDBException(context + "：" + e.what());
+  }
+}
+
+// ---- Tables ----------------------------------------------------------------
+
+// The workbook carries no column types, so a column's type is read from
+// its cells: a column whose cells below the header are all numbers takes
+// no text, one whose cells are all text takes no numbers, and a column with
+// no cells below the header (or with both kinds) takes either.
+struct TableColumn {
+  std::string name;  // empty when the header cell holds no name
+  bool holdsText = false;
+  bool holdsNumber = false;
+
+  void Note(const xls::CellValue& cell) {
+    holdsText = holdsText || cell.kind == xls::CellKind::Text;
+    holdsNumber = holdsNumber || cell.kind == xls::CellKind::Number;
+  }
+};
+
+struct Table {
+  std::string name;
+  std::vector<TableColumn> columns;
+};
+
+// Header cells are names; a whole number in a header cell (as a
+// spreadsheet program may store the name 1) is the name it prints as.
+std::string ColumnName(const xls::CellValue& header) {
+  constexpr double kLargestWholeName = 1e15;
+  if (header.kind == xls::CellKind::Text) return header.text;
+  if (header.kind == xls::CellKind::Number && std::fabs(header.number) < kLargestWholeName &&
+      header.number == std::floor(header.number)) {
+    return calc::FormatInteger(static_cast<long long>(header.number));
+  }
+  return {};
+}
+
+Table ReadTable(const xls::Workbook& workbook, const std::string& name) {
+  Table table;
+  table.name = name;
+  const std::vector<xls::Row> rows = workbook.ReadSheet(name);
+  if (rows.empty()) return table;
+  for (const xls::CellValue& header : rows.front()) table.columns.push_back({ColumnName(header)});
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const std::size_t width = std::min(rows[r].size(), table.columns.size());
+    for (std::size_t c = 0; c < width; ++c) table.columns[c].Note(rows[r][c]);
+  }
+  return table;
+}
+
+std::string Shown(const xls::CellValue& value) {
+  if (value.kind == xls::CellKind::Text) return "文本 '" + value.text + "'";
+  return "数值 " + calc::FormatFixed(value.number, 6);
+}
+
+}  // namespace
+
+// ---- The connection --------------------------------------------------------
+
+struct CDatabase::Impl {
+  fs::path file;
+  bool readOnly = false;
+  FileLock lock;  // held from open to close
+  xls::Workbook workbook;
+  bool changed = false;
+  std::vector<Table> tables;  // the tables statements have used so far
+
+  static std::unique_ptr<Impl> Connect(const ConnectionSettings& settings) {
+    auto impl = std::make_unique<Impl>();
+    impl->file = fs::path(settings.file);
+    impl->readOnly = settings.readOnly;
+    impl->lock = FileLock::Acquire(impl->file, kLockWait);
+    impl->workbook = impl->Load(settings.createDb.has_value());
+    return impl;
+  }
+
+  xls::Workbook Load(bool createWhenMissing) const {
+    std::optional<std::vector<std::uint8_t>> bytes = ReadFileIfExists(file);
+    if (!bytes) {
+      if (!createWhenMissing || readOnly) throw Failure("文件不存在");
+      return xls::Workbook::New();  // written at close, once it holds a table
+    }
+    try {
+      return xls::Workbook::Parse(*bytes);
+    } catch (const xls::FormatError& e) {
+      throw CDBException(QuotedWorkbook(file) + "不是能够读取的 Excel 97-2003 工作簿（" +
+                         e.what() + "）；文件没有改动。");
+    }
+  }
+
+  void Execute(const std::string& text) {
+    if (readOnly) throw Failure("以只读方式连接，不能执行语句");
+    sql::Statement statement;
+    try {
+      statement = sql::ParseStatement(text);
+    } catch (const sql::StatementError& e) {
+      throw Failure(std::string("语句有误：") + e.what());
+    }
+    std::visit([this](const auto& parsed) { Apply(parsed); }, statement);
+  }
+
+  // As the spreadsheet driver does, a table that exists is not created
+  // again.
+  void Apply(const sql::CreateTable& statement) {
+    if (workbook.HasSheet(statement.table)) throw Failure("表 " + statement.table + " 已存在");
+    xls::Row header;
+    for (const sql::ColumnDefinition& column : statement.columns) {
+      header.push_back(xls::CellValue::Text(column.name));
+    }
+    workbook.AddSheet(statement.table, header);
+    changed = true;
+  }
+
+  void Apply(const sql::InsertRow& statement) {
+    if (!workbook.HasSheet(statement.table)) throw Failure("表 " + statement.table + " 不存在");
+    Table& table = TableNamed(statement.table);
+    std::vector<std::size_t> positions;
+    xls::Row row;
+    for (std::size_t k = 0; k < statement.columns.size(); ++k) {
+      const std::size_t position = ColumnPosition(table, statement.columns[k]);
+      RequireKindFits(table.columns[position], statement.values[k]);
+      if (row.size() <= position) row.resize(position + 1);
+      row[position] = statement.values[k];
+      positions.push_back(position);
+    }
+    if (workbook.UsedRowCount(statement.table) >= xls::kMaxRows) {
+      throw Failure("表 " + statement.table + " 已有 " + std::to_string(xls::kMaxRows) +
+                    " 行，达到 Excel 97-2003 工作表的行数上限，这一行没有写入");
+    }
+    workbook.AppendRows(statement.table, {row});
+    for (const std::size_t position : positions) table.columns[position].Note(row[position]);
+    changed = true;
+  }
+
+  Table& TableNamed(const std::string& name) {
+    for (Table& table : tables) {
+      if (sql::SameName(table.name, name)) return table;
+    }
+    tables.push_back(ReadTable(workbook, name));
+    return tables.back();
+  }
+
+  std::size_t ColumnPosition(const Table& table, const std::string& name) const {
+    for (std::size_t c = 0; c < table.columns.size(); ++c) {
+      if (!table.columns[c].name.empty() && sql::SameName(table.columns[c].name, name)) return c;
+    }
+    throw Failure("表 " + table.name + " 没有列 " + name);
+  }
+
+  void RequireKindFits(const TableColumn& column, const xls::CellValue& value) const {
+    if (value.kind == xls::CellKind::Text && column.holdsNumber && !column.holdsText) {
+      throw Failure("列 " + column.name + " 存放数值，不能写入" + Shown(value));
+    }
+    if (value.kind == xls::CellKind::Number && column.holdsText && !column.holdsNumber) {
+      throw Failure("列 " + column.name + " 存放文本，不能写入" + Shown(value));
+    }
+  }
+
+  void Save() const {
+    std::vector<std::uint8_t> bytes;
+    try {
+      bytes = workbook.Serialize();
+    } catch (const xls::FormatError& e) {
+      throw CDBException("无法保存" + QuotedWorkbook(file) + "：" + e.what() + "；工作簿保持原样。");
+    }
+    ReplaceFileAtomically(file, bytes);
+  }
+
+  CDBException Failure(const std::string& what) const {
+    return CDBException(QuotedWorkbook(file) + "：" + what + "。");
+  }
+};
+
+CDatabase::CDatabase() = default;
+CDatabase::~CDatabase() = default;
+
+bool CDatabase::OpenEx(const std::string& connect, unsigned options) {
+  if (m_impl) throw CDBException("工作簿连接已经打开，不能再次打开。");
+  m_impl = InFailureFamily("无法连接工作簿", [&] {
+    RequireSupportedOptions(options);
+    const ConnectionSettings settings = ParseConnectionText(connect);
+    return InFailureFamily(QuotedWorkbook(settings.file), [&] { return Impl::Connect(settings); });
+  });
+  return true;
+}
+
+void CDatabase::ExecuteSQL(const std::string& statement) {
+  if (!m_impl) throw CDBException("工作簿连接没有打开，不能执行语句。");
+  InFailureFamily(QuotedWorkbook(m_impl->file), [&] { m_impl->Execute(statement); });
+}
+
+void CDatabase::Close() {
+  if (!m_impl) return;
+  const std::unique_ptr<Impl> impl = std::move(m_impl);  // released however the save ends
+  if (!impl->changed) return;
+  InFailureFamily(QuotedWorkbook(impl->file), [&] { impl->Save(); });
+}
+
+bool CDatabase::IsOpen() const { return m_impl != nullptr; }

@@ -1,0 +1,38 @@
+// The connection to one workbook file, in the manner of an ODBC database
+// connection: opened with a connection text, one statement at a time, and
+// closed. The statements of a connection are applied together when it
+// closes; a connection destroyed without closing changes nothing.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "framework/afx_exception.h"
+
+class CDatabase {
+ public:
+  enum OpenOptions : unsigned { noOdbcDialog = 8 };
+
+  CDatabase();
+  ~CDatabase();  // releases the connection; pending statements are dropped
+  CDatabase(const CDatabase&) = delete;
+  CDatabase& operator=(const CDatabase&) = delete;
+
+  // Connects with e.g.
+  // DRIVER={MICROSOFT EXCEL DRIVER (*.XLS)};DSN='';FIRSTROWHASNAMES=1;
+  // READONLY=FALSE;CREATE_DB="f.xls";DBQ=f.xls
+  // True when connected. Raises CDBException with a text naming the file.
+  bool OpenEx(const std::string& connect, unsigned options);
+  // One statement of the forms CREATE TABLE and INSERT INTO. Raises
+  // CDBException when it is rejected; the connection stays usable.
+  void ExecuteSQL(const std::string& statement);
+  // Writes the statements' changes atomically and disconnects. Harmless
+  // when not connected. Raises CDBException when the file cannot be written
+  // (the connection is released all the same).
+  void Close();
+  bool IsOpen() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};

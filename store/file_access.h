@@ -1,0 +1,46 @@
+// Whole-file reading and the atomic replacement of a workbook file. The
+// failures are CDBException with a plain Chinese text naming the file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Owns a file descriptor and closes it.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : m_fd(fd) {}
+  ~UniqueFd();
+  UniqueFd(UniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+
+  int Get() const { return m_fd; }
+  bool Valid() const { return m_fd >= 0; }
+  // Closes now, telling the error number of a failed close (0 when fine).
+  int Close();
+
+ private:
+  int m_fd = -1;
+};
+
+// The bytes of a regular file; nullopt when there is no file of that name.
+std::optional<std::vector<std::uint8_t>> ReadFileIfExists(const std::filesystem::path& file);
+
+// Writes the bytes to a temporary file beside the target, flushes it to the
+// disk, renames it over the target and flushes the directory, so that a
+// crash at any instant leaves either the old file or the new one. On failure
+// the target is as it was.
+void ReplaceFileAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
+
+// What a system error number means, in Chinese.
+std::string SystemErrorText(int error);
+
+// 工作簿“<file>”, the way every failure text names its workbook.
+std::string QuotedWorkbook(const std::filesystem::path& file);

@@ -1,0 +1,451 @@
+#include "store/sql_parser.h"
+
+#include <charconv>
+#include <cstddef>
+#include <string>
+#include <system_error>
+
+namespace sql {
+namespace {
+
+// ---- UTF-8 -----------------------------------------------------------------
+
+// Decodes the code point at text[i] and advances i past it. False (i left
+// alone) for a byte that does not start a well-formed sequence.
+bool DecodeCodePoint(std::string_view text, std::size_t& i, char32_t& codePoint) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  if (lead < 0x80) {
+    codePoint = lead;
+    ++i;
+    return true;
+  }
+  std::size_t length = 0;
+  char32_t value = 0;
+  char32_t smallest = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, value = lead & 0x1Fu, smallest = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, value = lead & 0x0Fu, smallest = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, value = lead & 0x07u, smallest = 0x10000;
+  } else {
+    return false;
+  }
+  if (i + length > text.size()) return false;
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[i + k]);
+    if ((next & 0xC0) != 0x80) return false;
+    value = (value << 6) | (next & 0x3Fu);
+  }
+  if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+  codePoint = value;
+  i += length;
+  return true;
+}
+
+// Characters from the start of the text up to byte offset, plus one: the
+// position a message names.
+std::size_t CharacterPosition(std::string_view text, std::size_t offset) {
+  std::size_t position = 1;
+  for (std::size_t i = 0; i < offset; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++position;
+  }
+  return position;
+}
+
+std::string At(std::string_view text, std::size_t offset) {
+  return "第 " + std::to_string(CharacterPosition(text, offset)) + " 个字符处";
+}
+
+void RequireWellFormedUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t ignored = 0;
+    if (!DecodeCodePoint(text, i, ignored)) {
+      throw StatementError("语句含有无效的 UTF-8 字节（" + At(text, i) + "）");
+    }
+  }
+}
+
+// ---- Characters of names ---------------------------------------------------
+
+struct CodePointRange {
+  char32_t first;
+  char32_t last;
+};
+
+// Letters beyond ASCII that a bare name may hold: accented Latin letters
+// and the Chinese characters.
+constexpr CodePointRange kNameLetters[] = {
+    {0x00C0, 0x00D6},   {0x00D8, 0x00F6},   {0x00F8, 0x024F},   {0x3400, 0x4DBF},
+    {0x4E00, 0x9FFF},   {0xF900, 0xFAFF},   {0x20000, 0x2FA1F}, {0x30000, 0x323AF},
+};
+
+bool IsAsciiLetter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiDigit(char32_t c) { return c >= '0' && c <= '9'; }
+
+bool IsNameStart(char32_t c) {
+  if (IsAsciiLetter(c) || c == '_') return true;
+  for (const CodePointRange& range : kNameLetters) {
+    if (c >= range.first && c <= range.last) return true;
+  }
+  return false;
+}
+
+bool IsNameCharacter(char32_t c) { return IsNameStart(c) || IsAsciiDigit(c); }
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// ---- Numbers ---------------------------------------------------------------
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// [+-] digits [. digits] [e [+-] digits], or [+-] . digits [e ...]
+bool IsDecimalNumber(std::string_view t) {
+  std::size_t i = 0;
+  auto skipDigits = [&] {
+    const std::size_t start = i;
+    while (i < t.size() && IsDigit(t[i])) ++i;
+    return i - start;
+  };
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  std::size_t digits = skipDigits();
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    digits += skipDigits();
+  }
+  if (digits == 0) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (skipDigits() == 0) return false;
+  }
+  return i == t.size();
+}
+
+// What printf "%f" prints for a value that is not finite.
+bool IsNonFiniteWord(std::string_view word) {
+  if (!word.empty() && (word[0] == '+' || word[0] == '-')) word.remove_prefix(1);
+  for (const char* nonFinite : {"INF", "INFINITY", "NAN"}) {
+    if (SameName(word, nonFinite)) return true;
+  }
+  return false;
+}
+
+// ---- Tokens ----------------------------------------------------------------
+
+enum class TokenKind { Name, QuotedName, Text, Number, LeftParen, RightParen, Comma, Other, End };
+
+struct Token {
+  TokenKind kind = TokenKind::End;
+  std::size_t offset = 0;   // byte offset of the token in the statement
+  std::string_view source;  // the token as written
+  std::string text;         // a name, or the content of a string literal
+  double number = 0;
+};
+
+// Long tokens are shown cut, so that a message stays readable.
+std::string Shown(std::string_view source) {
+  constexpr std::size_t kShownCharacters = 24;
+  std::size_t i = 0;
+  for (std::size_t count = 0; i < source.size() && count < kShownCharacters; ++count) {
+    char32_t ignored = 0;
+    if (!DecodeCodePoint(source, i, ignored)) break;
+  }
+  return "“" + std::string(source.substr(0, i)) + (i < source.size() ? "…”" : "”");
+}
+
+class Lexer {
+ public:
+  explicit Lexer(std::string_view text) : text_(text) {}
+
+  std::vector<Token> Tokens() {
+    std::vector<Token> tokens;
+    for (;;) {
+      SkipBlanks();
+      tokens.push_back(Next());
+      if (tokens.back().kind == TokenKind::End) return tokens;
+    }
+  }
+
+ private:
+  void SkipBlanks() {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' ||
+                                   text_[pos_] == '\r' || text_[pos_] == '\n')) {
+      ++pos_;
+    }
+  }
+
+  Token Make(TokenKind kind, std::size_t start) {
+    Token token;
+    token.kind = kind;
+    token.offset = start;
+    token.source = text_.substr(start, pos_ - start);
+    return token;
+  }
+
+  Token Next() {
+    const std::size_t start = pos_;
+    if (pos_ == text_.size()) return Make(TokenKind::End, start);
+    const char c = text_[pos_];
+    switch (c) {
+      case '(': ++pos_; return Make(TokenKind::LeftParen, start);
+      case ')': ++pos_; return Make(TokenKind::RightParen, start);
+      case ',': ++pos_; return Make(TokenKind::Comma, start);
+      case '\'': return StringLiteral();
+      case '"': return QuotedName();
+      default: break;
+    }
+    if (IsDigit(c) || c == '.' || c == '+' || c == '-') return NumberLiteral();
+    char32_t codePoint = 0;
+    std::size_t after = pos_;
+    DecodeCodePoint(text_, after, codePoint);  // the text is well-formed
+    if (IsNameStart(codePoint)) return BareName();
+    pos_ = after;
+    return Make(TokenKind::Other, start);
+  }
+
+  Token BareName() {
+    const std::size_t start = pos_;
+    while (pos_ < text_.size()) {
+      std::size_t after = pos_;
+      char32_t codePoint = 0;
+      DecodeCodePoint(text_, after, codePoint);
+      if (!IsNameCharacter(codePoint)) break;
+      pos_ = after;
+    }
+    Token token = Make(TokenKind::Name, start);
+    token.text = std::string(token.source);
+    return token;
+  }
+
+  Token QuotedName() {
+    const std::size_t start = pos_;
+    const std::size_t close = text_.find('"', start + 1);
+    if (close == std::string_view::npos) {
+      throw StatementError("双引号括起的名称没有结束（" + At(text_, start) + "）");
+    }
+    if (close == start + 1) throw StatementError("名称不能为空（" + At(text_, start) + "）");
+    pos_ = close + 1;
+    Token token = Make(TokenKind::QuotedName, start);
+    token.text = std::string(text_.substr(start + 1, close - start - 1));
+    return token;
+  }
+
+  // '' inside the apostrophes stands for one apostrophe.
+  Token StringLiteral() {
+    const std::size_t start = pos_;
+    std::string content;
+    for (std::size_t i = start + 1; i < text_.size(); ++i) {
+      if (text_[i] != '\'') {
+        content += text_[i];
+      } else if (i + 1 < text_.size() && text_[i + 1] == '\'') {
+        content += '\'';
+        ++i;
+      } else {
+        pos_ = i + 1;
+        Token token = Make(TokenKind::Text, start);
+        token.text = std::move(content);
+        return token;
+      }
+    }
+    throw StatementError("字符串没有结束：缺少右边的“'”（" + At(text_, start) + "）");
+  }
+
+  // Takes the whole run of characters that could belong to a number, so
+  // that "12abc" or "1.2.3" is refused as one token rather than split.
+  Token NumberLiteral() {
+    const std::size_t start = pos_;
+    if (text_[pos_] == '+' || text_[pos_] == '-') ++pos_;
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      const bool exponentSign = (c == '+' || c == '-') && AsciiUpper(text_[pos_ - 1]) == 'E';
+      if (!(IsDigit(c) || IsAsciiLetter(static_cast<unsigned char>(c)) || c == '_' || c == '.' ||
+            exponentSign)) {
+        break;
+      }
+      ++pos_;
+    }
+    Token token = Make(TokenKind::Number, start);
+    if (IsNonFiniteWord(token.source)) {
+      throw StatementError("数值无效（非有限数）：" + Shown(token.source) + "（" +
+                           At(text_, start) + "）");
+    }
+    if (!IsDecimalNumber(token.source)) {
+      throw StatementError("数值无效：" + Shown(token.source) + "（" + At(text_, start) + "）");
+    }
+    std::string_view digits = token.source;
+    if (digits[0] == '+') digits.remove_prefix(1);
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(),
+                                              token.number, std::chars_format::general);
+    if (error != std::errc() || end != digits.data() + digits.size()) {
+      throw StatementError("数值超出可表示的范围：" + Shown(token.source) + "（" +
+                           At(text_, start) + "）");
+    }
+    return token;
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+// ---- Statements ------------------------------------------------------------
+
+class Parser {
+ public:
+  explicit Parser(std::string_view text) : text_(text), tokens_(Lexer(text).Tokens()) {}
+
+  Statement Parse() {
+    const Token& first = Peek();
+    if (first.kind == TokenKind::End) throw StatementError("语句为空");
+    if (IsKeyword(first, "CREATE")) return ParseCreateTable();
+    if (IsKeyword(first, "INSERT")) return ParseInsertRow();
+    throw StatementError("不支持的语句 " + Shown(first.source) +
+                         "：只能是 CREATE TABLE 或 INSERT INTO");
+  }
+
+ private:
+  CreateTable ParseCreateTable() {
+    CreateTable statement;
+    ++next_;
+    ExpectKeyword("TABLE");
+    statement.table = TakeName("表名");
+    Expect(TokenKind::LeftParen, "“(”");
+    do {
+      const Token& nameToken = Peek();
+      ColumnDefinition column;
+      column.name = TakeName("列名");
+      RequireNewColumn(statement.columns, column.name, nameToken);
+      column.type = TakeColumnType();
+      statement.columns.push_back(std::move(column));
+    } while (TakeIf(TokenKind::Comma));
+    Expect(TokenKind::RightParen, "“,”或“)”");
+    ExpectEnd();
+    return statement;
+  }
+
+  InsertRow ParseInsertRow() {
+    InsertRow statement;
+    ++next_;
+    ExpectKeyword("INTO");
+    statement.table = TakeName("表名");
+    Expect(TokenKind::LeftParen, "“(”");
+    do {
+      const Token& nameToken = Peek();
+      std::string name = TakeName("列名");
+      RequireNewColumn(statement.columns, name, nameToken);
+      statement.columns.push_back(std::move(name));
+    } while (TakeIf(TokenKind::Comma));
+    Expect(TokenKind::RightParen, "“,”或“)”");
+    ExpectKeyword("VALUES");
+    Expect(TokenKind::LeftParen, "“(”");
+    do {
+      statement.values.push_back(TakeValue());
+    } while (TakeIf(TokenKind::Comma));
+    const Token& close = Peek();
+    Expect(TokenKind::RightParen, "“,”或“)”");
+    if (statement.values.size() != statement.columns.size()) {
+      throw StatementError("列名有 " + std::to_string(statement.columns.size()) + " 个，值却有 " +
+                           std::to_string(statement.values.size()) + " 个（" +
+                           At(text_, close.offset) + "）");
+    }
+    ExpectEnd();
+    return statement;
+  }
+
+  xls::CellValue TakeValue() {
+    const Token& token = Peek();
+    if (token.kind == TokenKind::Text) return xls::CellValue::Text(Take().text);
+    if (token.kind == TokenKind::Number) return xls::CellValue::Number(Take().number);
+    if (token.kind == TokenKind::Name && IsNonFiniteWord(token.source)) {
+      throw StatementError("数值无效（非有限数）：" + Shown(token.source) + "（" +
+                           At(text_, token.offset) + "）");
+    }
+    Fail(token, "字符串（'…'）或数值");
+  }
+
+  ColumnType TakeColumnType() {
+    const Token& token = Peek();
+    if (!IsKeyword(token, "TEXT") && !IsKeyword(token, "NUMBER")) {
+      Fail(token, "列类型 TEXT 或 NUMBER");
+    }
+    ++next_;
+    return IsKeyword(token, "TEXT") ? ColumnType::Text : ColumnType::Number;
+  }
+
+  template <class Column>
+  void RequireNewColumn(const std::vector<Column>& columns, std::string_view name,
+                        const Token& at) const {
+    for (const Column& column : columns) {
+      if (SameName(NameOf(column), name)) {
+        throw StatementError("列名“" + std::string(name) + "”重复出现（" +
+                             At(text_, at.offset) + "）");
+      }
+    }
+  }
+  static std::string_view NameOf(const ColumnDefinition& column) { return column.name; }
+  static std::string_view NameOf(const std::string& name) { return name; }
+
+  std::string TakeName(const char* what) {
+    const Token& token = Peek();
+    if (token.kind != TokenKind::Name && token.kind != TokenKind::QuotedName) Fail(token, what);
+    return Take().text;
+  }
+
+  void ExpectKeyword(const char* keyword) {
+    if (!IsKeyword(Peek(), keyword)) Fail(Peek(), keyword);
+    ++next_;
+  }
+
+  void Expect(TokenKind kind, const char* shown) {
+    if (!TakeIf(kind)) Fail(Peek(), shown);
+  }
+
+  void ExpectEnd() const {
+    const Token& token = Peek();
+    if (token.kind == TokenKind::End) return;
+    if (token.source == ";") {
+      throw StatementError("语句末尾不能有“;”（" + At(text_, token.offset) + "）");
+    }
+    throw StatementError("语句在" + At(text_, token.offset) + "已经结束，后面却还有 " +
+                         Shown(text_.substr(token.offset)));
+  }
+
+  [[noreturn]] void Fail(const Token& at, const std::string& expected) const {
+    if (at.kind == TokenKind::End) throw StatementError("语句不完整：结尾处缺少" + expected);
+    throw StatementError(At(text_, at.offset) + "应为" + expected + "，却是 " + Shown(at.source));
+  }
+
+  static bool IsKeyword(const Token& token, const char* keyword) {
+    return token.kind == TokenKind::Name && SameName(token.source, keyword);
+  }
+
+  bool TakeIf(TokenKind kind) {
+    if (Peek().kind != kind) return false;
+    ++next_;
+    return true;
+  }
+
+  const Token& Peek() const { return tokens_[next_]; }
+  const Token& Take() { return tokens_[next_++]; }
+
+  std::string_view text_;
+  std::vector<Token> tokens_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace
+
+Statement ParseStatement(std::string_view text) {
+  RequireWellFormedUtf8(text);
+  return Parser(text).Parse();
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace sql

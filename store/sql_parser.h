@@ -1,0 +1,53 @@
+// The statement language of the workbook store: exactly the two forms the
+// program builds,
+//   CREATE TABLE <name> (<column> TEXT|NUMBER, ...)
+//   INSERT INTO <name>(<column>, ...) VALUES (<'text'>|<number>, ...)
+// read by a strict parser that rejects everything else with a Chinese text
+// saying what is wrong and where.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "store/xls_workbook.h"
+
+namespace sql {
+
+// A statement that is not one of the two forms. The message names the
+// offending token and its position (counted in characters from 1).
+class StatementError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class ColumnType { Text, Number };
+
+struct ColumnDefinition {
+  std::string name;
+  ColumnType type = ColumnType::Text;
+};
+
+struct CreateTable {
+  std::string table;
+  std::vector<ColumnDefinition> columns;
+};
+
+struct InsertRow {
+  std::string table;
+  std::vector<std::string> columns;
+  std::vector<xls::CellValue> values;  // one per column, Text or Number
+};
+
+using Statement = std::variant<CreateTable, InsertRow>;
+
+// Throws StatementError.
+Statement ParseStatement(std::string_view text);
+
+// Table and column names compare with ASCII letters case-insensitive, as
+// the spreadsheet driver compares them.
+bool SameName(std::string_view a, std::string_view b);
+
+}  // namespace sql

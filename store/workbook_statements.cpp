@@ -1,0 +1,54 @@
+#include "store/workbook_statements.h"
+
+#include "calc/field_text.h"
+#include "store/workbook_store.h"
+
+namespace {
+
+std::string Number(double value) { return calc::FormatFixed(value, 6); }
+
+// "1","2",…,"51": the bare numerals quoted, so that the parser reads them as
+// names.
+std::string GridColumnName(int column) { return "\"" + calc::FormatInteger(column) + "\""; }
+
+}  // namespace
+
+std::string ExperimentTableStatement() {
+  return "CREATE TABLE data (参数 TEXT,土壤空隙度 NUMBER,A值 NUMBER,透水土粒数量 NUMBER,"
+         "土壤机械组成 NUMBER,土壤渗透率 NUMBER)";
+}
+
+std::string ExperimentRowStatement(const std::string& label, double porosity,
+                                   double coefficientA, double permeableShare,
+                                   double compositionSum, double permeability) {
+  return "INSERT INTO data(参数,土壤空隙度,A值,透水土粒数量,土壤机械组成,土壤渗透率) VALUES ('" +
+         label + "'," + Number(porosity) + "," + Number(coefficientA) + "," +
+         Number(permeableShare) + "," + Number(compositionSum) + "," + Number(permeability) + ")";
+}
+
+std::string GridTableStatement() {
+  std::string statement = "CREATE TABLE data (";
+  for (int column = 1; column <= kGridColumnCount; ++column) {
+    if (column > 1) statement += ",";
+    statement += GridColumnName(column) + " NUMBER";
+  }
+  return statement + ")";
+}
+
+std::string GridRowStatement(const GridRowValues& values) {
+  std::string statement = "INSERT INTO data(";
+  for (int column = 1; column <= kGridColumnCount; ++column) {
+    if (column > 1) statement += ",";
+    statement += GridColumnName(column);
+  }
+  statement += ") VALUES (";
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (k > 0) statement += ",";
+    statement += Number(values[k]);
+  }
+  return statement + ")";
+}
+
+void AppendGridRow(WorkbookStore& store, const GridRowValues& values) {
+  store.Execute(GridRowStatement(values));
+}

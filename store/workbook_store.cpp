@@ -1,0 +1,36 @@
+#include "store/workbook_store.h"
+
+#include <new>
+
+std::string WorkbookStore::ConnectionText(const std::string& fileName) {
+  return std::string("DRIVER={") + kExcelDriver + "};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;" +
+         "CREATE_DB=\"" + fileName + "\";DBQ=" + fileName;
+}
+
+bool WorkbookStore::Open(const std::string& fileName) {
+  return m_database.OpenEx(ConnectionText(fileName), CDatabase::noOdbcDialog);
+}
+
+void WorkbookStore::Execute(const std::string& statement) { m_database.ExecuteSQL(statement); }
+
+void WorkbookStore::Close() { m_database.Close(); }
+
+void WorkbookStore::RunStatement(const std::string& fileName, const std::string& statement) {
+  (void)TryRunStatement(fileName, statement);  // the guarded statement reports nothing
+}
+
+std::optional<std::string> WorkbookStore::TryRunStatement(const std::string& fileName,
+                                                          const std::string& statement) {
+  try {
+    WorkbookStore store;
+    const bool opened = store.Open(fileName);
+    if (opened) store.Execute(statement);
+    store.Close();
+    if (!opened) return "未能连接工作簿“" + fileName + "”。";
+    return std::nullopt;
+  } catch (const CException& failure) {
+    return failure.Message();
+  } catch (const std::bad_alloc&) {
+    return CMemoryException().Message();
+  }
+}

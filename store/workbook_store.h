@@ -1,0 +1,30 @@
+// One connection to one workbook file of the working directory.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "store/database.h"
+
+inline constexpr char kExcelDriver[] = "MICROSOFT EXCEL DRIVER (*.XLS)";
+
+class WorkbookStore {
+ public:
+  // The connection text for a workbook file, built from the template
+  // DRIVER={%s};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB="%s";DBQ=%s
+  static std::string ConnectionText(const std::string& fileName);
+
+  // Connects with the no-dialog option. True when connected; may raise.
+  bool Open(const std::string& fileName);
+  void Execute(const std::string& statement);  // may raise
+  void Close();                                // may raise; no-op when closed
+
+  // The guarded single statement: open, execute, close; raises nothing.
+  static void RunStatement(const std::string& fileName, const std::string& statement);
+  // The same, telling why the statement was not stored (nullopt: stored).
+  static std::optional<std::string> TryRunStatement(const std::string& fileName,
+                                                    const std::string& statement);
+
+ private:
+  CDatabase m_database;
+};

@@ -1,0 +1,118 @@
+#include "store/xls/compound.h"
+
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-memory.h>
+
+#include <memory>
+
+#include "store/xls_workbook.h"
+
+namespace xls {
+
+namespace {
+
+const char* const kNotCompound = "文件不是 Excel 97-2003 工作簿";
+const char* const kDamagedCompound = "文件已损坏：复合文档结构无法读取";
+const char* const kWriteFailed = "无法生成工作簿文件";
+// Deeper nesting than this is no real document, only a way to exhaust the stack.
+constexpr int kMaxDepth = 32;
+constexpr std::size_t kCopyChunk = 64 * 1024;
+
+struct Unref {
+  void operator()(void* object) const { g_object_unref(object); }
+};
+template <typename T>
+using GsfPtr = std::unique_ptr<T, Unref>;
+
+void ReadStream(GsfInput* input, std::size_t limit, CompoundEntry& entry) {
+  gsf_off_t size = gsf_input_size(input);
+  if (size < 0 || static_cast<std::size_t>(size) > limit) throw FormatError(kDamagedCompound);
+  entry.data.resize(static_cast<std::size_t>(size));
+  std::size_t done = 0;
+  while (done < entry.data.size()) {
+    std::size_t n = std::min(kCopyChunk, entry.data.size() - done);
+    if (!gsf_input_read(input, n, entry.data.data() + done)) throw FormatError(kDamagedCompound);
+    done += n;
+  }
+}
+
+void ReadStorage(GsfInfile* storage, std::size_t limit, int depth, CompoundEntry& entry) {
+  if (depth > kMaxDepth) throw FormatError(kDamagedCompound);
+  entry.storage = true;
+  gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(storage), entry.classId.data());
+  int count = gsf_infile_num_children(storage);
+  for (int i = 0; i < count; ++i) {
+    const char* name = gsf_infile_name_by_index(storage, i);
+    GsfPtr<GsfInput> child(gsf_infile_child_by_index(storage, i));
+    if (!child || !name) throw FormatError(kDamagedCompound);
+    CompoundEntry sub;
+    sub.name = name;
+    if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0) {
+      ReadStorage(GSF_INFILE(child.get()), limit, depth + 1, sub);
+    } else {
+      ReadStream(child.get(), limit, sub);
+    }
+    entry.children.push_back(std::move(sub));
+  }
+}
+
+void Write(GsfOutput* out, std::span<const std::uint8_t> data) {
+  // libgsf takes at most a gsize at a time; write in chunks to be plain.
+  while (!data.empty()) {
+    std::size_t n = std::min(kCopyChunk, data.size());
+    if (!gsf_output_write(out, n, data.data())) throw FormatError(kWriteFailed);
+    data = data.subspan(n);
+  }
+}
+
+void WriteStorage(GsfOutfile* storage, const CompoundEntry& entry) {
+  gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(storage), entry.classId.data());
+  for (const CompoundEntry& sub : entry.children) {
+    // Each child is written and closed before the next is opened: libgsf
+    // keeps only one big-block stream open for writing.
+    GsfPtr<GsfOutput> child(gsf_outfile_new_child(storage, sub.name.c_str(), sub.storage));
+    if (!child) throw FormatError(kWriteFailed);
+    if (sub.storage) {
+      WriteStorage(GSF_OUTFILE(child.get()), sub);
+    } else {
+      Write(child.get(), sub.data);
+    }
+    if (!gsf_output_close(child.get())) throw FormatError(kWriteFailed);
+  }
+}
+
+}  // namespace
+
+CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes) {
+  GsfPtr<GsfInput> input(gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE));
+  if (!input) throw FormatError(kNotCompound);
+  GError* error = nullptr;
+  GsfPtr<GsfInfile> root(gsf_infile_msole_new(input.get(), &error));
+  if (error) g_error_free(error);
+  if (!root) throw FormatError(kNotCompound);
+  CompoundEntry entry;
+  entry.name = "Root Entry";
+  // No stream can be larger than the file that holds it.
+  ReadStorage(root.get(), bytes.size(), 0, entry);
+  return entry;
+}
+
+std::vector<std::uint8_t> WriteCompoundFile(const CompoundEntry& root) {
+  GsfPtr<GsfOutput> sink(gsf_output_memory_new());
+  {
+    GsfPtr<GsfOutfile> ole(gsf_outfile_msole_new(sink.get()));
+    if (!ole) throw FormatError(kWriteFailed);
+    WriteStorage(ole.get(), root);
+    if (!gsf_output_close(GSF_OUTPUT(ole.get()))) throw FormatError(kWriteFailed);
+  }
+  const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.get()));
+  gsf_off_t size = gsf_output_size(sink.get());
+  if (!bytes || size <= 0) throw FormatError(kWriteFailed);
+  return {bytes, bytes + size};
+}
+
+}  // namespace xls

@@ -1,0 +1,44 @@
+// The shared string table: every text of LABELSST cells, referenced by its
+// index. Strings keep their formatting runs and phonetic data as stored so
+// that cells of other sheets show exactly what they showed before.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace xls {
+
+struct SstString {
+  std::u16string text;
+  std::vector<std::uint8_t> runs;      // 4 bytes per formatting run
+  std::vector<std::uint8_t> phonetic;  // ExtRst, as stored
+};
+
+class SharedStrings {
+ public:
+  // `chunks` are the data of the SST record and of its CONTINUE records.
+  static SharedStrings Parse(std::vector<std::span<const std::uint8_t>> chunks);
+
+  std::size_t Size() const { return strings_.size(); }
+  const SstString& At(std::size_t index) const { return strings_.at(index); }
+  // Index of a plain string with this text, added when there is none yet;
+  // counts one more reference.
+  std::uint32_t Reference(const std::u16string& text);
+
+  // SST, its CONTINUE records and EXTSST; `streamPosition` is where the SST
+  // record will lie in the Workbook stream.
+  std::vector<std::uint8_t> Build(std::size_t streamPosition) const;
+
+ private:
+  void IndexPlain(std::size_t index);
+
+  std::vector<SstString> strings_;
+  std::uint32_t references_ = 0;
+  std::map<std::u16string, std::uint32_t> plainIndex_;
+};
+
+}  // namespace xls

@@ -1,0 +1,53 @@
+// One sheet's substream: from its BOF to its EOF, with any chart substreams
+// embedded in it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "store/xls/records.h"
+#include "store/xls/sst.h"
+#include "store/xls_workbook.h"
+
+namespace xls {
+
+struct Substream {
+  std::vector<std::uint8_t> bytes;
+  // The stream position the file pointers of its INDEX record assume.
+  std::size_t basePosition = 0;
+};
+
+// Length of the substream that starts at `begin` (a BOF) up to its own EOF.
+std::size_t SubstreamLength(std::span<const std::uint8_t> stream, std::size_t begin);
+
+// Rewrites the INDEX record's file pointers for a substream placed at
+// `position`. Throws FormatError when they cannot be read.
+void PlaceSubstream(std::vector<std::uint8_t>& bytes, std::size_t basePosition,
+                    std::size_t position);
+
+bool IsWorksheet(std::span<const std::uint8_t> bytes);
+
+std::vector<Row> ReadCells(std::span<const std::uint8_t> sheet, const SharedStrings& sst);
+std::size_t CountUsedRows(std::span<const std::uint8_t> sheet);
+
+// What the workbook's globals tell about formats.
+struct XfTable {
+  std::vector<bool> isCellXf;  // per XF record
+};
+
+// The sheet with `rows` appended below its last used row, the cell table
+// (ROW, cells, DBCELL), INDEX and DIMENSIONS rebuilt, everything else kept;
+// the result assumes the substream starts at stream position 0. Texts are
+// added to `sst`. Throws FormatError.
+std::vector<std::uint8_t> AppendToSheet(std::span<const std::uint8_t> sheet,
+                                        const std::vector<Row>& rows, const XfTable& xfs,
+                                        SharedStrings& sst);
+
+// An empty worksheet with the records a spreadsheet program expects.
+std::vector<std::uint8_t> EmptyWorksheet(bool selected);
+
+}  // namespace xls

@@ -1,0 +1,75 @@
+// An Excel 97-2003 workbook (BIFF8 records in an OLE2 compound file), held
+// in memory so that rows can be appended while everything else in the file
+// - other sheets, formulas, formats, other streams - is carried over as it
+// was.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xls {
+
+// The file is not a workbook this code can read, or holds something it
+// cannot carry over safely. The message says what, in plain Chinese.
+class FormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class CellKind { Empty, Text, Number };
+
+struct CellValue {
+  CellKind kind = CellKind::Empty;
+  std::string text;   // UTF-8, for Text
+  double number = 0;  // for Number (finite)
+
+  static CellValue Text(std::string utf8) { return {CellKind::Text, std::move(utf8), 0}; }
+  static CellValue Number(double v) { return {CellKind::Number, {}, v}; }
+  bool operator==(const CellValue&) const = default;
+};
+
+using Row = std::vector<CellValue>;
+
+// BIFF8 holds at most this many rows in a sheet.
+inline constexpr std::size_t kMaxRows = 65536;
+
+class Workbook {
+ public:
+  Workbook();
+  ~Workbook();
+  Workbook(Workbook&&) noexcept;
+  Workbook& operator=(Workbook&&) noexcept;
+
+  // A workbook with no sheets yet; it becomes writable once a sheet exists.
+  static Workbook New();
+  // Reads a whole .xls file's bytes. Throws FormatError.
+  static Workbook Parse(std::span<const std::uint8_t> fileBytes);
+  // The whole compound file. Throws FormatError when there is no sheet.
+  std::vector<std::uint8_t> Serialize() const;
+
+  // Sheet names compare case-insensitively, as the spreadsheet programs do.
+  bool HasSheet(std::string_view name) const;
+  std::vector<std::string> SheetNames() const;
+  // Adds a sheet at the end holding one row, the header.
+  void AddSheet(std::string_view name, const Row& header);
+  // All rows of a sheet from its first row; empty cells inside a row are
+  // Empty, rows past the last cell are not listed.
+  std::vector<Row> ReadSheet(std::string_view name) const;
+  // Number of rows in use (index of the last used row + 1); 0 when empty.
+  std::size_t UsedRowCount(std::string_view name) const;
+  // Appends rows directly below the last used row. Throws FormatError past
+  // kMaxRows, leaving the workbook unchanged.
+  void AppendRows(std::string_view name, const std::vector<Row>& rows);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace xls

@@ -1,0 +1,284 @@
+#include "store/database.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/file_lock.h"
+#include "store/workbook_statements.h"
+#include "store/workbook_store.h"
+#include "store_test_support.h"
+
+namespace {
+
+using store_test::ReadBytes;
+using store_test::ReadDataSheet;
+using store_test::VersionOf;
+using store_test::WriteBytes;
+using xls::CellValue;
+
+const char kCreate[] = "CREATE TABLE data (name TEXT,value NUMBER,note TEXT)";
+
+std::string MessageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const CDBException& e) {
+    return e.Message();
+  }
+  return "(no failure)";
+}
+
+class DatabaseTest : public store_test::TempDirTest {
+ protected:
+  void Open(CDatabase& database, const std::string& file) {
+    ASSERT_TRUE(database.OpenEx(WorkbookStore::ConnectionText(file), CDatabase::noOdbcDialog));
+  }
+  // A workbook holding the table data with the given rows below the header.
+  void MakeWorkbook(const std::string& file, const xls::Row& header,
+                    const std::vector<xls::Row>& rows) {
+    xls::Workbook workbook = xls::Workbook::New();
+    workbook.AddSheet("data", header);
+    if (!rows.empty()) workbook.AppendRows("data", rows);
+    WriteBytes(file, workbook.Serialize());
+  }
+};
+
+TEST_F(DatabaseTest, RefusesMalformedConnectionTextsBeforeTouchingAnything) {
+  const std::string f = PathOf("a.xls");
+  const std::string driver = "DRIVER={MICROSOFT EXCEL DRIVER (*.XLS)};";
+  struct Case {
+    std::string connect;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", "连接文本为空"},
+      {"DRIVER", "“DRIVER”缺少“=”"},
+      {driver + "DBQ", "“DBQ”缺少“=”"},
+      {driver + "=x;DBQ=" + f, "缺少设置名"},
+      {"DBQ=" + f, "缺少 DRIVER"},
+      {"DRIVER={MICROSOFT ACCESS DRIVER (*.MDB)};DBQ=" + f, "只支持驱动程序"},
+      {"DRIVER={MICROSOFT EXCEL DRIVER (*.XLS);DBQ=" + f, "没有配对的“}”"},
+      {driver + "READONLY=FALSE", "缺少 DBQ"},
+      {driver + "DBQ=", "缺少 DBQ"},
+      {driver + "DSN=Excel Files;DBQ=" + f, "不支持数据源名称 DSN=Excel Files"},
+      {driver + "FIRSTROWHASNAMES=0;DBQ=" + f, "FIRSTROWHASNAMES 只能是 1"},
+      {driver + "READONLY=NO;DBQ=" + f, "READONLY 只能是 TRUE 或 FALSE"},
+      {driver + "CREATE_DB=\"" + PathOf("b.xls") + "\";DBQ=" + f, "CREATE_DB 与 DBQ 必须是同一个文件"},
+      {driver + "CREATE_DB=\"" + f + "\"x;DBQ=" + f, "CREATE_DB 的值后面应为“;”"},
+      {driver + "DBQ=" + f + ";dbq=" + f, "设置 dbq 出现了不止一次"},
+      {driver + "UID=admin;DBQ=" + f, "未知的设置 UID"},
+  };
+  for (const Case& c : cases) {
+    CDatabase database;
+    const std::string message = MessageOf([&] { database.OpenEx(c.connect, CDatabase::noOdbcDialog); });
+    EXPECT_NE(message.find(c.message), std::string::npos) << c.connect << "\n  message: " << message;
+    EXPECT_EQ(message.rfind("连接文本有误：", 0), 0u) << message;
+    EXPECT_FALSE(database.IsOpen());
+  }
+  EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(DatabaseTest, RefusesOpenOptionsOtherThanNoDialog) {
+  CDatabase database;
+  const std::string message = MessageOf(
+      [&] { database.OpenEx(WorkbookStore::ConnectionText(PathOf("a.xls")), 8 | 1); });
+  EXPECT_NE(message.find("不支持的连接选项 9"), std::string::npos) << message;
+  EXPECT_FALSE(database.IsOpen());
+}
+
+TEST_F(DatabaseTest, ReadsSettingsInAnyCaseAndOrder) {
+  const std::string f = PathOf("a.xls");
+  CDatabase database;
+  ASSERT_TRUE(database.OpenEx("dbq=" + f + ";ReadOnly=0;create_db='" + f +
+                                  "';driver={Microsoft Excel Driver (*.xls)};",
+                              0));
+  database.ExecuteSQL(kCreate);
+  database.Close();
+  EXPECT_EQ(ReadDataSheet(f).size(), 1u);
+}
+
+TEST_F(DatabaseTest, ConnectionIsReadOnlyUnlessTheTextSaysOtherwise) {
+  const std::string f = PathOf("a.xls");
+  MakeWorkbook(f, {CellValue::Text("name")}, {});
+  const auto before = ReadBytes(f);
+  CDatabase database;
+  ASSERT_TRUE(database.OpenEx(
+      "DRIVER={MICROSOFT EXCEL DRIVER (*.XLS)};DSN='';FIRSTROWHASNAMES=1;DBQ=" + f, 8));
+  const std::string message = MessageOf([&] { database.ExecuteSQL(kCreate); });
+  EXPECT_NE(message.find("以只读方式连接"), std::string::npos) << message;
+  database.Close();
+  EXPECT_EQ(ReadBytes(f), before);
+
+  CDatabase missing;
+  const std::string absent = MessageOf([&] {
+    missing.OpenEx("DRIVER={MICROSOFT EXCEL DRIVER (*.XLS)};DBQ=" + PathOf("b.xls"), 8);
+  });
+  EXPECT_NE(absent.find("工作簿“" + PathOf("b.xls") + "”：文件不存在"), std::string::npos) << absent;
+}
+
+TEST_F(DatabaseTest, StatementsReachTheFileTogetherAtClose) {
+  const std::string f = PathOf("a.xls");
+  CDatabase database;
+  Open(database, f);
+  database.ExecuteSQL(kCreate);
+  database.ExecuteSQL("INSERT INTO data(name,value,note) VALUES ('第1次','1.5','x')");
+  database.ExecuteSQL("INSERT INTO data(note,name) VALUES ('only','two')");  // order and subset
+  EXPECT_FALSE(std::filesystem::exists(f));
+  database.Close();
+  EXPECT_FALSE(database.IsOpen());
+
+  const std::vector<xls::Row> rows = ReadDataSheet(f);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], (xls::Row{CellValue::Text("name"), CellValue::Text("value"), CellValue::Text("note")}));
+  EXPECT_EQ(rows[1], (xls::Row{CellValue::Text("第1次"), CellValue::Text("1.5"), CellValue::Text("x")}));
+  EXPECT_EQ(rows[2], (xls::Row{CellValue::Text("two"), CellValue{}, CellValue::Text("only")}));
+}
+
+TEST_F(DatabaseTest, RejectedStatementsNameTheFaultAndLeaveTheConnectionUsable) {
+  const std::string f = PathOf("a.xls");
+  MakeWorkbook(f, {CellValue::Text("name"), CellValue::Text("value")},
+               {{CellValue::Text("first"), CellValue::Number(1)}});
+  CDatabase database;
+  Open(database, f);
+  struct Case {
+    const char* statement;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"CREATE TABLE data (a TEXT)", "：表 data 已存在。"},
+      {"CREATE TABLE DATA (a TEXT)", "：表 DATA 已存在。"},
+      {"INSERT INTO other(name) VALUES ('x')", "：表 other 不存在。"},
+      {"INSERT INTO data(name,size) VALUES ('x',1)", "：表 data 没有列 size。"},
+      {"INSERT INTO data(value) VALUES ('1')", "：列 value 存放数值，不能写入文本 '1'。"},
+      {"INSERT INTO data(name) VALUES (2)", "：列 name 存放文本，不能写入数值 2.000000。"},
+      {"INSERT INTO data(name) VALUES ('x');", "：语句有误：语句末尾不能有“;”"},
+      {"INSERT INTO data(name) VALUES (nan)", "：语句有误：数值无效（非有限数）：“nan”"},
+  };
+  for (const Case& c : cases) {
+    const std::string message = MessageOf([&] { database.ExecuteSQL(c.statement); });
+    EXPECT_EQ(message.rfind("工作簿“" + f + "”", 0), 0u) << message;
+    EXPECT_NE(message.find(c.message), std::string::npos) << c.statement << "\n  message: " << message;
+  }
+  database.ExecuteSQL("INSERT INTO DATA(Value,NAME) VALUES (2,'second')");
+  database.Close();
+  const std::vector<xls::Row> rows = ReadDataSheet(f);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[2], (xls::Row{CellValue::Text("second"), CellValue::Number(2)}));
+}
+
+// The workbook has no column types: cells decide, and a column with none
+// below its header takes the first kind written to it.
+TEST_F(DatabaseTest, ColumnKindComesFromTheCellsBelowTheHeader) {
+  const std::string f = PathOf("a.xls");
+  MakeWorkbook(f, {CellValue::Number(1), CellValue::Number(2), CellValue::Text("mixed")},
+               {{CellValue{}, CellValue{}, CellValue::Text("t")},
+                {CellValue{}, CellValue{}, CellValue::Number(3)}});
+  CDatabase database;
+  Open(database, f);
+  database.ExecuteSQL("INSERT INTO data(\"1\",\"2\",mixed) VALUES ('text',5,'t2')");
+  database.ExecuteSQL("INSERT INTO data(mixed) VALUES (4)");
+  EXPECT_NE(MessageOf([&] { database.ExecuteSQL("INSERT INTO data(\"1\") VALUES (1)"); })
+                .find("列 1 存放文本"),
+            std::string::npos);
+  EXPECT_NE(MessageOf([&] { database.ExecuteSQL("INSERT INTO data(\"2\") VALUES ('x')"); })
+                .find("列 2 存放数值"),
+            std::string::npos);
+  database.Close();
+  EXPECT_EQ(ReadDataSheet(f).size(), 5u);
+}
+
+TEST_F(DatabaseTest, ConnectionDestroyedBeforeCloseChangesNothing) {
+  const std::string f = PathOf("a.xls");
+  MakeWorkbook(f, {CellValue::Text("name")}, {{CellValue::Text("kept")}});
+  const auto before = ReadBytes(f);
+  const auto version = VersionOf(f);
+  {
+    CDatabase database;
+    Open(database, f);
+    database.ExecuteSQL("INSERT INTO data(name) VALUES ('dropped')");
+    EXPECT_THROW(database.ExecuteSQL("INSERT INTO data(name) VALUES (inf)"), CDBException);
+  }
+  EXPECT_EQ(ReadBytes(f), before);
+  EXPECT_EQ(VersionOf(f), version);
+
+  {
+    CDatabase database;
+    Open(database, PathOf("new.xls"));
+    database.ExecuteSQL(kCreate);
+  }
+  EXPECT_FALSE(std::filesystem::exists(PathOf("new.xls")));
+}
+
+TEST_F(DatabaseTest, CloseWithNothingChangedWritesNothing) {
+  const std::string f = PathOf("a.xls");
+  MakeWorkbook(f, {CellValue::Text("name")}, {});
+  const auto version = VersionOf(f);
+  CDatabase database;
+  Open(database, f);
+  EXPECT_THROW(database.ExecuteSQL("CREATE TABLE data (name TEXT)"), CDBException);
+  database.Close();
+  database.Close();  // harmless when closed
+  EXPECT_EQ(VersionOf(f), version);
+
+  CDatabase fresh;
+  Open(fresh, PathOf("new.xls"));
+  fresh.Close();
+  EXPECT_FALSE(std::filesystem::exists(PathOf("new.xls")));
+}
+
+TEST_F(DatabaseTest, CloseThatCannotWriteFailsAndReleasesTheConnection) {
+  const std::filesystem::path sub = dir_ / "sub";
+  std::filesystem::create_directory(sub);
+  const std::string f = (sub / "a.xls").string();
+  CDatabase database;
+  Open(database, f);
+  database.ExecuteSQL(kCreate);
+  std::filesystem::remove_all(sub);
+  const std::string message = MessageOf([&] { database.Close(); });
+  EXPECT_EQ(message, "无法保存工作簿“" + f + "”：文件或目录不存在；工作簿保持原样。");
+  EXPECT_FALSE(database.IsOpen());
+  EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(DatabaseTest, AppendPastTheSheetsRowLimitStoresNothing) {
+  const std::string f = PathOf("a.xls");
+  MakeWorkbook(f, {CellValue::Text("value")},
+               std::vector<xls::Row>(xls::kMaxRows - 2, xls::Row{CellValue::Number(7)}));
+  {
+    CDatabase database;
+    Open(database, f);
+    database.ExecuteSQL("INSERT INTO data(value) VALUES (8)");  // row 65536, the last
+    const std::string message = MessageOf([&] { database.ExecuteSQL("INSERT INTO data(value) VALUES (9)"); });
+    EXPECT_EQ(message, "工作簿“" + f +
+                           "”：表 data 已有 65536 行，达到 Excel 97-2003 工作表的行数上限，这一行没有写入。");
+    database.Close();
+  }
+  const std::vector<xls::Row> rows = ReadDataSheet(f);
+  ASSERT_EQ(rows.size(), xls::kMaxRows);
+  EXPECT_EQ(rows.back(), xls::Row{CellValue::Number(8)});
+
+  const auto version = VersionOf(f);
+  CDatabase full;
+  Open(full, f);
+  EXPECT_THROW(full.ExecuteSQL("INSERT INTO data(value) VALUES (9)"), CDBException);
+  full.Close();
+  EXPECT_EQ(VersionOf(f), version);
+}
+
+TEST_F(DatabaseTest, LockWaitsForTheHolderThenGivesUpNamingTheWorkbook) {
+  const std::string f = PathOf("a.xls");
+  std::optional<FileLock> holder = FileLock::Acquire(f, std::chrono::milliseconds(0));
+  const auto start = std::chrono::steady_clock::now();
+  const std::string message = MessageOf([&] { FileLock::Acquire(f, std::chrono::milliseconds(300)); });
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_EQ(message, "工作簿“" + f + "”正被另一个程序（或本程序的另一个实例）使用，等待 300 毫秒后仍未释放，本次没有写入。");
+  EXPECT_TRUE(std::filesystem::exists(dir_ / ".a.xls.lock"));
+
+  holder.reset();
+  EXPECT_NO_THROW(FileLock::Acquire(f, std::chrono::milliseconds(0)));
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+#include "store/sql_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <variant>
+
+#include "store/workbook_statements.h"
+
+namespace {
+
+using sql::ParseStatement;
+using xls::CellValue;
+
+TEST(SqlParser, ReadsTheExperimentStatements) {
+  const auto create = std::get<sql::CreateTable>(ParseStatement(ExperimentTableStatement()));
+  EXPECT_EQ(create.table, "data");
+  ASSERT_EQ(create.columns.size(), 6u);
+  EXPECT_EQ(create.columns[0].name, "参数");
+  EXPECT_EQ(create.columns[0].type, sql::ColumnType::Text);
+  EXPECT_EQ(create.columns[2].name, "A值");
+  EXPECT_EQ(create.columns[5].name, "土壤渗透率");
+  EXPECT_EQ(create.columns[5].type, sql::ColumnType::Number);
+
+  const auto insert = std::get<sql::InsertRow>(
+      ParseStatement(ExperimentRowStatement("第3次计算", 45.1234016, -2.5, 0, 1e6, 0.00000049)));
+  EXPECT_EQ(insert.table, "data");
+  ASSERT_EQ(insert.columns.size(), 6u);
+  EXPECT_EQ(insert.columns[1], "土壤空隙度");
+  const std::vector<CellValue> expected = {CellValue::Text("第3次计算"), CellValue::Number(45.123402),
+                                           CellValue::Number(-2.5),     CellValue::Number(0),
+                                           CellValue::Number(1e6),      CellValue::Number(0)};
+  EXPECT_EQ(insert.values, expected);
+}
+
+TEST(SqlParser, ReadsTheGridStatementsWithTheirNumeralNames) {
+  const auto create = std::get<sql::CreateTable>(ParseStatement(GridTableStatement()));
+  ASSERT_EQ(create.columns.size(), 51u);
+  GridRowValues values{};
+  for (std::size_t k = 0; k < values.size(); ++k) values[k] = 21.46 + static_cast<double>(k);
+  const auto insert = std::get<sql::InsertRow>(ParseStatement(GridRowStatement(values)));
+  ASSERT_EQ(insert.columns.size(), 51u);
+  for (std::size_t k = 0; k < 51; ++k) {
+    EXPECT_EQ(create.columns[k].name, std::to_string(k + 1));
+    EXPECT_EQ(create.columns[k].type, sql::ColumnType::Number);
+    EXPECT_EQ(insert.columns[k], std::to_string(k + 1));
+    EXPECT_EQ(insert.values[k], CellValue::Number(values[k]));
+  }
+}
+
+TEST(SqlParser, ReadsTheLiteralForms) {
+  struct Case {
+    const char* literal;
+    CellValue value;
+  };
+  const Case cases[] = {
+      {"'it''s'", CellValue::Text("it's")},  {"''", CellValue::Text("")},
+      {"'a,b)'", CellValue::Text("a,b)")},   {"42", CellValue::Number(42)},
+      {"-0.5", CellValue::Number(-0.5)},     {"+7.", CellValue::Number(7)},
+      {".25", CellValue::Number(0.25)},      {"1.5e3", CellValue::Number(1500)},
+      {"2E-2", CellValue::Number(0.02)},     {"-1e+2", CellValue::Number(-100)},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string("INSERT INTO t(x) VALUES (") + c.literal + ")";
+    const auto insert = std::get<sql::InsertRow>(ParseStatement(text));
+    EXPECT_EQ(insert.values.at(0), c.value) << text;
+  }
+}
+
+TEST(SqlParser, AcceptsKeywordsInAnyCaseBlanksAndQuotedNames) {
+  const auto insert = std::get<sql::InsertRow>(
+      ParseStatement("insert\tinto \"my table\" ( a_1 , \"x y\" )\nvalues( 'v' ,1 )"));
+  EXPECT_EQ(insert.table, "my table");
+  EXPECT_EQ(insert.columns, (std::vector<std::string>{"a_1", "x y"}));
+  const auto create = std::get<sql::CreateTable>(ParseStatement("Create Table T (c number)"));
+  EXPECT_EQ(create.columns.at(0).type, sql::ColumnType::Number);
+}
+
+TEST(SqlParser, RejectsWhatIsNotOneOfTheTwoFormsAndSaysWhy) {
+  struct Case {
+    const char* statement;
+    const char* message;  // a part of the message that names the fault
+  };
+  const Case cases[] = {
+      {"", "语句为空"},
+      {"   ", "语句为空"},
+      {"SELECT * FROM data", "不支持的语句 “SELECT”"},
+      {"DROP TABLE data", "不支持的语句 “DROP”"},
+      {"CREATE data (a TEXT)", "第 8 个字符处应为TABLE，却是 “data”"},
+      {"CREATE TABLE data a TEXT)", "第 19 个字符处应为“(”，却是 “a”"},
+      {"CREATE TABLE data (a INTEGER)", "应为列类型 TEXT 或 NUMBER，却是 “INTEGER”"},
+      {"CREATE TABLE data (a TEXT", "语句不完整：结尾处缺少“,”或“)”"},
+      {"CREATE TABLE data ()", "应为列名，却是 “)”"},
+      {"CREATE TABLE data (a TEXT, A NUMBER)", "列名“A”重复出现"},
+      {"CREATE TABLE data (1 NUMBER)", "应为列名，却是 “1”"},  // a bare numeral is no name
+      {"CREATE TABLE data (\"\" NUMBER)", "名称不能为空"},
+      {"CREATE TABLE data (\"1 NUMBER)", "双引号括起的名称没有结束"},
+      {"CREATE TABLE data (a TEXT);", "语句末尾不能有“;”（第 27 个字符处）"},
+      {"CREATE TABLE data (a TEXT) x", "后面却还有 “x”"},
+      {"INSERT data(a) VALUES (1)", "应为INTO，却是 “data”"},
+      {"INSERT INTO data(a) VALUE (1)", "应为VALUES，却是 “VALUE”"},
+      {"INSERT INTO data(a,b) VALUES (1)", "列名有 2 个，值却有 1 个"},
+      {"INSERT INTO data(a) VALUES (1,2)", "列名有 1 个，值却有 2 个"},
+      {"INSERT INTO data(a,a) VALUES (1,2)", "列名“a”重复出现"},
+      {"INSERT INTO data(a) VALUES ('x)", "字符串没有结束"},
+      {"INSERT INTO data(a) VALUES (x)", "应为字符串（'…'）或数值，却是 “x”"},
+      {"INSERT INTO data(a) VALUES (\"x\")", "应为字符串（'…'）或数值，却是 “\"x\"”"},
+      {"INSERT INTO data(a) VALUES (1.2.3)", "数值无效：“1.2.3”"},
+      {"INSERT INTO data(a) VALUES (12abc)", "数值无效：“12abc”"},
+      {"INSERT INTO data(a) VALUES (0x1A)", "数值无效：“0x1A”"},
+      {"INSERT INTO data(a) VALUES (1e)", "数值无效：“1e”"},
+      {"INSERT INTO data(a) VALUES (-)", "数值无效：“-”"},
+      {"INSERT INTO data(a) VALUES (1e999)", "数值超出可表示的范围"},
+      {"INSERT INTO data(a) VALUES (inf)", "数值无效（非有限数）：“inf”"},
+      {"INSERT INTO data(a) VALUES (-inf)", "数值无效（非有限数）：“-inf”"},
+      {"INSERT INTO data(a) VALUES (nan)", "数值无效（非有限数）：“nan”"},
+      {"INSERT INTO data(a) VALUES (-nan)", "数值无效（非有限数）：“-nan”"},
+      {"INSERT INTO data(a) VALUES (1);", "语句末尾不能有“;”"},
+      {"INSERT INTO data(a) VALUES (1) (2)", "后面却还有 “(2)”"},
+      {"INSERT INTO data(a) VALUES (1 2)", "应为“,”或“)”，却是 “2”"},
+      {"INSERT INTO 数据(列) VALUES (1) ；", "第 30 个字符处已经结束"},
+      {"INSERT INTO data(a) VALUES ('\xff')", "无效的 UTF-8 字节"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ParseStatement(c.statement);
+      ADD_FAILURE() << "accepted: " << c.statement;
+    } catch (const sql::StatementError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << c.statement << "\n  message: " << e.what();
+    }
+  }
+}
+
+TEST(SqlParser, RejectsTheStatementsOfNonFiniteValues) {
+  const double values[] = {std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()};
+  for (const double value : values) {
+    GridRowValues grid{};
+    grid[30] = value;
+    EXPECT_THROW(ParseStatement(GridRowStatement(grid)), sql::StatementError) << value;
+    EXPECT_THROW(ParseStatement(ExperimentRowStatement("第1次计算", 1, 2, 3, 4, value)),
+                 sql::StatementError)
+        << value;
+  }
+}
+
+TEST(SqlParser, NamesCompareIgnoringAsciiCaseOnly) {
+  EXPECT_TRUE(sql::SameName("Data", "dATA"));
+  EXPECT_TRUE(sql::SameName("A值", "a值"));
+  EXPECT_FALSE(sql::SameName("data", "data1"));
+  EXPECT_FALSE(sql::SameName("参数", "参教"));
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// Helpers for driving the real windows in tests: a working directory of
+// their own, answered message boxes, and a person's typing and clicking.
+#pragma once
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/cdialog.h"
+#include "framework/message_box.h"
+
+namespace uitest {
+
+// Records every message box instead of showing it, answering OK.
+class MessageLog {
+ public:
+  MessageLog() {
+    SetMessageBoxResponder([this](const MessageBoxRequest& request) {
+      messages.push_back(request);
+      return IDOK;
+    });
+  }
+  ~MessageLog() { SetMessageBoxResponder({}); }
+  MessageLog(const MessageLog&) = delete;
+  MessageLog& operator=(const MessageLog&) = delete;
+
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const auto& m : messages) texts.push_back(m.text);
+    return texts;
+  }
+  std::vector<MessageBoxRequest> messages;
+};
+
+// Runs the test in an empty directory, where the workbooks land.
+class WorkingDirectory {
+ public:
+  WorkingDirectory() : m_previous(QDir::currentPath()) { QDir::setCurrent(m_dir.path()); }
+  ~WorkingDirectory() { QDir::setCurrent(m_previous); }
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+  QString Path() const { return m_dir.path(); }
+  QString File(const char* utf8Name) const { return m_dir.filePath(QString::fromUtf8(utf8Name)); }
+
+ private:
+  QTemporaryDir m_dir;
+  QString m_previous;
+};
+
+inline QLineEdit* Field(CDialog& dialog, int id) { return qobject_cast<QLineEdit*>(dialog.GetDlgItem(id)); }
+inline QPushButton* ButtonOf(CDialog& dialog, int id) {
+  return qobject_cast<QPushButton*>(dialog.GetDlgItem(id));
+}
+
+inline QString Text(CDialog& dialog, int id) { return Field(dialog, id)->text(); }
+
+// Shows the window and makes it the active one, as a person sees it.
+inline bool ShowActive(CDialog& dialog) {
+  dialog.Create();
+  QApplication::setActiveWindow(&dialog);
+  return QTest::qWaitForWindowActive(&dialog);
+}
+
+// Puts the focus into the field, replaces its text by typing.
+inline void TypeInto(CDialog& dialog, int id, const QString& text) {
+  QLineEdit* edit = Field(dialog, id);
+  edit->setFocus(Qt::MouseFocusReason);
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Delete);
+  QTest::keyClicks(edit, text);
+}
+
+// Leaves the focused field with Tab and lets the queued notifications run.
+inline void LeaveWithTab(CDialog& dialog) {
+  QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+  QApplication::processEvents();
+}
+
+inline void Click(CDialog& dialog, int id) {
+  QTest::mouseClick(ButtonOf(dialog, id), Qt::LeftButton);
+  QApplication::processEvents();
+}
+
+// The id of the control that has the focus, from its object name "ctl<id>".
+inline int FocusedId(CDialog& dialog) {
+  QWidget* focused = dialog.focusWidget();
+  if (focused == nullptr) return 0;
+  return focused->objectName().mid(3).toInt();
+}
+
+// Runs work once the next modal window (a box or a dialog) is up.
+inline void WhenModalOpens(std::function<void(QWidget*)> work) {
+  QTimer::singleShot(0, [work = std::move(work)] {
+    QWidget* modal = QApplication::activeModalWidget();
+    work(modal);
+  });
+}
+
+}  // namespace uitest

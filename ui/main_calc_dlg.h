@@ -1,0 +1,51 @@
+// The main calculator window, template 102.
+#pragma once
+
+#include <QIcon>
+#include <optional>
+#include <string>
+
+#include "framework/cdialog.h"
+
+class CMainCalcDlg : public CDialog {
+ public:
+  explicit CMainCalcDlg(QWidget* parent = nullptr);
+
+  // Button handlers of the calculator chain.
+  void OnCalcPorosity();
+  void OnCalcCoefficientA();
+  void OnCalcPermeableShare();
+  void OnCalcCompositionSum();
+  void OnCalcPermeability();
+
+  // The two workbooks. The creations are silent; the experiment row tells
+  // why it was not stored (nullopt when it was).
+  static void CreateExperimentTable();
+  static void CreateGridTable();
+  static std::optional<std::string> AppendExperimentRow(const std::string& label, double porosity,
+                                                        double coefficientA, double permeableShare,
+                                                        double compositionSum, double permeability);
+
+  int RunCount() const { return m_runCount; }
+  QIcon OnQueryDragIcon() const { return m_hIcon; }
+
+ protected:
+  int OnInitDialog() override;
+  void OnSysCommand(unsigned id, long param) override;
+  void OnPaint(QPainter& dc) override;
+  const std::vector<MessageEntry>& GetMessageMap() const override;
+
+ private:
+  void OnNothing() {}
+  void OnChangeEpsilon();
+  void OnChangeBeta();
+  void OnChangeLambdaIj();
+  void CheckNumericField(int id);
+  void MirrorClassPercent(int index);
+  void ClearFields(int buttonId);
+  void SearchStructureCombination(double k);
+  void WriteStartValues();
+
+  QIcon m_hIcon;
+  int m_runCount = 0;
+};

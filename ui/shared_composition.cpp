@@ -1,0 +1,3 @@
+#include "ui/shared_composition.h"
+
+SharedCompositionRecord SharedComposition;
