@@ -1,12 +1,150 @@
-// Template 170, the pore-type and soil-water-type window.
+// Template 170, the pore-type and soil-water-type window. Controls are
+// listed in the window's keyboard focus order; each row reads left to
+// right: formula picture, symbol, "=", operand, operator, operand, "=",
+// result, unit, then its 计算 and 清空 buttons.
 #include "res/template_builders.h"
 #include "res/templates.h"
 
 namespace res {
+namespace {
+
+// Every field and row button has the same size.
+constexpr int kFieldWidth = 46;
+constexpr int kFieldHeight = 13;
+constexpr int kRowButtonWidth = 28;
+constexpr int kRowButtonHeight = 14;
+constexpr int kCalcX = 355;
+constexpr int kClearX = 390;
+constexpr int kSignSize = 8;  // "=", "+", "/", "*", "%", "Kg"
+
+ControlTemplate Field(int id, int x, int y) { return Edit(id, x, y, kFieldWidth, kFieldHeight); }
+ControlTemplate CalcButton(int id, int y) { return Button(id, "计算", kCalcX, y, kRowButtonWidth, kRowButtonHeight); }
+ControlTemplate ClearButton(int id, int y) {
+  return Button(id, "清空", kClearX, y, kRowButtonWidth, kRowButtonHeight);
+}
+// A sign sits two units below its row's field top, level with the field text.
+ControlTemplate Sign(const char* text, int x, int fieldY) {
+  return Label(text, x, fieldY + 2, kSignSize, kSignSize);
+}
+
+DialogTemplate BuildPoreWater() {
+  DialogTemplate t{170, "孔隙类型和土壤水分类型", 435, 289, "System", 10,
+                   DS_MODALFRAME | WS_CAPTION | WS_SYSMENU, {}};
+  auto& c = t.controls;
+  c.push_back(Button(IDCANCEL, "退出", 364, 7, 55, 19));
+
+  // Air pores and gravity water.
+  c.push_back(Group("空气孔隙与重力水", 7, 23, 421, 85));
+  c.push_back(Picture(150, 17, 38, 99, 11));
+  c.push_back(Picture(153, 151, 38, 11, 10));
+  c.push_back(Sign("=", 164, 37));
+  c.push_back(Field(1060, 174, 37));
+
+  c.push_back(Picture(151, 17, 55, 67, 21));
+  c.push_back(Picture(154, 146, 65, 22, 11));
+  c.push_back(Sign("=", 168, 61));
+  c.push_back(Field(1067, 176, 61));
+  c.push_back(Sign("/", 224, 61));
+  c.push_back(Field(1068, 234, 61));
+  c.push_back(Sign("=", 281, 61));
+  c.push_back(Field(1069, 290, 61));
+  c.push_back(Sign("%", 338, 61));
+  c.push_back(CalcButton(1070, 60));
+  c.push_back(ClearButton(1071, 35));
+  c.push_back(ClearButton(1073, 60));
+
+  c.push_back(Picture(152, 17, 84, 92, 11));
+  c.push_back(Label("重力水=", 144, 90, 29, 8));
+  c.push_back(Field(1072, 176, 87));
+  c.push_back(Sign("*", 224, 87));
+  c.push_back(Field(1074, 234, 87));
+  c.push_back(Sign("=", 281, 87));
+  c.push_back(Field(1075, 290, 87));
+  c.push_back(Sign("Kg", 338, 87));
+  c.push_back(CalcButton(1076, 85));
+  c.push_back(ClearButton(1077, 85));
+
+  // Capillary pores and capillary water.
+  c.push_back(Group("毛细孔隙与毛细管水", 7, 114, 421, 85));
+  c.push_back(Picture(155, 17, 129, 73, 11));
+  c.push_back(Picture(158, 148, 128, 12, 12));
+  c.push_back(Sign("=", 160, 127));
+  c.push_back(Field(1064, 169, 127));
+  c.push_back(Sign("+", 216, 127));
+  c.push_back(Field(1065, 224, 127));
+  c.push_back(Sign("=", 271, 127));
+  c.push_back(Field(1078, 280, 127));
+  c.push_back(CalcButton(1079, 129));
+  c.push_back(ClearButton(1080, 130));
+
+  c.push_back(Picture(156, 17, 149, 68, 20));
+  c.push_back(Picture(157, 136, 151, 21, 10));
+  c.push_back(Sign("=", 160, 150));
+  c.push_back(Field(1081, 169, 150));
+  c.push_back(Sign("/", 216, 150));
+  c.push_back(Field(1082, 224, 150));
+  c.push_back(Sign("=", 271, 150));
+  c.push_back(Field(1083, 280, 150));
+  c.push_back(Sign("%", 328, 150));
+  c.push_back(CalcButton(1084, 152));
+  c.push_back(ClearButton(1085, 154));
+
+  c.push_back(Picture(159, 17, 177, 98, 12));
+  c.push_back(Label("毛细管水=", 131, 179, 37, 8));
+  c.push_back(Field(1086, 169, 176));
+  c.push_back(Sign("*", 216, 176));
+  c.push_back(Field(1087, 224, 176));
+  c.push_back(Sign("=", 271, 176));
+  c.push_back(Field(1088, 280, 177));
+  c.push_back(Sign("Kg", 328, 177));
+  c.push_back(CalcButton(1089, 177));
+  c.push_back(ClearButton(1090, 177));
+
+  // Ineffective pores and ineffective water; the 计算 buttons come first in
+  // the focus order of this group.
+  c.push_back(Group("无效孔隙与无效水", 7, 203, 421, 73));
+  c.push_back(CalcButton(1091, 214));
+  c.push_back(CalcButton(1093, 237));
+  c.push_back(CalcButton(1095, 256));
+
+  c.push_back(Picture(160, 17, 215, 70, 11));
+  c.push_back(Picture(161, 144, 213, 12, 11));
+  c.push_back(Sign("=", 156, 212));
+  c.push_back(Field(1097, 165, 212));
+  c.push_back(Sign("+", 212, 212));
+  c.push_back(Field(1098, 220, 212));
+  c.push_back(Sign("=", 267, 212));
+  c.push_back(Field(1099, 276, 212));
+
+  c.push_back(Picture(162, 17, 235, 66, 20));
+  c.push_back(Picture(163, 136, 235, 29, 15));
+  c.push_back(Sign("=", 157, 235));
+  c.push_back(Field(1100, 165, 235));
+  c.push_back(Sign("/", 212, 235));
+  c.push_back(Field(1101, 220, 235));
+  c.push_back(Sign("=", 267, 235));
+  c.push_back(Field(1102, 276, 235));
+  c.push_back(Sign("%", 324, 235));
+
+  c.push_back(Picture(164, 17, 259, 92, 11));
+  c.push_back(Label("无效水=", 136, 257, 29, 8));
+  c.push_back(Field(1103, 165, 254));
+  c.push_back(Sign("*", 212, 254));
+  c.push_back(Field(1104, 220, 254));
+  c.push_back(Sign("=", 267, 254));
+  c.push_back(Field(1105, 276, 256));
+  c.push_back(Sign("Kg", 324, 256));
+
+  c.push_back(ClearButton(1106, 214));
+  c.push_back(ClearButton(1107, 237));
+  c.push_back(ClearButton(1108, 256));
+  return t;
+}
+
+}  // namespace
 
 const DialogTemplate& PoreWaterTemplate() {
-  static const DialogTemplate t{170, "孔隙类型和土壤水分类型", 435, 289, "System", 10,
-                                DS_MODALFRAME | WS_CAPTION | WS_SYSMENU, {}};
+  static const DialogTemplate t = BuildPoreWater();
   return t;
 }
 

@@ -7,6 +7,8 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 #include <numbers>
 
 namespace pictures {
@@ -18,7 +20,7 @@ struct Horizon {
   QRgb colour;
 };
 
-// Top to bottom; each boundary is gently waved.
+// Top to bottom.
 constexpr Horizon kHorizons[] = {
     {44, qRgb(88, 150, 56)},    // grass
     {70, qRgb(72, 47, 30)},     // humus
@@ -60,11 +62,13 @@ void DrawIcon(QPainter& painter, QSize size) {
   block.addRoundedRect(kBlock, 26, 26);
   painter.save();
   painter.setClipPath(block);
-  qreal phase = 0;
-  for (const Horizon& horizon : kHorizons) {
-    painter.setBrush(QColor(horizon.colour));
-    painter.drawPath(horizon.top == kBlock.top() ? block : WavyBand(horizon.top, phase));
-    phase += 1.3;
+  // The top horizon fills the block; each one below covers it from its
+  // waved boundary down.
+  painter.setBrush(QColor(kHorizons[0].colour));
+  painter.drawPath(block);
+  for (std::size_t i = 1; i < std::size(kHorizons); ++i) {
+    painter.setBrush(QColor(kHorizons[i].colour));
+    painter.drawPath(WavyBand(kHorizons[i].top, 1.3 * static_cast<qreal>(i)));
   }
   painter.restore();
 

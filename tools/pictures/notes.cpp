@@ -6,9 +6,10 @@
 
 #include <QColor>
 
-#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -17,12 +18,16 @@ namespace pictures {
 namespace {
 
 constexpr int kMargin = 44;
-constexpr int kPitch = 27;  // body line pitch
+constexpr int kPitch = 26;  // body line pitch
 
 // Body text and inline formulas: Song for Han, DejaVu Serif for the rest.
 constexpr Style kBody{16, 11, 16, 11, 4, 7, true};
 // Display formulas, a little larger.
 constexpr Style kDisplay{17, 12, 17, 12, 5, 7, true};
+// Symbols in the section headings.
+constexpr Style kHeading{18, 12, 19, 12, 5, 7};
+
+Box H(const QString& s) { return Mixed(s, {MakeFont(kSans, 18, true), MakeFont(kHei, 19)}); }
 
 // Lays out the page top to bottom; stops the generator when a line is too
 // wide or the page runs out.
@@ -38,9 +43,9 @@ class Page {
     y_ += 12;
   }
 
-  void Heading(const QString& heading) {
+  void Heading(const Box& heading) {
     y_ += 8;
-    Left(Mixed(heading, {MakeFont(kSans, 18, true), MakeFont(kHei, 19)}), 0, 32);
+    Left(heading, 0, 32);
   }
 
   // A line of body text, indented by two characters.
@@ -49,7 +54,7 @@ class Page {
 
   // A display formula (or a row of them), centred, with air around it.
   void Display(const Box& formula) {
-    Centred(formula, static_cast<int>(std::ceil(formula.Height())) + 12);
+    Centred(formula, static_cast<int>(std::ceil(formula.Height())) + 8);
   }
 
   // A ruled table; each row a list of cells, the first row the header.
@@ -82,8 +87,6 @@ class Page {
     y_ = top + kRow * static_cast<int>(rows.size()) + 10;
   }
 
-  void Gap(int pixels) { y_ += pixels; }
-  int Bottom() const { return y_; }
 
  private:
   void Require(int bottom, qreal width, const char* what) const {
@@ -116,7 +119,7 @@ class Page {
 
   QPainter& painter_;
   QSize size_;
-  int y_ = 30;
+  int y_ = 24;
 };
 
 // Shorthands for the formulas of the page.
@@ -165,7 +168,7 @@ void DrawFormulaNotes(QPainter& painter, QSize size) {
 
   page.Title(u"土壤物理性质计算说明"_s, u"孔隙度、团粒系数、渗透率与土壤水分类型的计算公式"_s);
 
-  page.Heading(u"一、原始数据"_s);
+  page.Heading(H(u"一、原始数据"_s));
   page.Body(Row({T(b, u"土粒密度 "_s), Rho(b, u"s"_s), T(b, u"（g·cm"_s),
                  Sup(Space(0), b.Script(u"−3"_s), b.rise), T(b, u"），土壤容重 "_s),
                  Rho(b, u"b"_s), T(b, u"（g·cm"_s), Sup(Space(0), b.Script(u"−3"_s), b.rise),
@@ -201,31 +204,36 @@ void DrawFormulaNotes(QPainter& painter, QSize size) {
     page.Table({160, 150, 160, 150}, rows);
   }
 
-  page.Heading(u"二、实测土壤孔隙度 K%"_s);
+  page.Heading(Row({H(u"二、实测土壤孔隙度 "_s), kHeading.Var(u"K"_s), H(u"%"_s)}));
   page.Display(Row({V(d, u"K"_s), T(d, u"%"_s), Eq(d),
                     Frac(d, Row({Rho(d, u"s"_s), d.Op(u" − "_s), Rho(d, u"b"_s)}), Rho(d, u"s"_s)),
                     d.Op(u" × "_s), T(d, u"100"_s)}));
   page.Body(Row({T(b, u"要求 "_s), Rho(b, u"s"_s), b.Op(u" > "_s), Rho(b, u"b"_s),
-                 T(b, u"。K 取四位小数，以下各式中 K 以百分数的数值代入。"_s)}));
+                 T(b, u"。"_s), V(b, u"K"_s), T(b, u" 取四位小数，以下各式中 "_s), V(b, u"K"_s),
+                 T(b, u" 以百分数的数值代入。"_s)}));
 
-  page.Heading(u"三、土壤结构组合与团粒系数 A"_s);
+  page.Heading(Row({H(u"三、土壤结构组合与团粒系数 "_s), kHeading.Var(u"A"_s)}));
   page.Body(u"土壤由单粒与团粒组成：单粒百分含量 ε%，团粒百分含量 δ% = 100 − ε；"_s);
   page.Body(u"团粒中 55 式团粒 β%，45 式单粒 γ% = 100 − β。各组合的理论孔隙度为"_s);
   page.Display(Row({SubV(d, u"K"_s, u"i"_s), Eq(d), T(d, u"(0.006501β + 0.005354γ)δ + 0.2146ε"_s)}));
   page.Body(u"在 ε = 2, 4, …, 100 与 β = 0, 2, …, 100 的 50 × 51 种组合中，取 "_s);
   page.Body(Row({SubV(b, u"K"_s, u"i"_s),
-                 T(b, u" 与实测 K 最接近的一组 ε、δ、β、γ（同样接近时取 ε、β 小者）。"_s)}));
-  page.Body(u"团粒系数 A（ε、δ、β、γ 以小数代入，如 26% 记作 0.26）："_s);
+                 T(b, u" 与实测 "_s), V(b, u"K"_s),
+                 T(b, u" 最接近的一组 ε、δ、β、γ（同样接近时取 ε、β 小者）。"_s)}));
+  page.Body(Row({T(b, u"团粒系数 "_s), V(b, u"A"_s),
+                 T(b, u"（ε、δ、β、γ 以小数代入，如 26% 记作 0.26）："_s)}));
   page.Display(Row({V(d, u"A"_s), Eq(d), T(d, u"0.4142(ε + δγ) + 0.7013δβ"_s)}));
 
-  page.Heading(u"四、透水土粒数量 λij"_s);
-  page.Body(u"在 51 种全团粒组合（ε = 0，δ = 100%，β = 0, 2, …, 100%）的 A 值表中"_s);
-  page.Body(Row({T(b, u"取与 A 最接近的一行，其理论孔隙度即孔隙度最大值 "_s), Kmax(b),
+  page.Heading(Row({H(u"四、透水土粒数量 "_s), kHeading.LambdaVar(u"ij"_s)}));
+  page.Body(Row({T(b, u"在 51 种全团粒组合（ε = 0，δ = 100%，β = 0, 2, …, 100%）的 "_s),
+                 V(b, u"A"_s), T(b, u" 值表中"_s)}));
+  page.Body(Row({T(b, u"取与 "_s), V(b, u"A"_s),
+                 T(b, u" 最接近的一行，其理论孔隙度即孔隙度最大值 "_s), Kmax(b),
                  T(b, u"（53.5427 ～ 65.0112）。"_s)}));
   page.Display(Row({LambdaIj(d), T(d, u"%"_s), Eq(d), Frac(d, V(d, u"K"_s), Kmax(d)),
                     d.Op(u" × "_s), T(d, u"100"_s)}));
 
-  page.Heading(u"五、土壤机械组成之和 Σdi²λi%"_s);
+  page.Heading(Row({H(u"五、土壤机械组成之和 "_s), InlineSum(kHeading)}));
   page.Body(Row({T(b, u"自最细的径级（<0.001mm）起逐级累加 "_s), b.LambdaVar(u"i"_s),
                  T(b, u"：累计不超过 "_s), LambdaIj(b), T(b, u" 的径级全部"_s)}));
   page.Body(Row({T(b, u"计入，使累计超过 "_s), LambdaIj(b),
@@ -236,19 +244,19 @@ void DrawFormulaNotes(QPainter& painter, QSize size) {
                     d.Op(u" × "_s), Frac(d, d.LambdaVar(u"i"_s), T(d, u"100"_s)),
                     T(d, u"（cm²）"_s)}));
 
-  page.Heading(u"六、土壤渗透率 u"_s);
+  page.Heading(Row({H(u"六、土壤渗透率 "_s), kHeading.Var(u"u"_s)}));
   const auto permeability = [](const Style& st, Box factor, Box denominator) {
     return Row({V(st, u"u"_s), Eq(st),
                 Frac(st,
                      Row({std::move(factor), Sup(V(st, u"A"_s), st.Script(u"2"_s), st.rise),
                           T(st, u"("_s), V(st, u"A"_s), st.Op(u"+"_s), T(st, u"1)"_s),
-                          Space(2), V(st, u"K"_s), Space(2), InlineSum(st)}),
+                          Space(4), V(st, u"K"_s), Space(4), InlineSum(st)}),
                      std::move(denominator)),
                 st.Op(u" × "_s), T(st, u"0.01"_s)});
   };
   page.Display(permeability(
-      d, Row({T(d, u"√2"_s), Space(2), V(d, u"m"_s), Space(1), V(d, u"g"_s), Space(1),
-              V(d, u"t"_s), Space(2)}),
+      d, Row({T(d, u"√2"_s), Space(4), V(d, u"m"_s), Space(3), V(d, u"g"_s), Space(3),
+              V(d, u"t"_s), Space(4)}),
       Row({T(d, u"64"_s), V(d, u"v"_s), T(d, u"("_s), V(d, u"A"_s), d.Op(u" + "_s),
            T(d, u"0.5π)"_s)})));
   page.Body(Row({T(b, u"式中 "_s), V(b, u"m"_s), T(b, u" = "_s), V(b, u"H"_s),
@@ -263,7 +271,7 @@ void DrawFormulaNotes(QPainter& painter, QSize size) {
                             Row({T(d, u"0.8384("_s), V(d, u"A"_s), d.Op(u" + "_s),
                                  T(d, u"1.5708)"_s)})));
 
-  page.Heading(u"七、孔隙类型与土壤水分类型"_s);
+  page.Heading(H(u"七、孔隙类型与土壤水分类型"_s));
   {
     const Fonts cell{MakeFont(kSans, 14), MakeFont(kSong, 15)};
     const auto c = [&](const QString& s) { return Mixed(s, cell); };
@@ -304,7 +312,6 @@ void DrawFormulaNotes(QPainter& painter, QSize size) {
   page.Display(water(u"无效水"_s, u"无"_s));
   page.Body(u"田间持水量：重力水排出后土壤所能保持的水量，"_s);
   page.Display(Row({T(d, u"田间持水量 = 饱和持水量 − 重力水 = 毛细管水 + 无效水"_s)}));
-  std::printf("notes bottom %d\n", page.Bottom());
 }
 
 }  // namespace pictures

@@ -122,17 +122,6 @@ Box Row(std::vector<Box> boxes) {
   return row;
 }
 
-Box Raise(Box box, qreal up) {
-  Box raised;
-  raised.width = box.width;
-  raised.ascent = std::max<qreal>(0, box.ascent + up);
-  raised.descent = std::max<qreal>(0, box.descent - up);
-  raised.paint = [inner = std::move(box.paint), up](QPainter& painter, QPointF origin) {
-    if (inner) inner(painter, QPointF(origin.x(), origin.y() - up));
-  };
-  return raised;
-}
-
 Box Scripts(Box base, Box sub, Box sup, qreal drop, qreal rise) {
   Box scripts;
   scripts.width = std::max(sub.width, sup.width);

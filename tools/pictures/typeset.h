@@ -46,8 +46,6 @@ Box Mixed(const QString& text, const Fonts& fonts);
 Box Slanted(const QString& text, const QFont& font);
 Box Space(qreal width);
 Box Row(std::vector<Box> boxes);
-// Moves a box up (positive) or down (negative) against the baseline.
-Box Raise(Box box, qreal up);
 // base with a subscript lowered by `drop` and a superscript raised by
 // `rise`, both starting right after the base.
 Box Scripts(Box base, Box sub, Box sup, qreal drop, qreal rise);
