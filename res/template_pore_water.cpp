@@ -37,16 +37,16 @@ DialogTemplate BuildPoreWater() {
   c.push_back(Group("空气孔隙与重力水", 7, 23, 421, 85));
   c.push_back(Picture(150, 17, 38, 99, 11));
   c.push_back(Picture(153, 151, 38, 11, 10));
-  c.push_back(Sign("=", 164, 37));
+  c.push_back(Sign("=", 167, 37));
   c.push_back(Field(1060, 174, 37));
 
   c.push_back(Picture(151, 17, 55, 67, 21));
   c.push_back(Picture(154, 146, 65, 22, 11));
-  c.push_back(Sign("=", 168, 61));
+  c.push_back(Sign("=", 172, 61));
   c.push_back(Field(1067, 176, 61));
-  c.push_back(Sign("/", 224, 61));
+  c.push_back(Sign("/", 226, 61));
   c.push_back(Field(1068, 234, 61));
-  c.push_back(Sign("=", 281, 61));
+  c.push_back(Sign("=", 283, 61));
   c.push_back(Field(1069, 290, 61));
   c.push_back(Sign("%", 338, 61));
   c.push_back(CalcButton(1070, 60));
@@ -56,9 +56,9 @@ DialogTemplate BuildPoreWater() {
   c.push_back(Picture(152, 17, 84, 92, 11));
   c.push_back(Label("重力水=", 144, 90, 29, 8));
   c.push_back(Field(1072, 176, 87));
-  c.push_back(Sign("*", 224, 87));
+  c.push_back(Sign("*", 226, 87));
   c.push_back(Field(1074, 234, 87));
-  c.push_back(Sign("=", 281, 87));
+  c.push_back(Sign("=", 283, 87));
   c.push_back(Field(1075, 290, 87));
   c.push_back(Sign("Kg", 338, 87));
   c.push_back(CalcButton(1076, 85));
@@ -68,22 +68,22 @@ DialogTemplate BuildPoreWater() {
   c.push_back(Group("毛细孔隙与毛细管水", 7, 114, 421, 85));
   c.push_back(Picture(155, 17, 129, 73, 11));
   c.push_back(Picture(158, 148, 128, 12, 12));
-  c.push_back(Sign("=", 160, 127));
+  c.push_back(Sign("=", 162, 127));
   c.push_back(Field(1064, 169, 127));
-  c.push_back(Sign("+", 216, 127));
+  c.push_back(Sign("+", 218, 127));
   c.push_back(Field(1065, 224, 127));
-  c.push_back(Sign("=", 271, 127));
+  c.push_back(Sign("=", 273, 127));
   c.push_back(Field(1078, 280, 127));
   c.push_back(CalcButton(1079, 129));
   c.push_back(ClearButton(1080, 130));
 
   c.push_back(Picture(156, 17, 149, 68, 20));
   c.push_back(Picture(157, 136, 151, 21, 10));
-  c.push_back(Sign("=", 160, 150));
+  c.push_back(Sign("=", 162, 150));
   c.push_back(Field(1081, 169, 150));
-  c.push_back(Sign("/", 216, 150));
+  c.push_back(Sign("/", 218, 150));
   c.push_back(Field(1082, 224, 150));
-  c.push_back(Sign("=", 271, 150));
+  c.push_back(Sign("=", 273, 150));
   c.push_back(Field(1083, 280, 150));
   c.push_back(Sign("%", 328, 150));
   c.push_back(CalcButton(1084, 152));
@@ -92,9 +92,9 @@ DialogTemplate BuildPoreWater() {
   c.push_back(Picture(159, 17, 177, 98, 12));
   c.push_back(Label("毛细管水=", 131, 179, 37, 8));
   c.push_back(Field(1086, 169, 176));
-  c.push_back(Sign("*", 216, 176));
+  c.push_back(Sign("*", 218, 176));
   c.push_back(Field(1087, 224, 176));
-  c.push_back(Sign("=", 271, 176));
+  c.push_back(Sign("=", 273, 176));
   c.push_back(Field(1088, 280, 177));
   c.push_back(Sign("Kg", 328, 177));
   c.push_back(CalcButton(1089, 177));
@@ -109,29 +109,29 @@ DialogTemplate BuildPoreWater() {
 
   c.push_back(Picture(160, 17, 215, 70, 11));
   c.push_back(Picture(161, 144, 213, 12, 11));
-  c.push_back(Sign("=", 156, 212));
+  c.push_back(Sign("=", 158, 212));
   c.push_back(Field(1097, 165, 212));
-  c.push_back(Sign("+", 212, 212));
+  c.push_back(Sign("+", 214, 212));
   c.push_back(Field(1098, 220, 212));
-  c.push_back(Sign("=", 267, 212));
+  c.push_back(Sign("=", 269, 212));
   c.push_back(Field(1099, 276, 212));
 
   c.push_back(Picture(162, 17, 235, 66, 20));
   c.push_back(Picture(163, 136, 235, 29, 15));
-  c.push_back(Sign("=", 157, 235));
+  c.push_back(Sign("=", 161, 235));
   c.push_back(Field(1100, 165, 235));
-  c.push_back(Sign("/", 212, 235));
+  c.push_back(Sign("/", 214, 235));
   c.push_back(Field(1101, 220, 235));
-  c.push_back(Sign("=", 267, 235));
+  c.push_back(Sign("=", 269, 235));
   c.push_back(Field(1102, 276, 235));
   c.push_back(Sign("%", 324, 235));
 
   c.push_back(Picture(164, 17, 259, 92, 11));
   c.push_back(Label("无效水=", 136, 257, 29, 8));
   c.push_back(Field(1103, 165, 254));
-  c.push_back(Sign("*", 212, 254));
+  c.push_back(Sign("*", 214, 254));
   c.push_back(Field(1104, 220, 254));
-  c.push_back(Sign("=", 267, 254));
+  c.push_back(Sign("=", 269, 254));
   c.push_back(Field(1105, 276, 256));
   c.push_back(Sign("Kg", 324, 256));
 

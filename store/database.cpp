@@ -134,6 +134,7 @@ ConnectionSettings ParseConnectionText(std::string_view text) {
   }
   if (!settings.driverGiven) FailConnection("缺少 DRIVER");
   if (settings.file.empty()) FailConnection("缺少 DBQ（工作簿文件名）");
+  if (fs::path(settings.file).filename().empty()) FailConnection("DBQ=" + settings.file + " 不是文件名");
   if (settings.createDb && *settings.createDb != settings.file) {
     FailConnection("CREATE_DB 与 DBQ 必须是同一个文件");
   }
@@ -184,6 +185,8 @@ struct TableColumn {
 struct Table {
   std::string name;
   std::vector<TableColumn> columns;
+  std::size_t usedRows = 0;       // rows in the sheet, the header included
+  std::vector<xls::Row> pending;  // appended when the connection closes
 };
 
 // Header cells are names; a whole number in a header cell (as a
@@ -202,6 +205,7 @@ Table ReadTable(const xls::Workbook& workbook, const std::string& name) {
   Table table;
   table.name = name;
   const std::vector<xls::Row> rows = workbook.ReadSheet(name);
+  table.usedRows = rows.size();
   if (rows.empty()) return table;
   for (const xls::CellValue& header : rows.front()) table.columns.push_back({ColumnName(header)});
   for (std::size_t r = 1; r < rows.size(); ++r) {
@@ -226,7 +230,7 @@ struct CDatabase::Impl {
   FileLock lock;  // held from open to close
   xls::Workbook workbook;
   bool changed = false;
-  std::vector<Table> tables;  // the tables statements have used so far
+  std::vector<Table> tables;  // the tables INSERT statements have used so far
 
   static std::unique_ptr<Impl> Connect(const ConnectionSettings& settings) {
     auto impl = std::make_unique<Impl>();
@@ -246,8 +250,7 @@ struct CDatabase::Impl {
     try {
       return xls::Workbook::Parse(*bytes);
     } catch (const xls::FormatError& e) {
-      throw CDBException(QuotedWorkbook(file) + "不是能够读取的 Excel 97-2003 工作簿（" +
-                         e.what() + "）；文件没有改动。");
+      throw CDBException(QuotedWorkbook(file) + "无法读取：" + e.what() + "；文件没有改动。");
     }
   }
 
@@ -277,21 +280,19 @@ struct CDatabase::Impl {
   void Apply(const sql::InsertRow& statement) {
     if (!workbook.HasSheet(statement.table)) throw Failure("表 " + statement.table + " 不存在");
     Table& table = TableNamed(statement.table);
-    std::vector<std::size_t> positions;
     xls::Row row;
     for (std::size_t k = 0; k < statement.columns.size(); ++k) {
       const std::size_t position = ColumnPosition(table, statement.columns[k]);
       RequireKindFits(table.columns[position], statement.values[k]);
       if (row.size() <= position) row.resize(position + 1);
       row[position] = statement.values[k];
-      positions.push_back(position);
     }
-    if (workbook.UsedRowCount(statement.table) >= xls::kMaxRows) {
+    if (table.usedRows + table.pending.size() >= xls::kMaxRows) {
       throw Failure("表 " + statement.table + " 已有 " + std::to_string(xls::kMaxRows) +
                     " 行，达到 Excel 97-2003 工作表的行数上限，这一行没有写入");
     }
-    workbook.AppendRows(statement.table, {row});
-    for (const std::size_t position : positions) table.columns[position].Note(row[position]);
+    for (std::size_t c = 0; c < row.size(); ++c) table.columns[c].Note(row[c]);
+    table.pending.push_back(std::move(row));
     changed = true;
   }
 
@@ -319,9 +320,14 @@ struct CDatabase::Impl {
     }
   }
 
-  void Save() const {
+  // The rows of all statements go into each sheet at once: the codec
+  // rebuilds the whole sheet for every append.
+  void Save() {
     std::vector<std::uint8_t> bytes;
     try {
+      for (const Table& table : tables) {
+        if (!table.pending.empty()) workbook.AppendRows(table.name, table.pending);
+      }
       bytes = workbook.Serialize();
     } catch (const xls::FormatError& e) {
       throw CDBException("无法保存" + QuotedWorkbook(file) + "：" + e.what() + "；工作簿保持原样。");

@@ -56,8 +56,8 @@ fs::path DirectoryOf(const fs::path& file) {
   return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
 
-fs::path TemporaryPathFor(const fs::path& file) {
-  return DirectoryOf(file) / ("." + file.filename().string() + ".tmp");
+[[noreturn]] void FailRead(const fs::path& file, int error) {
+  throw CDBException("无法读取" + QuotedWorkbook(file) + "：" + SystemErrorText(error) + "。");
 }
 
 std::string SaveFailure(const fs::path& file, int error) {
@@ -115,31 +115,33 @@ std::string SystemErrorText(int error) {
   return "系统错误 " + std::to_string(error) + "（" + std::generic_category().message(error) + "）";
 }
 
+fs::path SidecarPath(const fs::path& file, std::string_view suffix) {
+  std::string name = ".";
+  name += file.filename().string();
+  name += suffix;
+  return DirectoryOf(file) / name;
+}
+
 std::string QuotedWorkbook(const fs::path& file) { return "工作簿“" + file.string() + "”"; }
 
 std::optional<std::vector<std::uint8_t>> ReadFileIfExists(const fs::path& file) {
   UniqueFd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in.Valid()) {
     if (errno == ENOENT) return std::nullopt;
-    throw CDBException("无法读取" + QuotedWorkbook(file) + "：" + SystemErrorText(errno));
+    FailRead(file, errno);
   }
   struct stat status {};
-  if (::fstat(in.Get(), &status) != 0) {
-    throw CDBException("无法读取" + QuotedWorkbook(file) + "：" + SystemErrorText(errno));
-  }
+  if (::fstat(in.Get(), &status) != 0) FailRead(file, errno);
   if (!S_ISREG(status.st_mode)) {
     throw CDBException(QuotedWorkbook(file) + "不是普通文件，不能作为工作簿打开。");
   }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
   std::size_t filled = 0;
-  for (;;) {
-    if (filled == bytes.size()) bytes.resize(bytes.size() + 65536);  // the file grew
+  while (filled < bytes.size()) {
     const ssize_t got = ::read(in.Get(), bytes.data() + filled, bytes.size() - filled);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      throw CDBException("无法读取" + QuotedWorkbook(file) + "：" + SystemErrorText(errno));
-    }
-    if (got == 0) break;
+    if (got < 0) FailRead(file, errno);
+    if (got == 0) break;  // the file shrank meanwhile
     filled += static_cast<std::size_t>(got);
   }
   bytes.resize(filled);
@@ -147,7 +149,7 @@ std::optional<std::vector<std::uint8_t>> ReadFileIfExists(const fs::path& file) 
 }
 
 void ReplaceFileAtomically(const fs::path& file, std::span<const std::uint8_t> bytes) {
-  const fs::path temporary = TemporaryPathFor(file);
+  const fs::path temporary = SidecarPath(file, ".tmp");
   int error = WriteTemporary(temporary, file, bytes);
   if (error == 0 && ::rename(temporary.c_str(), file.c_str()) != 0) error = errno;
   if (error != 0) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,9 @@ void ReplaceFileAtomically(const std::filesystem::path& file, std::span<const st
 
 // What a system error number means, in Chinese.
 std::string SystemErrorText(int error);
+
+// A hidden file beside the given one: ".<name><suffix>" in its directory.
+std::filesystem::path SidecarPath(const std::filesystem::path& file, std::string_view suffix);
 
 // 工作簿“<file>”, the way every failure text names its workbook.
 std::string QuotedWorkbook(const std::filesystem::path& file);

@@ -23,23 +23,19 @@ std::string DurationText(std::chrono::milliseconds wait) {
 
 }  // namespace
 
-fs::path FileLock::LockPathFor(const fs::path& workbook) {
-  return workbook.parent_path() / ("." + workbook.filename().string() + ".lock");
-}
-
 FileLock FileLock::Acquire(const fs::path& workbook, std::chrono::milliseconds wait) {
-  const fs::path lockPath = LockPathFor(workbook);
+  const fs::path lockPath = SidecarPath(workbook, ".lock");
   UniqueFd fd(::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666));
   if (!fd.Valid()) {
     throw CDBException("无法打开" + QuotedWorkbook(workbook) + "的锁文件“" + lockPath.string() +
-                       "”：" + SystemErrorText(errno));
+                       "”：" + SystemErrorText(errno) + "。");
   }
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
     if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) return FileLock(std::move(fd));
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) {
-      throw CDBException("无法锁定" + QuotedWorkbook(workbook) + "：" + SystemErrorText(errno));
+      throw CDBException("无法锁定" + QuotedWorkbook(workbook) + "：" + SystemErrorText(errno) + "。");
     }
     if (std::chrono::steady_clock::now() >= deadline) {
       throw CDBException(QuotedWorkbook(workbook) + "正被另一个程序（或本程序的另一个实例）使用，等待 " +

@@ -15,9 +15,6 @@ class FileLock {
   // Locks the workbook, creating its lock file when missing, waiting at
   // most `wait` for another holder. Throws CDBException naming the workbook.
   static FileLock Acquire(const std::filesystem::path& workbook, std::chrono::milliseconds wait);
-  static std::filesystem::path LockPathFor(const std::filesystem::path& workbook);
-
-  bool Held() const { return m_fd.Valid(); }
 
  private:
   explicit FileLock(UniqueFd fd) : m_fd(std::move(fd)) {}

@@ -9,7 +9,12 @@ std::string Number(double value) { return calc::FormatFixed(value, 6); }
 
 // "1","2",…,"51": the bare numerals quoted, so that the parser reads them as
 // names.
-std::string GridColumnName(int column) { return "\"" + calc::FormatInteger(column) + "\""; }
+std::string GridColumnName(int column) {
+  std::string name = "\"";
+  name += calc::FormatInteger(column);
+  name += '"';
+  return name;
+}
 
 }  // namespace
 

@@ -17,6 +17,8 @@
 #include "store/workbook_statements.h"
 #include "store/workbook_store.h"
 #include "ui/about_dlg.h"
+#include "ui/picture_view_dlg.h"
+#include "ui/pore_water_dlg.h"
 #include "ui/shared_composition.h"
 
 namespace {
@@ -88,6 +90,9 @@ const std::vector<MessageEntry>& CMainCalcDlg::GetMessageMap() const {
         OnClicked(1021, &D::OnCalcPermeableShare),
         OnClicked(1051, &D::OnCalcCompositionSum),
         OnClicked(1053, &D::OnCalcPermeability),
+        OnClicked(1047, &D::OnFormulaNotes),
+        OnClicked(1059, &D::OnReferenceChart),
+        OnClicked(1048, &D::OnPoreWater),
         OnClicked(1058, &D::OnNothing),
         OnChanged(1008, &D::OnNothing),
         OnKillFocus(1006, &D::OnNothing),
@@ -152,6 +157,23 @@ void CMainCalcDlg::OnPaint(QPainter& dc) {
   const int x = (width() - iconSize + 1) / 2;
   const int y = (height() - iconSize + 1) / 2;
   m_hIcon.paint(&dc, x, y, iconSize, iconSize);
+}
+
+// --- The secondary windows, each a fresh object per press -----------------
+
+void CMainCalcDlg::OnFormulaNotes() {
+  CPictureViewDlg notes(kFormulaNotesView);
+  notes.DoModal();
+}
+
+void CMainCalcDlg::OnReferenceChart() {
+  CPictureViewDlg chart(kReferenceChartView);
+  chart.DoModal();
+}
+
+void CMainCalcDlg::OnPoreWater() {
+  CPoreWaterDlg poreWater;
+  poreWater.DoModal();
 }
 
 // --- Field handling -------------------------------------------------------

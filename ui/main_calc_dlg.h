@@ -40,6 +40,9 @@ class CMainCalcDlg : public CDialog {
   void OnChangeEpsilon();
   void OnChangeBeta();
   void OnChangeLambdaIj();
+  void OnFormulaNotes();
+  void OnReferenceChart();
+  void OnPoreWater();
   void CheckNumericField(int id);
   void MirrorClassPercent(int index);
   void ClearFields(int buttonId);

@@ -88,7 +88,8 @@ void WriteStorage(GsfOutfile* storage, const CompoundEntry& entry) {
 }  // namespace
 
 CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes) {
-  GsfPtr<GsfInput> input(gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE));
+  GsfPtr<GsfInput> input(
+      gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE));
   if (!input) throw FormatError(kNotCompound);
   GError* error = nullptr;
   GsfPtr<GsfInfile> root(gsf_infile_msole_new(input.get(), &error));

@@ -22,8 +22,7 @@ constexpr std::size_t kRowsPerBlock = 32;
 constexpr std::size_t kRowRecordSize = 4 + 16;
 constexpr std::size_t kIndexFixedSize = 16;
 
-const char* const kUnsafeTable =
-    "工作簿中含有无法安全保留的内容：工作表的单元格记录排列异常";
+const char* const kUnsafeTable = "工作簿中含有无法安全保留的内容：工作表的单元格记录排列异常";
 
 // ---- walking a substream ----
 
@@ -228,12 +227,13 @@ struct FixedRecord {
   std::vector<std::uint8_t> data;
 };
 
-void Emit(std::vector<std::uint8_t>& out, const FixedRecord& r) { AppendRecord(out, r.type, r.data); }
-
-std::vector<std::uint8_t> WholeRecord(const RecordView& r) {
-  std::vector<std::uint8_t> out;
+void Emit(std::vector<std::uint8_t>& out, const FixedRecord& r) {
   AppendRecord(out, r.type, r.data);
-  return out;
+}
+
+// A record, header and all, as it lies in `from`.
+std::span<const std::uint8_t> WholeRecord(std::span<const std::uint8_t> from, const RecordView& r) {
+  return from.subspan(r.offset, r.End() - r.offset);
 }
 
 // A cell of a row being written: a value, or a formatted blank kept.
@@ -245,8 +245,7 @@ struct NewCell {
   std::uint32_t sstIndex = 0;
 };
 
-void EmitBlanks(std::vector<std::uint8_t>& out, std::uint16_t row,
-                std::span<const NewCell> run) {
+void EmitBlanks(std::vector<std::uint8_t>& out, std::uint16_t row, std::span<const NewCell> run) {
   ByteWriter w;
   w.U16(row).U16(run.front().col);
   for (const NewCell& c : run) w.U16(c.xf);
@@ -296,9 +295,25 @@ std::vector<std::uint8_t> EncodeCells(std::uint16_t row, const std::vector<NewCe
 
 struct TableRow {
   std::vector<std::uint8_t> rowRecord;  // whole ROW record, or empty
-  std::vector<std::uint8_t> cells;      // whole cell records, in stored order
+  // Its cell records as they lie in the sheet, neighbours joined, in stored
+  // order; or, once the row is filled, the records written for it.
+  std::vector<std::span<const std::uint8_t>> stored;
+  std::vector<std::uint8_t> written;
   int firstCol = -1;
   int lastCol = -1;
+
+  bool Empty() const { return rowRecord.empty() && stored.empty() && written.empty(); }
+  void Store(std::span<const std::uint8_t> record) {
+    if (!stored.empty() && stored.back().data() + stored.back().size() == record.data()) {
+      stored.back() = {stored.back().data(), stored.back().size() + record.size()};
+    } else {
+      stored.push_back(record);
+    }
+  }
+  void AppendCells(std::vector<std::uint8_t>& out) const {
+    for (auto part : stored) out.insert(out.end(), part.begin(), part.end());
+    out.insert(out.end(), written.begin(), written.end());
+  }
 
   void Cover(int first, int last) {
     firstCol = firstCol < 0 ? first : std::min(firstCol, first);
@@ -359,6 +374,7 @@ SheetLayout ReadLayout(std::span<const std::uint8_t> sheet) {
   TopLevelRecords records(sheet);
   enum { Before, Inside, After } state = Before;
   TableRow* current = nullptr;  // row of the last cell, for attached records
+  std::uint16_t currentRow = 0;
   RecordView r;
   while (records.Next(r)) {
     Placement placement = PlacementOf(r.type);
@@ -367,7 +383,9 @@ SheetLayout ReadLayout(std::span<const std::uint8_t> sheet) {
         state = After;
         layout.tableEnd = r.offset;
       }
-      if (placement == Placement::Attached && r.type != rec::kContinue) throw FormatError(kUnsafeTable);
+      current = nullptr;
+      if (placement == Placement::Attached && r.type != rec::kContinue)
+        throw FormatError(kUnsafeTable);
       ReadLayoutRecord(r, layout);
       continue;
     }
@@ -382,18 +400,18 @@ SheetLayout ReadLayout(std::span<const std::uint8_t> sheet) {
       ByteReader in(r.data);
       TableRow& row = layout.rows[in.U16()];
       if (!row.rowRecord.empty() || r.data.size() != 16) throw FormatError(kUnsafeTable);
-      row.rowRecord = WholeRecord(r);
+      auto whole = WholeRecord(sheet, r);
+      row.rowRecord.assign(whole.begin(), whole.end());
       current = nullptr;
     } else if (placement == Placement::Cell) {
       CellSpan span = DescribeCell(r);
-      current = &layout.rows[span.row];
+      if (!current || currentRow != span.row) current = &layout.rows[span.row];
+      currentRow = span.row;
       current->Cover(span.firstCol, span.lastCol);
-      auto whole = WholeRecord(r);
-      current->cells.insert(current->cells.end(), whole.begin(), whole.end());
+      current->Store(WholeRecord(sheet, r));
       if (span.hasValue) layout.usedRows = std::max<std::size_t>(layout.usedRows, span.row + 1u);
     } else if (placement == Placement::Attached) {
-      auto whole = WholeRecord(r);
-      current->cells.insert(current->cells.end(), whole.begin(), whole.end());
+      current->Store(WholeRecord(sheet, r));
     } else {
       current = nullptr;  // DBCELL: rebuilt
     }
@@ -408,19 +426,22 @@ SheetLayout ReadLayout(std::span<const std::uint8_t> sheet) {
 }
 
 // The formatted blanks of a row that holds no values, by column.
-std::map<std::uint16_t, std::uint16_t> BlankFormats(std::span<const std::uint8_t> cells) {
+std::map<std::uint16_t, std::uint16_t> BlankFormats(const TableRow& row) {
   std::map<std::uint16_t, std::uint16_t> formats;
-  RecordCursor cursor(cells);
-  while (!cursor.AtEnd()) {
-    RecordView r = cursor.Next();
-    ByteReader in(r.data);
-    in.Skip(2);
-    std::uint16_t col = in.U16();
-    if (r.type == rec::kBlank) {
-      formats[col] = in.U16();
-    } else if (r.type == rec::kMulBlank) {
-      std::size_t count = (r.data.size() - 6) / 2;
-      for (std::size_t k = 0; k < count; ++k) formats[static_cast<std::uint16_t>(col + k)] = in.U16();
+  for (auto part : row.stored) {
+    RecordCursor cursor(part);
+    while (!cursor.AtEnd()) {
+      RecordView r = cursor.Next();
+      ByteReader in(r.data);
+      in.Skip(2);
+      std::uint16_t col = in.U16();
+      if (r.type == rec::kBlank) {
+        formats[col] = in.U16();
+      } else if (r.type == rec::kMulBlank) {
+        std::size_t count = (r.data.size() - 6) / 2;
+        for (std::size_t k = 0; k < count; ++k)
+          formats[static_cast<std::uint16_t>(col + k)] = in.U16();
+      }
     }
   }
   return formats;
@@ -459,7 +480,7 @@ void FillRow(std::uint16_t index, const Row& values, SheetLayout& layout, const 
              SharedStrings& sst) {
   if (values.size() > kMaxColumns) throw FormatError("一行最多只能有 256 列");
   TableRow& row = layout.rows[index];
-  auto blanks = BlankFormats(row.cells);
+  auto blanks = BlankFormats(row);
   std::map<std::uint16_t, NewCell> cells;
   for (auto [col, xf] : blanks) cells[col] = {col, xf, NewCell::Blank, 0, 0};
   for (std::size_t c = 0; c < values.size(); ++c) {
@@ -484,7 +505,8 @@ void FillRow(std::uint16_t index, const Row& values, SheetLayout& layout, const 
   if (cells.empty()) return;
   std::vector<NewCell> sorted;
   for (auto& [col, cell] : cells) sorted.push_back(cell);
-  row.cells = EncodeCells(index, sorted);
+  row.stored.clear();
+  row.written = EncodeCells(index, sorted);
   row.firstCol = sorted.front().col;
   row.lastCol = sorted.back().col;
   if (row.rowRecord.empty()) row.rowRecord = DefaultRowRecord(index, layout.defaultRowHeight);
@@ -492,65 +514,55 @@ void FillRow(std::uint16_t index, const Row& values, SheetLayout& layout, const 
   PutU16(row.rowRecord, 4 + 4, static_cast<std::uint16_t>(row.lastCol + 1));
 }
 
-struct BuiltTable {
-  std::vector<std::uint8_t> bytes;
-  std::vector<std::size_t> dbCells;  // offsets within bytes
-};
-
 // Row blocks of up to 32 rows (rows 0-31, 32-63, ...): the ROW records,
-// then the cells row by row, then a DBCELL pointing back at both.
-BuiltTable BuildTable(const SheetLayout& layout) {
-  BuiltTable t;
+// then the cells row by row, then a DBCELL pointing back at both. Returns
+// where the DBCELL records lie in `out`.
+std::vector<std::size_t> BuildTable(const SheetLayout& layout, std::vector<std::uint8_t>& out) {
+  std::vector<std::size_t> dbCells;
   auto it = layout.rows.begin();
   while (it != layout.rows.end()) {
     std::size_t block = it->first / kRowsPerBlock;
     std::vector<const std::pair<const std::uint16_t, TableRow>*> members;
     for (; it != layout.rows.end() && it->first / kRowsPerBlock == block; ++it) {
-      if (it->second.rowRecord.empty() && it->second.cells.empty()) continue;
-      members.push_back(&*it);
+      if (!it->second.Empty()) members.push_back(&*it);
     }
     if (members.empty()) continue;
-    std::size_t firstRow = t.bytes.size();
+    std::size_t firstRow = out.size();
     for (auto* m : members) {
-      if (m->second.rowRecord.empty()) {
-        auto record = DefaultRowRecord(m->first, layout.defaultRowHeight);
+      std::vector<std::uint8_t> record = m->second.rowRecord;
+      if (record.empty()) {
+        record = DefaultRowRecord(m->first, layout.defaultRowHeight);
         PutU16(record, 4 + 2, static_cast<std::uint16_t>(std::max(m->second.firstCol, 0)));
         PutU16(record, 4 + 4, static_cast<std::uint16_t>(m->second.lastCol + 1));
-        t.bytes.insert(t.bytes.end(), record.begin(), record.end());
-      } else {
-        t.bytes.insert(t.bytes.end(), m->second.rowRecord.begin(), m->second.rowRecord.end());
       }
+      out.insert(out.end(), record.begin(), record.end());
     }
     ByteWriter db;
+    db.U32(0);  // filled in below
     std::size_t previous = firstRow + kRowRecordSize;
-    std::vector<std::uint16_t> offsets;
     for (auto* m : members) {
-      std::size_t start = t.bytes.size();
-      offsets.push_back(static_cast<std::uint16_t>(start - previous));
-      previous = start;
-      t.bytes.insert(t.bytes.end(), m->second.cells.begin(), m->second.cells.end());
+      db.U16(static_cast<std::uint16_t>(out.size() - previous));
+      previous = out.size();
+      m->second.AppendCells(out);
     }
-    db.U32(static_cast<std::uint32_t>(t.bytes.size() - firstRow));
-    for (std::uint16_t o : offsets) db.U16(o);
-    t.dbCells.push_back(t.bytes.size());
-    AppendRecord(t.bytes, rec::kDbCell, db.Out());
+    PutU32(db.Out(), 0, static_cast<std::uint32_t>(out.size() - firstRow));
+    dbCells.push_back(out.size());
+    AppendRecord(out, rec::kDbCell, db.Out());
   }
-  return t;
+  return dbCells;
 }
 
 std::vector<std::uint8_t> DimensionsData(const SheetLayout& layout) {
-  std::size_t firstRow = 0, lastRow = 0, firstCol = 0, lastCol = 0;
-  bool any = false;
+  std::size_t firstRow = kMaxRows, lastRow = 0, firstCol = kMaxColumns, lastCol = 0;
   for (const auto& [index, row] : layout.rows) {
-    if (row.firstCol < 0) continue;
-    if (!any) firstRow = index, firstCol = static_cast<std::size_t>(row.firstCol);
-    any = true;
+    if (row.firstCol < 0) continue;  // a ROW record without cells
+    firstRow = std::min<std::size_t>(firstRow, index);
     lastRow = index;
     firstCol = std::min(firstCol, static_cast<std::size_t>(row.firstCol));
     lastCol = std::max(lastCol, static_cast<std::size_t>(row.lastCol));
   }
   ByteWriter w;
-  if (any) {
+  if (firstRow < kMaxRows) {
     w.U32(static_cast<std::uint32_t>(firstRow)).U32(static_cast<std::uint32_t>(lastRow + 1));
     w.U16(static_cast<std::uint16_t>(firstCol)).U16(static_cast<std::uint16_t>(lastCol + 1));
   } else {
@@ -566,7 +578,7 @@ std::vector<std::uint8_t> IndexData(const SheetLayout& layout, std::size_t defCo
   ByteWriter w;
   std::uint32_t first = 0, end = 0;
   for (const auto& [index, row] : layout.rows) {
-    if (row.rowRecord.empty() && row.cells.empty()) continue;
+    if (row.Empty()) continue;
     if (end == 0) first = index;
     end = index + 1u;
   }
@@ -575,12 +587,25 @@ std::vector<std::uint8_t> IndexData(const SheetLayout& layout, std::size_t defCo
   return w.Out();
 }
 
-std::vector<std::uint8_t> RebuildSheet(std::span<const std::uint8_t> sheet, const SheetLayout& layout) {
-  BuiltTable table = BuildTable(layout);
+// Blocks holding at least one row, counted as BuildTable lays them out.
+std::size_t CountBlocks(const SheetLayout& layout) {
+  std::size_t blocks = 0;
+  std::size_t last = SIZE_MAX;
+  for (const auto& [index, row] : layout.rows) {
+    if (row.Empty() || index / kRowsPerBlock == last) continue;
+    last = index / kRowsPerBlock;
+    ++blocks;
+  }
+  return blocks;
+}
+
+std::vector<std::uint8_t> RebuildSheet(std::span<const std::uint8_t> sheet,
+                                       const SheetLayout& layout) {
   std::vector<std::uint8_t> out;
+  out.reserve(sheet.size() + sheet.size() / 8 + 4096);
   std::size_t indexAt = 0;
   std::size_t defColWidthAt = 0;
-  std::size_t indexSize = kIndexFixedSize + 4 * table.dbCells.size();
+  std::size_t indexSize = kIndexFixedSize + 4 * CountBlocks(layout);
   auto reserveIndex = [&] {
     indexAt = out.size();
     AppendRecord(out, rec::kIndex, std::vector<std::uint8_t>(indexSize));
@@ -599,11 +624,9 @@ std::vector<std::uint8_t> RebuildSheet(std::span<const std::uint8_t> sheet, cons
     // Excel looks for INDEX right behind BOF; a sheet without one gets one.
     if (r.offset == 0 && !layout.hasIndex) reserveIndex();
   }
-  std::size_t tableAt = out.size();
-  out.insert(out.end(), table.bytes.begin(), table.bytes.end());
+  std::vector<std::size_t> dbCells = BuildTable(layout, out);
   out.insert(out.end(), sheet.begin() + static_cast<std::ptrdiff_t>(layout.tableEnd), sheet.end());
-  for (std::size_t& at : table.dbCells) at += tableAt;
-  auto index = IndexData(layout, defColWidthAt, table.dbCells);
+  auto index = IndexData(layout, defColWidthAt, dbCells);
   std::copy(index.begin(), index.end(), out.begin() + static_cast<std::ptrdiff_t>(indexAt + 4));
   return out;
 }
@@ -627,8 +650,7 @@ std::size_t SubstreamLength(std::span<const std::uint8_t> stream, std::size_t be
   return records.Eof().End();
 }
 
-void PlaceSubstream(std::vector<std::uint8_t>& bytes, std::size_t basePosition,
-                    std::size_t position) {
+void PlaceSubstream(std::span<std::uint8_t> bytes, std::size_t basePosition, std::size_t position) {
   TopLevelRecords records(bytes);
   RecordView r;
   while (records.Next(r)) {
@@ -660,9 +682,7 @@ std::vector<Row> ReadCells(std::span<const std::uint8_t> sheet, const SharedStri
   TopLevelRecords records(sheet);
   std::optional<std::pair<std::uint16_t, std::uint16_t>> pendingText;  // formula awaiting STRING
   RecordView r;
-  while (true) {
-    TopLevelRecords before = records;
-    if (!records.Next(r)) break;
+  while (records.Next(r)) {
     Placement placement = PlacementOf(r.type);
     if (placement == Placement::Attached && r.type == rec::kString && pendingText) {
       ContinuedReader in(WithContinues(r, records));
@@ -673,7 +693,6 @@ std::vector<Row> ReadCells(std::span<const std::uint8_t> sheet, const SharedStri
       pendingText.reset();
       continue;
     }
-    (void)before;
     if (placement != Placement::Cell) continue;
     pendingText.reset();
     CellSpan span = DescribeCell(r);
@@ -739,18 +758,20 @@ std::size_t CountUsedRows(std::span<const std::uint8_t> sheet) {
   return used;
 }
 
-std::vector<std::uint8_t> AppendToSheet(std::span<const std::uint8_t> sheet,
-                                        const std::vector<Row>& rows, const XfTable& xfs,
-                                        SharedStrings& sst) {
+AppendedSheet AppendToSheet(std::span<const std::uint8_t> sheet, const std::vector<Row>& rows,
+                            const XfTable& xfs, SharedStrings& sst, std::string_view sheetName) {
   if (!Usable(kDefaultCellXf, xfs)) {
     throw FormatError("工作簿中含有无法安全保留的内容：缺少默认的单元格格式");
   }
   SheetLayout layout = ReadLayout(sheet);
-  if (layout.usedRows + rows.size() > kMaxRows) throw FormatError("工作表已达到 65536 行上限");
+  if (layout.usedRows + rows.size() > kMaxRows) {
+    throw FormatError("工作表 " + std::string(sheetName) + " 已达到 65536 行上限");
+  }
   for (std::size_t i = 0; i < rows.size(); ++i) {
     FillRow(static_cast<std::uint16_t>(layout.usedRows + i), rows[i], layout, xfs, sst);
   }
-  return RebuildSheet(sheet, layout);
+  std::size_t usedBefore = layout.usedRows;
+  return {RebuildSheet(sheet, layout), usedBefore};
 }
 
 std::vector<std::uint8_t> EmptyWorksheet(bool selected) {

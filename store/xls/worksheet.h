@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/xls/records.h"
@@ -26,8 +27,7 @@ std::size_t SubstreamLength(std::span<const std::uint8_t> stream, std::size_t be
 
 // Rewrites the INDEX record's file pointers for a substream placed at
 // `position`. Throws FormatError when they cannot be read.
-void PlaceSubstream(std::vector<std::uint8_t>& bytes, std::size_t basePosition,
-                    std::size_t position);
+void PlaceSubstream(std::span<std::uint8_t> bytes, std::size_t basePosition, std::size_t position);
 
 bool IsWorksheet(std::span<const std::uint8_t> bytes);
 
@@ -39,13 +39,17 @@ struct XfTable {
   std::vector<bool> isCellXf;  // per XF record
 };
 
+struct AppendedSheet {
+  std::vector<std::uint8_t> bytes;
+  std::size_t usedBefore = 0;  // used rows before the append
+};
+
 // The sheet with `rows` appended below its last used row, the cell table
 // (ROW, cells, DBCELL), INDEX and DIMENSIONS rebuilt, everything else kept;
 // the result assumes the substream starts at stream position 0. Texts are
 // added to `sst`. Throws FormatError.
-std::vector<std::uint8_t> AppendToSheet(std::span<const std::uint8_t> sheet,
-                                        const std::vector<Row>& rows, const XfTable& xfs,
-                                        SharedStrings& sst);
+AppendedSheet AppendToSheet(std::span<const std::uint8_t> sheet, const std::vector<Row>& rows,
+                            const XfTable& xfs, SharedStrings& sst, std::string_view sheetName);
 
 // An empty worksheet with the records a spreadsheet program expects.
 std::vector<std::uint8_t> EmptyWorksheet(bool selected);

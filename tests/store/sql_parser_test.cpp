@@ -38,7 +38,7 @@ TEST(SqlParser, ReadsTheGridStatementsWithTheirNumeralNames) {
   const auto create = std::get<sql::CreateTable>(ParseStatement(GridTableStatement()));
   ASSERT_EQ(create.columns.size(), 51u);
   GridRowValues values{};
-  for (std::size_t k = 0; k < values.size(); ++k) values[k] = 21.46 + static_cast<double>(k);
+  for (std::size_t k = 0; k < values.size(); ++k) values[k] = 21.5 + 0.125 * static_cast<double>(k);  // exact in six decimals
   const auto insert = std::get<sql::InsertRow>(ParseStatement(GridRowStatement(values)));
   ASSERT_EQ(insert.columns.size(), 51u);
   for (std::size_t k = 0; k < 51; ++k) {

@@ -307,8 +307,7 @@ class MainWindowTest : public QObject {
         aboutCaption = modal->windowTitle();
         QTest::keyClick(modal, Qt::Key_Return);  // its default button 确定
       });
-      about->trigger();
-      menu->close();
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(about).center());
     });
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(200, 5), d.mapToGlobal(QPoint(200, 5)));
     QApplication::sendEvent(&d, &event);

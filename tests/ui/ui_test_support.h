@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -74,7 +75,16 @@ inline void TypeInto(CDialog& dialog, int id, const QString& text) {
   edit->setFocus(Qt::MouseFocusReason);
   edit->selectAll();
   QTest::keyClick(edit, Qt::Key_Delete);
-  QTest::keyClicks(edit, text);
+  for (QChar ch : text) {
+    if (ch.unicode() < 0x80) {
+      QTest::keyClick(edit, ch.toLatin1());
+    } else {
+      // Chinese arrives through the input method, as it does for a person.
+      QInputMethodEvent commit;
+      commit.setCommitString(QString(ch));
+      QApplication::sendEvent(edit, &commit);
+    }
+  }
 }
 
 // Leaves the focused field with Tab and lets the queued notifications run.
@@ -95,11 +105,16 @@ inline int FocusedId(CDialog& dialog) {
   return focused->objectName().mid(3).toInt();
 }
 
-// Runs work once the next modal window (a box or a dialog) is up.
-inline void WhenModalOpens(std::function<void(QWidget*)> work) {
-  QTimer::singleShot(0, [work = std::move(work)] {
+// Runs work once a modal window (a box or a dialog) is up, polling for it
+// so that windows opened after a menu or a click are found too.
+inline void WhenModalOpens(std::function<void(QWidget*)> work, int attemptsLeft = 500) {
+  QTimer::singleShot(10, [work = std::move(work), attemptsLeft]() mutable {
     QWidget* modal = QApplication::activeModalWidget();
-    work(modal);
+    if (modal != nullptr && modal->isVisible()) {
+      work(modal);
+    } else if (attemptsLeft > 0) {
+      WhenModalOpens(std::move(work), attemptsLeft - 1);
+    }
   });
 }
 

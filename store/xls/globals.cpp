@@ -1,0 +1,268 @@
+#include "store/xls/globals.h"
+
+#include <algorithm>
+
+#include "store/xls/bytes.h"
+#include "store/xls/records.h"
+#include "store/xls/text.h"
+
+namespace xls {
+
+namespace {
+
+constexpr std::uint16_t kBiff8 = 0x0600;
+constexpr std::uint16_t kBiff5 = 0x0500;
+constexpr std::uint16_t kGlobalsType = 0x0005;
+constexpr std::uint16_t kStyleXfFlag = 0x0004;
+constexpr std::uint16_t kSelfReference = 0x0401;  // SUPBOOK of this workbook's own sheets
+constexpr std::uint16_t kBuiltinName = 0x0020;
+constexpr std::uint8_t kPtgArea3d = 0x1B;  // without its class bits
+constexpr std::size_t kArea3dSize = 11;
+
+const char* const kNotWorkbook = "文件不是 Excel 97-2003 工作簿";
+
+std::vector<std::uint8_t> Le16(std::initializer_list<std::uint16_t> values) {
+  ByteWriter w;
+  for (std::uint16_t v : values) w.U16(v);
+  return w.Out();
+}
+
+void CheckBof(const RecordView& bof) {
+  if (bof.type != rec::kBof) throw FormatError(kNotWorkbook);
+  ByteReader in(bof.data);
+  std::uint16_t version = in.U16();
+  if (version == kBiff5) throw FormatError("文件是 Excel 5.0/95 工作簿，只支持 Excel 97-2003 格式");
+  if (version != kBiff8 || in.U16() != kGlobalsType) throw FormatError(kNotWorkbook);
+}
+
+std::vector<std::uint8_t> WriteAccess() {
+  // The user name field has a fixed size, padded with spaces.
+  ByteWriter w;
+  std::u16string name = u"Quorvel";
+  w.U16(static_cast<std::uint16_t>(name.size())).U8(0);
+  WriteChars(w, name, false);
+  while (w.Size() < 112) w.U8(' ');
+  return w.Out();
+}
+
+std::vector<std::uint8_t> Font() {
+  ByteWriter w;
+  // 10 pt, automatic colour, normal weight.
+  w.U16(200).U16(0).U16(0x7FFF).U16(400).U16(0).U8(0).U8(0).U8(0).U8(0);
+  WriteShortXlString(w, u"Arial");
+  return w.Out();
+}
+
+std::vector<std::uint8_t> Xf(std::uint16_t flags, std::uint8_t usedAttributes) {
+  ByteWriter w;
+  w.U16(0).U16(0).U16(flags).U8(0x20).U8(0).U8(0).U8(usedAttributes);
+  w.U32(0).U32(0).U16(0x20C0);  // no borders; automatic pattern colours
+  return w.Out();
+}
+
+std::vector<std::uint8_t> BoundSheetData(const std::u16string& name) {
+  ByteWriter w;
+  w.U32(0).U8(0).U8(0);  // position filled in when written; visible worksheet
+  WriteShortXlString(w, name);
+  return w.Out();
+}
+
+std::size_t CountOf(const Globals& globals, std::uint16_t type) {
+  return static_cast<std::size_t>(std::count_if(globals.records.begin(), globals.records.end(),
+                                                [&](const Record& r) { return r.type == type; }));
+}
+
+// Keeps TABID and the self-referencing SUPBOOK in step with the sheet count.
+void CountNewSheet(Globals& globals, std::size_t sheets) {
+  for (Record& r : globals.records) {
+    if (r.type == rec::kTabId && r.data.size() + 2 <= kMaxRecordData) {
+      std::uint16_t next = 1;
+      for (std::size_t at = 0; at + 1 < r.data.size(); at += 2) {
+        next = std::max<std::uint16_t>(next, static_cast<std::uint16_t>(GetU16(r.data, at) + 1));
+      }
+      r.data.push_back(static_cast<std::uint8_t>(next));
+      r.data.push_back(static_cast<std::uint8_t>(next >> 8));
+    } else if (r.type == rec::kSupBook && r.data.size() == 4 &&
+               GetU16(r.data, 2) == kSelfReference) {
+      PutU16(r.data, 0, static_cast<std::uint16_t>(sheets));
+    }
+  }
+}
+
+// Whether external sheet reference `ixti` means exactly sheet `sheetIndex`
+// of this workbook.
+bool RefersToSheet(const Globals& globals, std::uint16_t ixti, std::size_t sheetIndex) {
+  std::vector<const Record*> supBooks;
+  const Record* externSheet = nullptr;
+  for (const Record& r : globals.records) {
+    if (r.type == rec::kSupBook) supBooks.push_back(&r);
+    if (r.type == rec::kExternSheet) externSheet = &r;
+  }
+  if (!externSheet) return false;
+  ByteReader in(externSheet->data);
+  std::uint16_t count = in.U16();
+  if (ixti >= count) return false;
+  in.Skip(6u * ixti);
+  std::uint16_t book = in.U16();
+  std::uint16_t first = in.U16();
+  std::uint16_t last = in.U16();
+  if (book >= supBooks.size() || supBooks[book]->data.size() < 4 ||
+      GetU16(supBooks[book]->data, 2) != kSelfReference) {
+    return false;
+  }
+  return first == sheetIndex && last == sheetIndex;
+}
+
+}  // namespace
+
+Globals ParseGlobals(std::span<const std::uint8_t> stream, std::size_t& end) {
+  if (stream.size() < 4) throw FormatError(kNotWorkbook);
+  RecordCursor cursor(stream);
+  RecordView r = cursor.Next();
+  CheckBof(r);
+  Globals g;
+  g.records.push_back({r.type, {r.data.begin(), r.data.end()}});
+  bool sstSeen = false;
+  std::optional<std::size_t> sstAt;
+  do {
+    r = cursor.Next();
+    if (r.type == rec::kFilePass) throw FormatError("工作簿已加密，无法读取或追加");
+    if (r.type == rec::kBof) throw FormatError(kDamaged);
+    if (r.type == rec::kSst) {
+      if (sstSeen) throw FormatError(kDamaged);
+      sstSeen = true;
+      std::vector<std::span<const std::uint8_t>> chunks{r.data};
+      while (!cursor.AtEnd()) {
+        RecordCursor peek = cursor;
+        RecordView next = peek.Next();
+        if (next.type != rec::kContinue) break;
+        chunks.push_back(next.data);
+        cursor = peek;
+      }
+      g.sst = SharedStrings::Parse(std::move(chunks));
+      sstAt = g.records.size();
+      continue;
+    }
+    if (r.type == rec::kExtSst) {
+      if (!sstAt) sstAt = g.records.size();
+      continue;  // rebuilt with the SST
+    }
+    if (r.type == rec::kXf && r.data.size() >= 6) {
+      g.xfs.isCellXf.push_back((GetU16(r.data, 4) & kStyleXfFlag) == 0);
+    }
+    g.records.push_back({r.type, {r.data.begin(), r.data.end()}});
+  } while (r.type != rec::kEof);
+  g.sstAt = sstAt.value_or(g.records.size() - 1);
+  end = cursor.Position();
+  return g;
+}
+
+Globals NewGlobals() {
+  Globals g;
+  auto add = [&](std::uint16_t type, std::vector<std::uint8_t> data) {
+    g.records.push_back({type, std::move(data)});
+  };
+  add(rec::kBof, Le16({kBiff8, kGlobalsType, 0x0DBB, 0x07CC, 0, 0, 6, 0}));
+  add(0x00E1, Le16({1200}));  // INTERFACEHDR: UTF-16
+  add(0x00C1, Le16({0}));     // MMS
+  add(0x00E2, {});            // INTERFACEEND
+  add(0x005C, WriteAccess());
+  add(0x0042, Le16({1200}));    // CODEPAGE: UTF-16
+  add(0x0161, Le16({0}));       // DSF
+  add(0x009C, Le16({0x000E}));  // FNGROUPCOUNT
+  add(0x0019, Le16({0}));       // WINDOWPROTECT
+  add(0x0012, Le16({0}));       // PROTECT
+  add(0x0013, Le16({0}));       // PASSWORD
+  add(0x01AF, Le16({0}));       // PROT4REV
+  add(0x01BC, Le16({0}));       // PROT4REVPASS
+  // WINDOW1: window size, scroll bars and tabs shown, first sheet active.
+  add(0x003D, Le16({0, 0, 0x4000, 0x2000, 0x0038, 0, 0, 1, 0x0258}));
+  add(0x0040, Le16({0}));  // BACKUP
+  add(0x008D, Le16({0}));  // HIDEOBJ
+  add(0x0022, Le16({0}));  // DATEMODE: 1900
+  add(0x000E, Le16({1}));  // PRECISION: as stored
+  add(0x01B7, Le16({0}));  // REFRESHALL
+  add(0x00DA, Le16({0}));  // BOOKBOOL
+  // Font index 4 is never used, so a fifth record is needed before any
+  // font beyond the default could be referred to; all are the default.
+  for (int i = 0; i < 5; ++i) add(0x0031, Font());
+  // 15 style formats and the default cell format 15, as Excel lays them out.
+  add(rec::kXf, Xf(0xFFF5, 0x00));
+  for (int i = 1; i < 15; ++i) add(rec::kXf, Xf(0xFFF5, 0xF4));
+  add(rec::kXf, Xf(0x0001, 0x00));
+  g.xfs.isCellXf.assign(16, false);
+  g.xfs.isCellXf[15] = true;
+  add(0x0293, Le16({0x8000, 0xFF00}));  // STYLE: built-in Normal on format 0
+  add(0x0160, Le16({1}));               // USESELFS
+  g.sstAt = g.records.size();
+  add(rec::kEof, {});
+  return g;
+}
+
+std::vector<BoundSheet> BoundSheets(const Globals& globals) {
+  std::vector<BoundSheet> sheets;
+  for (const Record& r : globals.records) {
+    if (r.type != rec::kBoundSheet) continue;
+    ByteReader in(r.data);
+    BoundSheet s;
+    s.position = in.U32();
+    in.Skip(1);
+    s.type = in.U8();
+    s.name = ReadShortXlString(in);
+    sheets.push_back(std::move(s));
+  }
+  return sheets;
+}
+
+void AddBoundSheet(Globals& globals, const std::u16string& name) {
+  std::size_t at = globals.sstAt;
+  for (std::size_t i = 0; i < globals.records.size(); ++i) {
+    if (globals.records[i].type == rec::kBoundSheet) at = i + 1;
+  }
+  globals.records.insert(globals.records.begin() + static_cast<std::ptrdiff_t>(at),
+                         {rec::kBoundSheet, BoundSheetData(name)});
+  if (at <= globals.sstAt) ++globals.sstAt;
+  CountNewSheet(globals, CountOf(globals, rec::kBoundSheet));
+}
+
+BuiltGlobals BuildGlobals(const Globals& globals) {
+  BuiltGlobals out;
+  for (std::size_t i = 0; i < globals.records.size(); ++i) {
+    if (i == globals.sstAt) {
+      auto sst = globals.sst.Build(out.bytes.size());
+      out.bytes.insert(out.bytes.end(), sst.begin(), sst.end());
+    }
+    const Record& r = globals.records[i];
+    if (r.type == rec::kBoundSheet) out.sheetPositionFields.push_back(out.bytes.size() + 4);
+    AppendRecord(out.bytes, r.type, r.data);
+  }
+  return out;
+}
+
+std::optional<TableName> FindTableName(const Globals& globals, std::size_t sheetIndex,
+                                       const std::u16string& sheetName, std::size_t usedRows) {
+  if (usedRows == 0) return std::nullopt;
+  for (std::size_t i = 0; i < globals.records.size(); ++i) {
+    const Record& r = globals.records[i];
+    if (r.type != rec::kName) continue;
+    ByteReader in(r.data);
+    std::uint16_t flags = in.U16();
+    in.Skip(1);
+    std::size_t nameLength = in.U8();
+    std::size_t formulaLength = in.U16();
+    in.Skip(2 + 2 + 4);
+    bool highByte = (in.U8() & 0x01) != 0;
+    std::u16string name = ReadChars(in, nameLength, highByte);
+    if ((flags & kBuiltinName) || !EqualsIgnoringAsciiCase(name, sheetName)) continue;
+    if (formulaLength != kArea3dSize) continue;
+    if ((in.U8() & 0x1F) != kPtgArea3d) continue;
+    std::uint16_t ixti = in.U16();
+    in.Skip(2);
+    std::size_t lastRowAt = in.Position();
+    if (in.U16() != usedRows - 1 || !RefersToSheet(globals, ixti, sheetIndex)) continue;
+    return TableName{i, lastRowAt};
+  }
+  return std::nullopt;
+}
+
+}  // namespace xls

@@ -1,0 +1,60 @@
+// The workbook globals substream: fonts, formats, sheet list, names and the
+// shared strings. Records are kept as read; only SST and EXTSST are rebuilt
+// and only the fields that must change are rewritten.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "store/xls/sst.h"
+#include "store/xls/worksheet.h"
+
+namespace xls {
+
+struct Record {
+  std::uint16_t type = 0;
+  std::vector<std::uint8_t> data;
+};
+
+struct BoundSheet {
+  std::u16string name;
+  std::uint8_t type = 0;  // 0 for a worksheet
+  std::size_t position = 0;
+};
+
+struct Globals {
+  std::vector<Record> records;  // all but SST, its CONTINUE records and EXTSST
+  std::size_t sstAt = 0;        // SST and EXTSST are written before records[sstAt]
+  SharedStrings sst;
+  XfTable xfs;
+};
+
+// Reads the globals at the start of the Workbook stream; `end` receives the
+// position behind their EOF. Throws FormatError.
+Globals ParseGlobals(std::span<const std::uint8_t> stream, std::size_t& end);
+// The globals of a workbook without sheets.
+Globals NewGlobals();
+
+std::vector<BoundSheet> BoundSheets(const Globals& globals);
+void AddBoundSheet(Globals& globals, const std::u16string& name);
+
+struct BuiltGlobals {
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::size_t> sheetPositionFields;  // per sheet, where its BOF position goes
+};
+BuiltGlobals BuildGlobals(const Globals& globals);
+
+// A defined name spelled like the sheet whose range is the sheet's table
+// down to its last used row: where its last-row field lies.
+struct TableName {
+  std::size_t record = 0;
+  std::size_t lastRowAt = 0;
+};
+std::optional<TableName> FindTableName(const Globals& globals, std::size_t sheetIndex,
+                                       const std::u16string& sheetName, std::size_t usedRows);
+
+}  // namespace xls

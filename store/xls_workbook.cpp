@@ -1,0 +1,230 @@
+#include "store/xls_workbook.h"
+
+#include <algorithm>
+
+#include "store/xls/bytes.h"
+#include "store/xls/compound.h"
+#include "store/xls/globals.h"
+#include "store/xls/text.h"
+#include "store/xls/worksheet.h"
+
+namespace xls {
+
+namespace {
+
+constexpr const char* kWorkbookStream = "Workbook";
+constexpr const char* kBiff5Stream = "Book";
+// Streams below 4096 bytes go to the mini stream, and freexl misreads a
+// Workbook stream of up to 4096 bytes there; zeros after the last EOF keep
+// it in full-size sectors, and every reader passes over them.
+constexpr std::size_t kMinStreamSize = 4097;
+constexpr std::size_t kMaxSheetName = 31;
+// Excel's class id for a BIFF8 workbook, as stored on disk.
+constexpr std::array<std::uint8_t, 16> kExcelClassId = {
+    0x20, 0x08, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
+
+const char* const kNotWorkbook = "文件不是 Excel 97-2003 工作簿";
+const char* const kUnreferenced = "工作簿中含有无法安全保留的内容：工作簿流中有无法识别的数据";
+
+bool SameName(const std::string& a, const char* b) {
+  return EqualsIgnoringAsciiCase(Utf8ToUtf16(a), Utf8ToUtf16(b));
+}
+
+struct Sheet {
+  std::u16string name;
+  bool worksheet = false;
+  Substream stream;
+};
+
+// The substreams of the sheets must fill the stream behind the globals
+// exactly, so that nothing is left behind when it is rewritten; only zero
+// padding may follow them.
+void CheckCoverage(std::span<const std::uint8_t> stream, std::size_t globalsEnd,
+                   std::vector<std::pair<std::size_t, std::size_t>> extents) {
+  std::sort(extents.begin(), extents.end());
+  std::size_t at = globalsEnd;
+  for (auto [begin, end] : extents) {
+    if (begin != at) throw FormatError(kUnreferenced);
+    at = end;
+  }
+  if (!std::all_of(stream.begin() + static_cast<std::ptrdiff_t>(at), stream.end(),
+                   [](std::uint8_t b) { return b == 0; })) {
+    throw FormatError(kUnreferenced);
+  }
+}
+
+std::u16string CheckedSheetName(std::string_view name) {
+  std::u16string n = Utf8ToUtf16(name);
+  bool badChar = std::any_of(n.begin(), n.end(), [](char16_t c) {
+    return c == u'[' || c == u']' || c == u':' || c == u'*' || c == u'?' || c == u'/' ||
+           c == u'\\' || c < 0x20;
+  });
+  if (n.empty() || n.size() > kMaxSheetName || badChar || n.front() == u'\'' || n.back() == u'\'') {
+    throw FormatError("工作表名称 " + std::string(name) + " 无效");
+  }
+  return n;
+}
+
+}  // namespace
+
+struct Workbook::Impl {
+  CompoundEntry container;  // the Workbook stream's own data is left empty
+  Globals globals;
+  std::vector<Sheet> sheets;  // in the order of their BOUNDSHEET records
+
+  std::size_t Find(std::string_view name) const {
+    std::u16string wanted;
+    try {
+      wanted = Utf8ToUtf16(name);
+    } catch (const FormatError&) {
+      return sheets.size();
+    }
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+      if (EqualsIgnoringAsciiCase(sheets[i].name, wanted)) return i;
+    }
+    return sheets.size();
+  }
+
+  const Sheet& Worksheet(std::string_view name) const {
+    std::size_t i = Find(name);
+    if (i == sheets.size()) throw FormatError("工作簿中没有工作表 " + std::string(name));
+    if (!sheets[i].worksheet) throw FormatError("工作表 " + std::string(name) + " 不是普通工作表");
+    return sheets[i];
+  }
+
+  CompoundEntry* WorkbookEntry() {
+    for (CompoundEntry& e : container.children) {
+      if (!e.storage && SameName(e.name, kWorkbookStream)) return &e;
+    }
+    return nullptr;
+  }
+};
+
+Workbook::Workbook() : impl_(std::make_unique<Impl>()) {}
+Workbook::~Workbook() = default;
+Workbook::Workbook(Workbook&&) noexcept = default;
+Workbook& Workbook::operator=(Workbook&&) noexcept = default;
+
+Workbook Workbook::New() {
+  Workbook book;
+  book.impl_->container.name = "Root Entry";
+  book.impl_->container.storage = true;
+  book.impl_->container.classId = kExcelClassId;
+  CompoundEntry stream;
+  stream.name = kWorkbookStream;
+  book.impl_->container.children.push_back(std::move(stream));
+  book.impl_->globals = NewGlobals();
+  return book;
+}
+
+Workbook Workbook::Parse(std::span<const std::uint8_t> fileBytes) {
+  if (fileBytes.empty()) throw FormatError("文件为空，不是 Excel 97-2003 工作簿");
+  Workbook book;
+  Impl& impl = *book.impl_;
+  impl.container = ReadCompoundFile(fileBytes);
+  bool hasBiff5 = std::any_of(
+      impl.container.children.begin(), impl.container.children.end(),
+      [](const CompoundEntry& e) { return !e.storage && SameName(e.name, kBiff5Stream); });
+  CompoundEntry* entry = impl.WorkbookEntry();
+  if (!entry && hasBiff5)
+    throw FormatError("文件是 Excel 5.0/95 工作簿，只支持 Excel 97-2003 格式");
+  if (!entry) throw FormatError(kNotWorkbook);
+  // A second, older copy of the workbook would go stale on the first append.
+  if (hasBiff5) throw FormatError("工作簿中含有无法安全保留的内容：Excel 5.0/95 格式的副本");
+
+  std::span<const std::uint8_t> stream = entry->data;
+  std::size_t globalsEnd = 0;
+  impl.globals = ParseGlobals(stream, globalsEnd);
+  std::vector<std::pair<std::size_t, std::size_t>> extents;
+  for (const BoundSheet& b : BoundSheets(impl.globals)) {
+    if (b.position < globalsEnd) throw FormatError(kDamaged);
+    std::size_t length = SubstreamLength(stream, b.position);
+    extents.emplace_back(b.position, b.position + length);
+    Sheet sheet;
+    sheet.name = b.name;
+    sheet.stream.bytes.assign(stream.begin() + static_cast<std::ptrdiff_t>(b.position),
+                              stream.begin() + static_cast<std::ptrdiff_t>(b.position + length));
+    sheet.stream.basePosition = b.position;
+    sheet.worksheet = b.type == 0 && IsWorksheet(sheet.stream.bytes);
+    impl.sheets.push_back(std::move(sheet));
+  }
+  CheckCoverage(stream, globalsEnd, std::move(extents));
+  entry->data.clear();
+  entry->data.shrink_to_fit();
+  return book;
+}
+
+std::vector<std::uint8_t> Workbook::Serialize() const {
+  if (impl_->sheets.empty()) throw FormatError("工作簿中没有工作表");
+  BuiltGlobals globals = BuildGlobals(impl_->globals);
+  std::vector<std::uint8_t> stream = std::move(globals.bytes);
+  for (std::size_t i = 0; i < impl_->sheets.size(); ++i) {
+    const Substream& sheet = impl_->sheets[i].stream;
+    std::size_t position = stream.size();
+    if (position > UINT32_MAX) throw FormatError("工作簿过大，无法保存为 Excel 97-2003 格式");
+    PutU32(stream, globals.sheetPositionFields.at(i), static_cast<std::uint32_t>(position));
+    stream.insert(stream.end(), sheet.bytes.begin(), sheet.bytes.end());
+    PlaceSubstream(std::span(stream).subspan(position), sheet.basePosition, position);
+  }
+  if (stream.size() < kMinStreamSize) stream.resize(kMinStreamSize, 0);
+
+  CompoundEntry container = impl_->container;
+  for (CompoundEntry& e : container.children) {
+    if (!e.storage && SameName(e.name, kWorkbookStream)) e.data = std::move(stream);
+  }
+  return WriteCompoundFile(container);
+}
+
+bool Workbook::HasSheet(std::string_view name) const {
+  return impl_->Find(name) < impl_->sheets.size();
+}
+
+std::vector<std::string> Workbook::SheetNames() const {
+  std::vector<std::string> names;
+  for (const Sheet& s : impl_->sheets) names.push_back(Utf16ToUtf8(s.name));
+  return names;
+}
+
+void Workbook::AddSheet(std::string_view name, const Row& header) {
+  std::u16string checked = CheckedSheetName(name);
+  if (HasSheet(name)) throw FormatError("工作表 " + std::string(name) + " 已存在");
+  SharedStrings strings = impl_->globals.sst;
+  Sheet sheet;
+  sheet.name = checked;
+  sheet.worksheet = true;
+  sheet.stream.bytes = AppendToSheet(EmptyWorksheet(impl_->sheets.empty()), {header},
+                                     impl_->globals.xfs, strings, name)
+                           .bytes;
+  impl_->globals.sst = std::move(strings);
+  AddBoundSheet(impl_->globals, checked);
+  impl_->sheets.push_back(std::move(sheet));
+}
+
+std::vector<Row> Workbook::ReadSheet(std::string_view name) const {
+  return ReadCells(impl_->Worksheet(name).stream.bytes, impl_->globals.sst);
+}
+
+std::size_t Workbook::UsedRowCount(std::string_view name) const {
+  return CountUsedRows(impl_->Worksheet(name).stream.bytes);
+}
+
+void Workbook::AppendRows(std::string_view name, const std::vector<Row>& rows) {
+  if (rows.empty()) return;
+  const Sheet& sheet = impl_->Worksheet(name);
+  std::size_t index = impl_->Find(name);
+  // Everything that can fail happens on copies; the workbook changes only
+  // once all of it has succeeded.
+  SharedStrings strings = impl_->globals.sst;
+  AppendedSheet appended =
+      AppendToSheet(sheet.stream.bytes, rows, impl_->globals.xfs, strings, name);
+  auto tableName = FindTableName(impl_->globals, index, sheet.name, appended.usedBefore);
+
+  impl_->sheets[index].stream = {std::move(appended.bytes), 0};
+  impl_->globals.sst = std::move(strings);
+  if (tableName) {
+    auto lastRow = static_cast<std::uint16_t>(appended.usedBefore + rows.size() - 1);
+    PutU16(impl_->globals.records[tableName->record].data, tableName->lastRowAt, lastRow);
+  }
+}
+
+}  // namespace xls

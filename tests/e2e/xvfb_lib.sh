@@ -1,0 +1,87 @@
+# Shared steps of the tests that drive the real program in a real X server.
+# Source it; it starts Xvfb on a free display and cleans up on exit.
+
+set -euo pipefail
+
+QUORVEL="${QUORVEL:?path of the quorvel executable}"
+ARTIFACTS="${ARTIFACTS:-$(pwd)}"
+mkdir -p "$ARTIFACTS"
+
+WORK="$(mktemp -d)"
+XVFB_PID=""
+APP_PID=""
+
+cleanup() {
+  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+start_xvfb() {
+  local fdfile="$WORK/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" 2>"$WORK/xvfb.log" &
+  XVFB_PID=$!
+  for _ in $(seq 100); do
+    [ -s "$fdfile" ] && break
+    sleep 0.1
+  done
+  [ -s "$fdfile" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$fdfile")"
+  export QT_QPA_PLATFORM=xcb
+}
+
+# start_app DIR: starts quorvel with DIR as its working directory.
+start_app() {
+  (cd "$1" && exec "$QUORVEL") >"$WORK/app.log" 2>&1 &
+  APP_PID=$!
+}
+
+# wait_window TITLE: prints the id of the window with that title.
+wait_window() {
+  local id=""
+  for _ in $(seq 150); do
+    id="$(xdotool search --name "^$1\$" 2>/dev/null | head -n1 || true)"
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$APP_PID" 2>/dev/null || fail "the program ended early: $(cat "$WORK/app.log")"
+    sleep 0.2
+  done
+  fail "no window titled $1"
+}
+
+# keys WINDOW KEY...: gives the window the focus and presses the keys.
+keys() {
+  local window="$1"
+  shift
+  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+  xdotool key --delay 40 "$@"
+}
+
+# type_text WINDOW TEXT: types the text into the focused control.
+type_text() {
+  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+  xdotool type --delay 30 "$2"
+}
+
+screenshot() {
+  import -window root "$ARTIFACTS/$1"
+}
+
+# wait_exit: waits for the program; its exit status is left in EXIT_STATUS.
+EXIT_STATUS=""
+wait_exit() {
+  local status=0
+  for _ in $(seq 100); do
+    kill -0 "$APP_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$APP_PID" 2>/dev/null && fail "the program did not end"
+  wait "$APP_PID" || status=$?
+  APP_PID=""
+  EXIT_STATUS="$status"
+}

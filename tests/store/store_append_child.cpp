@@ -1,0 +1,38 @@
+// Appends experiment rows labelled 第<n>次计算 for n = first … first+count-1,
+// one connection each, and prints n on a line of its own as soon as that
+// row's close has returned. The fault tests run it, kill it and count.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "store/workbook_statements.h"
+#include "store/workbook_store.h"
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: store_append_child WORKBOOK FIRST COUNT PAUSE_MS\n");
+    return 2;
+  }
+  const std::string file = argv[1];
+  const long first = std::atol(argv[2]);
+  const long count = std::atol(argv[3]);
+  const auto pauseUs = static_cast<useconds_t>(std::atol(argv[4]) * 1000);
+  for (long n = first; n < first + count; ++n) {
+    try {
+      WorkbookStore store;
+      store.Open(file);
+      store.Execute(ExperimentRowStatement("第" + std::to_string(n) + "次计算",
+                                           static_cast<double>(n), 0, 0, 0, 0));
+      store.Close();
+    } catch (const CException& failure) {
+      std::fprintf(stderr, "%s\n", failure.what());
+      return 1;
+    }
+    const std::string line = std::to_string(n) + "\n";  // unbuffered, so no line waits in a buffer
+    if (::write(STDOUT_FILENO, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return 3;
+    if (pauseUs > 0) ::usleep(pauseUs);
+  }
+  return 0;
+}

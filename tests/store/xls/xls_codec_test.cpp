@@ -1,0 +1,382 @@
+// The codec on its own: what it writes it reads back with the row blocks
+// and file pointers a reader may follow, bad input is refused with
+// FormatError, and a refused append changes nothing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "store/xls/bytes.h"
+#include "store/xls/compound.h"
+#include "store/xls/records.h"
+#include "store/xls_workbook.h"
+
+namespace {
+
+using xls::CellValue;
+using xls::FormatError;
+using xls::Row;
+using xls::Workbook;
+using Bytes = std::vector<std::uint8_t>;
+
+Row ExperimentHeader() {
+  return {CellValue::Text("参数"),         CellValue::Text("土壤空隙度"),
+          CellValue::Text("A值"),          CellValue::Text("透水土粒数量"),
+          CellValue::Text("土壤机械组成"), CellValue::Text("土壤渗透率")};
+}
+
+Row GridHeader() {
+  Row header;
+  for (int i = 1; i <= 51; ++i) header.push_back(CellValue::Text(std::to_string(i)));
+  return header;
+}
+
+Row ExperimentRow(int run) {
+  return {CellValue::Text("第" + std::to_string(run) + "次计算"),
+          CellValue::Number(45.123402),
+          CellValue::Number(run * 0.25),
+          CellValue::Number(-3.5),
+          CellValue::Number(1e-300 * run),
+          CellValue::Number(0)};
+}
+
+Row GridRow(int i) {
+  Row row;
+  for (int j = 1; j <= 51; ++j) row.push_back(CellValue::Number(52.8984 + i * 0.001 + j));
+  return row;
+}
+
+Workbook Reparse(const Workbook& book) { return Workbook::Parse(book.Serialize()); }
+
+Workbook ExperimentBook(int runs) {
+  Workbook book = Workbook::New();
+  book.AddSheet("data", ExperimentHeader());
+  std::vector<Row> rows;
+  for (int run = 1; run <= runs; ++run) rows.push_back(ExperimentRow(run));
+  book.AppendRows("data", rows);
+  return book;
+}
+
+Bytes WorkbookStream(const Bytes& file) {
+  xls::CompoundEntry root = xls::ReadCompoundFile(file);
+  for (const auto& e : root.children) {
+    if (e.name == "Workbook") return e.data;
+  }
+  ADD_FAILURE() << "no Workbook stream";
+  return {};
+}
+
+Bytes CompoundWith(const std::string& streamName, const Bytes& data) {
+  xls::CompoundEntry root;
+  root.storage = true;
+  xls::CompoundEntry stream;
+  stream.name = streamName;
+  stream.data = data;
+  root.children.push_back(stream);
+  return xls::WriteCompoundFile(root);
+}
+
+xls::RecordView RecordAt(const Bytes& stream, std::size_t at) {
+  xls::RecordCursor cursor(stream, at);
+  return cursor.Next();
+}
+
+// Follows what a reader may follow: every BOUNDSHEET to its BOF, every
+// INDEX to DEFCOLWIDTH and its DBCELLs, every DBCELL back to its first ROW
+// and the first cell of each row; DIMENSIONS must enclose every cell.
+void ExpectConsistentPointers(const Bytes& file) {
+  Bytes stream = WorkbookStream(file);
+  xls::RecordCursor globals(stream);
+  std::vector<std::size_t> sheets;
+  for (xls::RecordView r = globals.Next(); r.type != xls::rec::kEof; r = globals.Next()) {
+    if (r.type == xls::rec::kBoundSheet) sheets.push_back(xls::GetU32(r.data, 0));
+  }
+  for (std::size_t sheet : sheets) {
+    ASSERT_EQ(RecordAt(stream, sheet).type, xls::rec::kBof);
+    xls::RecordCursor cursor(stream, sheet);
+    std::uint32_t rowsBegin = 0, rowsEnd = 0, colsBegin = 0, colsEnd = 0;
+    std::size_t cells = 0;
+    for (xls::RecordView r = cursor.Next(); r.type != xls::rec::kEof; r = cursor.Next()) {
+      if (r.type == xls::rec::kIndex) {
+        EXPECT_EQ(RecordAt(stream, xls::GetU32(r.data, 12)).type, xls::rec::kDefColWidth);
+        for (std::size_t at = 16; at < r.data.size(); at += 4) {
+          EXPECT_EQ(RecordAt(stream, xls::GetU32(r.data, at)).type, xls::rec::kDbCell);
+        }
+      } else if (r.type == xls::rec::kDbCell) {
+        // The block's ROW records lie back to back from the first one; each
+        // offset leads to the first cell of the matching row.
+        std::size_t firstRow = r.offset - xls::GetU32(r.data, 0);
+        std::size_t cell = firstRow + 20;
+        for (std::size_t at = 4, i = 0; at < r.data.size(); at += 2, ++i) {
+          xls::RecordView row = RecordAt(stream, firstRow + 20 * i);
+          ASSERT_EQ(row.type, xls::rec::kRow);
+          cell += xls::GetU16(r.data, at);
+          xls::RecordView first = RecordAt(stream, cell);
+          EXPECT_TRUE(first.type == xls::rec::kLabelSst || first.type == xls::rec::kNumber ||
+                      first.type == xls::rec::kRk);
+          EXPECT_EQ(xls::GetU16(first.data, 0), xls::GetU16(row.data, 0));
+        }
+      } else if (r.type == xls::rec::kDimensions) {
+        rowsBegin = xls::GetU32(r.data, 0);
+        rowsEnd = xls::GetU32(r.data, 4);
+        colsBegin = xls::GetU16(r.data, 8);
+        colsEnd = xls::GetU16(r.data, 10);
+      } else if (r.type == xls::rec::kLabelSst || r.type == xls::rec::kNumber ||
+                 r.type == xls::rec::kRk) {
+        ++cells;
+        std::uint16_t row = xls::GetU16(r.data, 0), col = xls::GetU16(r.data, 2);
+        EXPECT_TRUE(row >= rowsBegin && row < rowsEnd && col >= colsBegin && col < colsEnd)
+            << "cell " << row << "," << col << " outside DIMENSIONS";
+      }
+    }
+    if (cells == 0) {
+      EXPECT_EQ(rowsEnd, 0u);
+    }
+  }
+}
+
+TEST(XlsRoundTrip, NewWorkbookGivesBackHeadersAndRows) {
+  Workbook book = Workbook::New();
+  book.AddSheet("data", ExperimentHeader());
+  book.AddSheet("grid", GridHeader());
+  std::vector<Row> experiment;
+  for (int run = 1; run <= 3; ++run) experiment.push_back(ExperimentRow(run));
+  std::vector<Row> grid;
+  for (int i = 1; i <= 50; ++i) grid.push_back(GridRow(i));
+  book.AppendRows("data", experiment);
+  book.AppendRows("grid", grid);
+
+  Workbook back = Reparse(book);
+  EXPECT_EQ(back.SheetNames(), (std::vector<std::string>{"data", "grid"}));
+  std::vector<Row> want = {ExperimentHeader()};
+  want.insert(want.end(), experiment.begin(), experiment.end());
+  EXPECT_EQ(back.ReadSheet("data"), want);
+  std::vector<Row> gridWant = {GridHeader()};
+  gridWant.insert(gridWant.end(), grid.begin(), grid.end());
+  EXPECT_EQ(back.ReadSheet("grid"), gridWant);
+  EXPECT_EQ(back.UsedRowCount("grid"), 51u);
+  ExpectConsistentPointers(book.Serialize());
+}
+
+TEST(XlsRoundTrip, AppendsAccumulateAcrossRewrites) {
+  // Each append goes through the file as the store does it; the first sheet
+  // moves the second one, whose pointers must follow.
+  Workbook book = Workbook::New();
+  book.AddSheet("data", ExperimentHeader());
+  book.AddSheet("grid", GridHeader());
+  std::vector<Row> grid;
+  for (int i = 1; i <= 40; ++i) grid.push_back(GridRow(i));
+  book.AppendRows("grid", grid);
+  Bytes file = book.Serialize();
+  std::vector<Row> want = {ExperimentHeader()};
+  for (int run = 1; run <= 70; ++run) {
+    Workbook step = Workbook::Parse(file);
+    step.AppendRows("data", {ExperimentRow(run)});
+    if (run % 10 == 0) step.AppendRows("grid", {GridRow(run)});
+    file = step.Serialize();
+    want.push_back(ExperimentRow(run));
+  }
+  Workbook back = Workbook::Parse(file);
+  EXPECT_EQ(back.ReadSheet("data"), want);
+  EXPECT_EQ(back.UsedRowCount("grid"), 48u);
+  EXPECT_EQ(back.ReadSheet("grid")[47], GridRow(70));
+  ExpectConsistentPointers(file);
+}
+
+TEST(XlsRoundTrip, NumbersComeBackBitForBit) {
+  const double values[] = {
+      0.0,         -0.0,      1.0,       -1.0,   536870911.0, -536870912.0,
+      536870912.0, 0.1,       45.123402, 1e-300, 5e-324,      std::numeric_limits<double>::max(),
+      -2.5,        1048576.0, 0.5,       3.0e15};
+  Row row;
+  for (double v : values) row.push_back(CellValue::Number(v));
+  Workbook book = Workbook::New();
+  book.AddSheet("n", row);
+  Row back = Reparse(book).ReadSheet("n").at(0);
+  ASSERT_EQ(back.size(), row.size());
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    EXPECT_EQ(std::memcmp(&back[i].number, &values[i], sizeof(double)), 0) << values[i];
+  }
+}
+
+TEST(XlsRoundTrip, StringsLongerThanARecordAreSplitAndJoined) {
+  // Texts that fill several CONTINUE records, breaking inside characters
+  // of both widths, and enough strings for several EXTSST buckets.
+  std::string chinese, latin;
+  for (int i = 0; i < 9000; ++i) chinese += "土";
+  for (int i = 0; i < 20000; ++i) latin += static_cast<char>('a' + i % 26);
+  std::vector<Row> rows = {{CellValue::Text(chinese), CellValue::Text(latin)},
+                           {CellValue::Text(latin + "é"), CellValue::Text("x" + chinese)}};
+  for (int i = 0; i < 3000; ++i)
+    rows.push_back({CellValue::Text("第" + std::to_string(i) + "次计算")});
+  Workbook book = Workbook::New();
+  book.AddSheet("data", ExperimentHeader());
+  book.AppendRows("data", rows);
+  std::vector<Row> back = Reparse(book).ReadSheet("data");
+  ASSERT_EQ(back.size(), rows.size() + 1);
+  EXPECT_TRUE(std::equal(rows.begin(), rows.end(), back.begin() + 1));
+}
+
+TEST(XlsRoundTrip, SheetNamesAndEmptyCells) {
+  Workbook book = Workbook::New();
+  book.AddSheet("Data",
+                {CellValue::Text("a"), CellValue{}, CellValue::Text(""), CellValue::Number(2)});
+  EXPECT_TRUE(book.HasSheet("data"));
+  EXPECT_TRUE(book.HasSheet("DATA"));
+  EXPECT_FALSE(book.HasSheet("grid"));
+  book.AppendRows("data", {{CellValue{}, CellValue::Number(1)}});
+  Workbook back = Reparse(book);
+  EXPECT_EQ(back.SheetNames(), std::vector<std::string>{"Data"});
+  // Empty texts are written as no cell at all.
+  EXPECT_EQ(
+      back.ReadSheet("data"),
+      (std::vector<Row>{{CellValue::Text("a"), CellValue{}, CellValue{}, CellValue::Number(2)},
+                        {CellValue{}, CellValue::Number(1)}}));
+}
+
+TEST(XlsRefusals, BadCallsThrowAndChangeNothing) {
+  Workbook book = ExperimentBook(2);
+  const Bytes before = book.Serialize();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+  } cases[] = {
+      {"NaN",
+       [&] {
+         book.AppendRows("data", {ExperimentRow(3), {CellValue::Number(nan)}});
+       }},
+      {"infinity",
+       [&] {
+         book.AppendRows("data", {{CellValue::Text("x"), CellValue::Number(-inf)}});
+       }},
+      {"invalid UTF-8", [&] { book.AppendRows("data", {{CellValue::Text("\xE5\x9C")}}); }},
+      {"257 columns", [&] { book.AppendRows("data", {Row(257, CellValue::Number(1))}); }},
+      {"text too long",
+       [&] { book.AppendRows("data", {{CellValue::Text(std::string(32768, 'a'))}}); }},
+      {"unknown sheet", [&] { book.AppendRows("grid", {ExperimentRow(1)}); }},
+      {"sheet exists", [&] { book.AddSheet("DATA", {}); }},
+      {"name with colon", [&] { book.AddSheet("a:b", {}); }},
+      {"name too long", [&] { book.AddSheet(std::string(32, 'a'), {}); }},
+      {"empty name", [&] { book.AddSheet("", {}); }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THROW(c.call(), FormatError) << c.what;
+    EXPECT_EQ(book.Serialize(), before) << c.what;
+  }
+  EXPECT_THROW(book.ReadSheet("grid"), FormatError);
+  EXPECT_THROW(Workbook::New().Serialize(), FormatError);
+}
+
+TEST(XlsRefusals, RowLimitHoldsAndLeavesTheWorkbookAsItWas) {
+  Workbook book = Workbook::New();
+  book.AddSheet("data", ExperimentHeader());
+  std::vector<Row> rows(xls::kMaxRows - 2, ExperimentRow(7));
+  book.AppendRows("data", rows);
+  ASSERT_EQ(book.UsedRowCount("data"), xls::kMaxRows - 1);
+  const Bytes before = book.Serialize();
+  try {
+    book.AppendRows("data", {ExperimentRow(1), ExperimentRow(2)});
+    ADD_FAILURE() << "appended past the row limit";
+  } catch (const FormatError& e) {
+    EXPECT_STREQ(e.what(), "工作表 data 已达到 65536 行上限");
+  }
+  EXPECT_EQ(book.Serialize(), before);
+
+  book.AppendRows("data", {ExperimentRow(1)});
+  Workbook full = Reparse(book);
+  EXPECT_EQ(full.UsedRowCount("data"), xls::kMaxRows);
+  EXPECT_EQ(full.ReadSheet("data").back(), ExperimentRow(1));
+  EXPECT_THROW(full.AppendRows("data", {ExperimentRow(2)}), FormatError);
+  ExpectConsistentPointers(book.Serialize());
+}
+
+TEST(XlsRefusals, FilesThatAreNoBiff8WorkbookAreRefused) {
+  const Bytes good = ExperimentBook(40).Serialize();
+  const Bytes goodStream = WorkbookStream(good);
+  std::mt19937 random(7);
+  auto noise = [&](std::size_t n) {
+    Bytes b(n);
+    for (auto& x : b) x = static_cast<std::uint8_t>(random());
+    return b;
+  };
+  Bytes zip = {'P', 'K', 3, 4, 20, 0, 0, 0, 8, 0};
+  Bytes zipTail = noise(2000);
+  zip.insert(zip.end(), zipTail.begin(), zipTail.end());
+  Bytes biff5 = goodStream;
+  biff5[4] = 0x00;
+  biff5[5] = 0x05;  // BOF version 5
+  Bytes encrypted = goodStream;
+  const Bytes filePass = {0x2F, 0x00, 0x06, 0x00, 0, 0, 1, 0, 1, 0};
+  encrypted.insert(encrypted.begin() + 20, filePass.begin(), filePass.end());
+  Bytes stray = goodStream;
+  stray.resize(stray.size() + 8, 0x41);
+
+  struct Case {
+    const char* what;
+    Bytes file;
+  } cases[] = {
+      {"empty", {}},
+      {"one byte", {0xD0}},
+      {"random bytes", noise(5000)},
+      {"xlsx renamed", zip},
+      {"compound file header only", Bytes(good.begin(), good.begin() + 512)},
+      {"truncated compound file",
+       Bytes(good.begin(), good.begin() + static_cast<long>(good.size() / 2))},
+      {"no Workbook stream", CompoundWith("Other", goodStream)},
+      {"Excel 5.0 Book stream", CompoundWith("Book", goodStream)},
+      {"BIFF5 in the Workbook stream", CompoundWith("Workbook", biff5)},
+      {"encrypted", CompoundWith("Workbook", encrypted)},
+      {"truncated Workbook stream",
+       CompoundWith("Workbook", Bytes(goodStream.begin(), goodStream.begin() + 900))},
+      {"empty Workbook stream", CompoundWith("Workbook", {})},
+      {"random Workbook stream", CompoundWith("Workbook", noise(6000))},
+      {"data behind the last sheet", CompoundWith("Workbook", stray)},
+  };
+  for (const Case& c : cases) {
+    try {
+      Workbook::Parse(c.file);
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const FormatError& e) {
+      EXPECT_GT(std::strlen(e.what()), 0u) << c.what;
+    }
+  }
+}
+
+TEST(XlsRefusals, DamagedCopiesNeverCrashOrPassAsGood) {
+  // Flipped bytes anywhere in a good file: each copy is either refused with
+  // FormatError or still reads, appends and writes (the sanitizer build
+  // watches for anything worse).
+  const Bytes good = ExperimentBook(40).Serialize();
+  std::mt19937 random(11);
+  for (int round = 0; round < 1500; ++round) {
+    Bytes copy = good;
+    int flips = 1 + static_cast<int>(random() % 8);
+    for (int i = 0; i < flips; ++i) {
+      copy[random() % copy.size()] = static_cast<std::uint8_t>(random());
+    }
+    Bytes written;
+    try {
+      Workbook book = Workbook::Parse(copy);
+      for (const std::string& name : book.SheetNames()) {
+        book.ReadSheet(name);
+        book.AppendRows(name, {ExperimentRow(1)});
+      }
+      written = book.Serialize();
+    } catch (const FormatError&) {
+      continue;
+    }
+    // What the codec accepted and wrote, it reads again.
+    EXPECT_NO_THROW(Workbook::Parse(written)) << "round " << round;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,299 @@
+// The calculator chain of the main window through its real widgets, with
+// the results read back from the fields and from the workbooks.
+#include <QtTest>
+
+#include "calc/field_text.h"
+#include "calc/structure.h"
+#include "tests/ui/ui_test_support.h"
+#include "tests/ui/workbook_reading.h"
+#include "ui/main_calc_dlg.h"
+#include "ui/shared_composition.h"
+
+using namespace uitest;
+
+namespace {
+
+constexpr char kExperiment[] = "实验数据.xls";
+constexpr char kGrid[] = "实验数据二.xls";
+
+// The value a grid cell holds once written with six decimals.
+double Stored(double value) { return calc::ParseNumber(calc::FormatFixed(value, 6)); }
+
+std::vector<xls::Row> ExpectedGridBlock() {
+  const calc::PorosityGrid grid(0);
+  std::vector<xls::Row> rows;
+  for (int i = 1; i <= calc::kGridRows; ++i) {
+    xls::Row row;
+    for (double v : grid.RowPorosities(i)) row.push_back(xls::CellValue::Number(Stored(v)));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<xls::Row> DataRows(const QString& path) {
+  std::vector<xls::Row> rows = ReadDataSheet(path);
+  if (!rows.empty()) rows.erase(rows.begin());  // the header row
+  return rows;
+}
+
+QStringList Structure(CDialog& d) {
+  return {Text(d, 1006), Text(d, 1008), Text(d, 1009), Text(d, 1011)};
+}
+
+}  // namespace
+
+class CalculatorChainTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    m_dir = std::make_unique<WorkingDirectory>();
+    m_log = std::make_unique<MessageLog>();
+    SharedComposition = {};
+    m_dialog = std::make_unique<CMainCalcDlg>();
+    QVERIFY(ShowActive(*m_dialog));
+  }
+  void cleanup() {
+    m_dialog.reset();
+    m_log.reset();
+    m_dir.reset();
+  }
+
+  void startUpCreatesBothTables() {
+    const auto experiment = ReadDataSheet(m_dir->File(kExperiment));
+    QCOMPARE(experiment.size(), std::size_t{1});
+    const xls::Row header = {xls::CellValue::Text("参数"),         xls::CellValue::Text("土壤空隙度"),
+                             xls::CellValue::Text("A值"),          xls::CellValue::Text("透水土粒数量"),
+                             xls::CellValue::Text("土壤机械组成"), xls::CellValue::Text("土壤渗透率")};
+    QVERIFY(experiment[0] == header);
+    const auto grid = ReadDataSheet(m_dir->File(kGrid));
+    QCOMPARE(grid.size(), std::size_t{1});
+    QCOMPARE(grid[0].size(), std::size_t{51});
+    QVERIFY(grid[0].front() == xls::CellValue::Text("1"));
+    QVERIFY(grid[0].back() == xls::CellValue::Text("51"));
+  }
+
+  void secondStartChangesNothing() {
+    const QByteArray experiment = FileBytes(m_dir->File(kExperiment));
+    const QByteArray grid = FileBytes(m_dir->File(kGrid));
+    CMainCalcDlg second;
+    second.Create();
+    QCOMPARE(FileBytes(m_dir->File(kExperiment)), experiment);
+    QCOMPARE(FileBytes(m_dir->File(kGrid)), grid);
+    QVERIFY(m_log->messages.empty());
+  }
+
+  void porosityRunSearchesAndRecordsTheGrid_data() {
+    QTest::addColumn<QString>("particle");
+    QTest::addColumn<QString>("bulk");
+    QTest::addColumn<QStringList>("structure");
+    QTest::newRow("2.65/1.25") << "2.65" << "1.25" << QStringList{"26", "74", "90", "10"};
+    QTest::newRow("2.7/1.35") << "2.7" << "1.35" << QStringList{"28", "72", "66", "34"};
+    QTest::newRow("2.6/1.2") << "2.6" << "1.2" << QStringList{"10", "90", "34", "66"};
+    QTest::newRow("first cell") << "2.65" << "1.2482" << QStringList{"2", "98", "0", "100"};
+    QTest::newRow("low end") << "2.65" << "2.1" << QStringList{"100", "0", "0", "100"};
+    QTest::newRow("high end") << "2.65" << "" << QStringList{"2", "98", "100", "0"};
+  }
+  void porosityRunSearchesAndRecordsTheGrid() {
+    QFETCH(QString, particle);
+    QFETCH(QString, bulk);
+    QFETCH(QStringList, structure);
+    CMainCalcDlg& d = *m_dialog;
+    TypeInto(d, 1001, particle);
+    TypeInto(d, 1005, bulk);
+    Click(d, 1004);
+    QVERIFY(m_log->messages.empty());
+    QCOMPARE(Structure(d), structure);
+    QVERIFY(DataRows(m_dir->File(kGrid)) == ExpectedGridBlock());
+  }
+
+  void twoRunsAppendTwoIdenticalBlocks() {
+    CMainCalcDlg& d = *m_dialog;
+    TypeInto(d, 1001, "2.65");
+    TypeInto(d, 1005, "1.25");
+    Click(d, 1004);
+    TypeInto(d, 1005, "1.35");
+    Click(d, 1004);
+    std::vector<xls::Row> expected = ExpectedGridBlock();
+    const auto block = expected;
+    expected.insert(expected.end(), block.begin(), block.end());
+    QVERIFY(DataRows(m_dir->File(kGrid)) == expected);
+  }
+
+  void refusedRunAppendsNothing() {
+    const QByteArray before = FileBytes(m_dir->File(kGrid));
+    CMainCalcDlg& d = *m_dialog;
+    TypeInto(d, 1001, "1.2");
+    TypeInto(d, 1005, "2.65");
+    Click(d, 1004);
+    QCOMPARE(FileBytes(m_dir->File(kGrid)), before);
+  }
+
+  void failedGridWriteIsReportedAndStoresNothing_data() {
+    QTest::addColumn<int>("fault");
+    QTest::newRow("not a workbook") << 0;
+    QTest::newRow("another table") << 1;
+  }
+  void failedGridWriteIsReportedAndStoresNothing() {
+    QFETCH(int, fault);
+    const QString grid = m_dir->File(kGrid);
+    if (fault == 0) {
+      WriteFileBytes(grid, QByteArray("these are not the bytes of a workbook"));
+    } else {
+      // A real workbook whose table has other columns.
+      QFile::remove(grid);
+      QFile::copy(m_dir->File(kExperiment), grid);
+      WriteFileBytes(grid, FileBytes(grid));
+    }
+    const QByteArray before = FileBytes(grid);
+    CMainCalcDlg& d = *m_dialog;
+    for (int id : {1006, 1008, 1009, 1011}) Field(d, id)->setText("7");
+    TypeInto(d, 1001, "2.65");
+    TypeInto(d, 1005, "1.25");
+    Click(d, 1004);
+    QCOMPARE(m_log->messages.size(), std::size_t{1});
+    QCOMPARE(m_log->messages[0].type & MB_ICONMASK, MB_ICONSTOP);
+    QVERIFY2(m_log->messages[0].text.find(kGrid) != std::string::npos, m_log->messages[0].text.c_str());
+    QCOMPARE(Text(d, 1007), QString("52.8302%"));
+    QCOMPARE(Structure(d), (QStringList{"7", "7", "7", "7"}));
+    QCOMPARE(FileBytes(grid), before);
+    QVERIFY(d.isVisible());
+  }
+
+  void coefficientA_data() {
+    QTest::addColumn<QStringList>("inputs");
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("kmax");
+    QTest::newRow("row 1") << QStringList{"0", "100", "0", "100"} << "0.4142" << "53.5427";
+    QTest::newRow("row 21") << QStringList{"20", "80", "50", "50"} << "0.5290" << "58.1301";
+    QTest::newRow("row 14, single precision") << QStringList{"10", "90", "30", "70"} << "0.4917" << "56.5245";
+    QTest::newRow("row 26") << QStringList{"0", "100", "50", "50"} << "0.5577" << "59.2270";
+    QTest::newRow("row 45") << QStringList{"0", "100", "88", "12"} << "0.6668" << "63.6350";
+    QTest::newRow("empty") << QStringList{"", "", "", ""} << "0.0000" << "53.5427";
+    QTest::newRow("above all") << QStringList{"100", "100", "100", "100"} << "1.5297" << "65.0112";
+  }
+  void coefficientA() {
+    QFETCH(QStringList, inputs);
+    QFETCH(QString, a);
+    QFETCH(QString, kmax);
+    CMainCalcDlg& d = *m_dialog;
+    const int ids[] = {1006, 1008, 1009, 1011};
+    for (int i = 0; i < 4; ++i) TypeInto(d, ids[i], inputs[i]);
+    Click(d, 1012);
+    QCOMPARE(Text(d, 1013), a);
+    QCOMPARE(Text(d, 1055), a);
+    QCOMPARE(Text(d, 1018), kmax);
+  }
+
+  void permeableShareIsMirrored_data() {
+    QTest::addColumn<QString>("k");
+    QTest::addColumn<QString>("kmax");
+    QTest::addColumn<QString>("lambda");
+    QTest::newRow("K% text") << "52.8302%" << "53.5427" << "98.6693";
+    QTest::newRow("50") << "50" << "53.5427" << "93.3834";
+    QTest::newRow("K empty") << "" << "53.5427" << "0.0000";
+    QTest::newRow("above 100") << "60" << "59.2270" << "101.3052";
+    QTest::newRow("Kmax empty") << "50" << "" << "inf";
+  }
+  void permeableShareIsMirrored() {
+    QFETCH(QString, k);
+    QFETCH(QString, kmax);
+    QFETCH(QString, lambda);
+    CMainCalcDlg& d = *m_dialog;
+    Field(d, 1020)->setText(k);
+    Field(d, 1018)->setText(kmax);
+    Click(d, 1021);
+    QCOMPARE(Text(d, 1024), lambda);
+    QCOMPARE(QString::fromStdString(SharedComposition.lambdaIjText), lambda);
+  }
+
+  void compositionSum_data() {
+    QTest::addColumn<QStringList>("percents");  // ">1.0mm" first
+    QTest::addColumn<QString>("lambda");
+    QTest::addColumn<QString>("sum");
+    QTest::addColumn<float>("permeable");
+    QTest::newRow("crossing 0.10-0.05")
+        << QStringList{"0", "5", "10", "20", "20", "20", "10", "10", "5"} << "60" << "0.0000145" << 55.0f;
+    QTest::newRow("crossing 0.25-0.10")
+        << QStringList{"0", "0", "30", "30", "20", "10", "10", "0", "0"} << "50" << "0.0000428" << 40.0f;
+    QTest::newRow("exactly reached")
+        << QStringList{"0", "5", "10", "20", "20", "20", "10", "10", "0"} << "60" << "0.0000173" << 50.0f;
+    QTest::newRow("finest crosses")
+        << QStringList{"0", "0", "0", "0", "0", "0", "0", "0", "30"} << "20" << "0.0000000" << 20.0f;
+    QTest::newRow("lambda empty")
+        << QStringList{"0", "5", "10", "20", "20", "20", "10", "10", "5"} << "" << "0.0000000" << 0.0f;
+  }
+  void compositionSum() {
+    QFETCH(QStringList, percents);
+    QFETCH(QString, lambda);
+    QFETCH(QString, sum);
+    QFETCH(float, permeable);
+    CMainCalcDlg& d = *m_dialog;
+    const int ids[] = {1014, 1019, 1027, 1030, 1033, 1036, 1039, 1042, 1045};
+    for (int i = 0; i < 9; ++i) TypeInto(d, ids[i], percents[i]);
+    Field(d, 1024)->setText(lambda);
+    Click(d, 1051);
+    QCOMPARE(Text(d, 1049), sum);
+    QCOMPARE(Text(d, 1057), sum);
+    QCOMPARE(SharedComposition.permeableSum, permeable);
+  }
+
+  void permeabilityRunsAreNumberedAndRecorded() {
+    CMainCalcDlg& d = *m_dialog;
+    Field(d, 1052)->setText("50");
+    Field(d, 1055)->setText("1");
+    Field(d, 1057)->setText("1");
+    Field(d, 1024)->setText("98.6693");
+    Click(d, 1053);
+    QCOMPARE(Text(d, 1056), QString("193072.3625"));
+    Field(d, 1052)->setText("45.1234%");
+    Field(d, 1055)->setText("0.5123");
+    Field(d, 1057)->setText("0.0012345");
+    Click(d, 1053);
+    QCOMPARE(Text(d, 1056), QString("52.6815"));
+    Click(d, 1050);  // clearing does not restart the numbering
+    Click(d, 1053);
+    QCOMPARE(Text(d, 1056), QString("0.0000"));
+    QVERIFY(m_log->messages.empty());
+    using xls::CellValue;
+    const std::vector<xls::Row> expected = {
+        {CellValue::Text("第1次计算"), CellValue::Number(50), CellValue::Number(1),
+         CellValue::Number(98.669296), CellValue::Number(1), CellValue::Number(193072.362451)},
+        {CellValue::Text("第2次计算"), CellValue::Number(45.123402), CellValue::Number(0.5123),
+         CellValue::Number(98.669296), CellValue::Number(0.001234), CellValue::Number(52.68147)},
+        {CellValue::Text("第3次计算"), CellValue::Number(0), CellValue::Number(0), CellValue::Number(0),
+         CellValue::Number(0), CellValue::Number(0)},
+    };
+    QVERIFY(DataRows(m_dir->File(kExperiment)) == expected);
+    QCOMPARE(d.RunCount(), 3);
+  }
+
+  void unrecordedRunIsWarnedAndNumberingGoesOn() {
+    const QString experiment = m_dir->File(kExperiment);
+    const QByteArray good = FileBytes(experiment);
+    WriteFileBytes(experiment, QByteArray("PK\x03\x04 not a workbook"));
+    CMainCalcDlg& d = *m_dialog;
+    Field(d, 1052)->setText("50");
+    Field(d, 1055)->setText("1");
+    Field(d, 1057)->setText("1");
+    Click(d, 1053);
+    QCOMPARE(Text(d, 1056), QString("193072.3625"));
+    QCOMPARE(m_log->messages.size(), std::size_t{1});
+    QCOMPARE(m_log->messages[0].type & MB_ICONMASK, MB_ICONWARNING);
+    QVERIFY(m_log->messages[0].text.find("第1次计算") != std::string::npos);
+    QVERIFY(m_log->messages[0].text.find(kExperiment) != std::string::npos);
+    WriteFileBytes(experiment, good);
+    Click(d, 1053);
+    const auto rows = DataRows(experiment);
+    QCOMPARE(rows.size(), std::size_t{1});
+    QVERIFY(rows[0][0] == xls::CellValue::Text("第2次计算"));
+  }
+
+ private:
+  std::unique_ptr<WorkingDirectory> m_dir;
+  std::unique_ptr<MessageLog> m_log;
+  std::unique_ptr<CMainCalcDlg> m_dialog;
+};
+
+QTEST_MAIN(CalculatorChainTest)
+#include "calculator_chain_test.moc"

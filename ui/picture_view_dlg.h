@@ -1,0 +1,70 @@
+// The scrolled picture window: one large picture behind a fixed view, moved
+// by the thumbs of its two bars. Templates 169 and 178.
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+#include <QRect>
+
+#include "framework/cdialog.h"
+#include "ui/picture_layout.h"
+
+class QFrame;
+class QKeyEvent;
+
+// Which of the two picture windows: its template, picture and controls.
+struct PictureViewConfig {
+  int templateId;
+  int pictureId;
+  int viewId;
+  int vScrollId;
+  int hScrollId;
+};
+
+inline constexpr PictureViewConfig kFormulaNotesView{169, 177, 1116, 1112, 1113};
+inline constexpr PictureViewConfig kReferenceChartView{178, 179, 1114, 1115, 1112};
+
+class CPictureViewDlg : public CDialog {
+ public:
+  explicit CPictureViewDlg(const PictureViewConfig& config, QWidget* parent = nullptr);
+
+  void LayoutPicture();
+
+  int HOffset() const { return m_hOffset; }
+  int VOffset() const { return m_vOffset; }
+  bool EraseSuppressed() const { return m_suppressErase != 0; }
+  QRect ViewRect() const { return m_viewRect; }
+  QPoint DrawOrigin() const { return {m_drawX, m_drawY}; }
+
+ protected:
+  void DoDataExchange() override;
+  int OnInitDialog() override;
+  void OnHScroll(unsigned code, int position, QScrollBar* bar) override;
+  void OnVScroll(unsigned code, int position, QScrollBar* bar) override;
+  int OnEraseBkgnd(QPainter& dc) override;
+  void OnPaint(QPainter& dc) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void AfterScrollRequest();
+  static void GiveScrollInfo(QScrollBar* bar, const ScrollInfo& info);
+
+  PictureViewConfig m_config;
+  QRect m_viewRect;
+  ScrollInfo m_hScrollInfo;
+  ScrollInfo m_vScrollInfo;
+  int m_suppressErase = 0;
+  int m_hOffset = 0;
+  int m_vOffset = 0;
+  int m_drawX = 0;
+  int m_drawY = 0;
+  QScrollBar* m_vScroll = nullptr;
+  QScrollBar* m_hScroll = nullptr;
+  QPixmap m_memDC;  // the picture converted once for the screen
+  QImage m_picture;
+  int m_viewLeft = 0;
+  int m_viewTop = 0;
+  int m_viewWidth = 0;
+  int m_viewHeight = 0;
+  QFrame* m_view = nullptr;
+};
