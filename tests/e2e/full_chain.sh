@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The whole calculator chain of the real program under Xvfb, driven from the
+# keyboard alone in the window's focus order; the recorded row is then read
+# with an independent reader and compared with an independent computation.
+source "$(dirname "$0")/xvfb_lib.sh"
+
+PERCENTS=(0 5 10 20 20 20 10 10 5)  # ">1.0mm" first
+
+start_xvfb
+dir="$WORK/lab"
+mkdir "$dir"
+start_app "$dir"
+w="$(wait_window "欢迎使用土壤物理性质计算程序")"
+sleep 0.3
+
+tab() { keys "$w" $(printf 'Tab %.0s' $(seq "$1")); }
+
+tab 1; type_text "$w" "2.65"          # 1001
+tab 1; type_text "$w" "1.25"          # 1005
+tab 1; keys "$w" space                # 1004: porosity and structure search
+tab 6; keys "$w" space                # 1012: A and Kmax
+tab 6; keys "$w" space                # 1021: lambda-ij
+tab 3; type_text "$w" "${PERCENTS[0]}"  # 1014
+for i in 2 3 4 5 6 7 8; do            # 1027, 1030, ... 1045, two Tabs apart
+  tab 2; type_text "$w" "${PERCENTS[$i]}"
+done
+tab 3; type_text "$w" "${PERCENTS[1]}"  # 1019
+tab 2; keys "$w" space                # 1051: composition sum
+tab 2; keys "$w" space                # 1053: permeability, recorded
+sleep 0.5
+screenshot full-chain.png
+keys "$w" Escape
+wait_exit
+[ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS"
+
+expected="$(/usr/bin/python3 "$(dirname "$0")/expected_chain.py" 2.65 1.25 "${PERCENTS[@]}")"
+actual="$(/usr/bin/python3 - "$dir/实验数据.xls" <<'PY'
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1])
+sheet = book.sheet_by_name("data")
+assert sheet.nrows == 2, "expected one recorded run, found %d rows" % (sheet.nrows - 1)
+row = sheet.row(1)
+assert row[0].ctype == xlrd.XL_CELL_TEXT
+assert all(c.ctype == xlrd.XL_CELL_NUMBER for c in row[1:])
+print(row[0].value, *("%f" % c.value for c in row[1:]))
+PY
+)"
+expected_row="${expected% *}"
+[ "$actual" = "$expected_row" ] || fail "recorded row: '$actual', expected '$expected_row'"
+grid_rows="$(/usr/bin/python3 -c "import sys,xlrd; print(xlrd.open_workbook(sys.argv[1]).sheet_by_name('data').nrows)" "$dir/实验数据二.xls")"
+[ "$grid_rows" -eq 51 ] || fail "grid workbook holds $grid_rows rows, expected header and 50"
+echo "recorded: $actual (u shown as ${expected##* })"

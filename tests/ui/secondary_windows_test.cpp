@@ -1,0 +1,114 @@
+// The main window's buttons that open the other windows: each opens a fresh
+// modal window over the disabled main window and discards it on closing.
+#include <QScrollBar>
+#include <QtTest>
+
+#include "tests/ui/ui_test_support.h"
+#include "ui/main_calc_dlg.h"
+#include "ui/picture_view_dlg.h"
+#include "ui/pore_water_dlg.h"
+#include "ui/shared_composition.h"
+
+using namespace uitest;
+
+class SecondaryWindowsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    m_dir = std::make_unique<WorkingDirectory>();
+    m_log = std::make_unique<MessageLog>();
+    SharedComposition = {};
+    m_dialog = std::make_unique<CMainCalcDlg>();
+    AfxSetMainWnd(m_dialog.get());
+    QVERIFY(ShowActive(*m_dialog));
+  }
+  void cleanup() {
+    AfxSetMainWnd(nullptr);
+    m_dialog.reset();
+    m_log.reset();
+    m_dir.reset();
+  }
+
+  void poreWaterOpensOverTheDisabledMainWindow() {
+    CMainCalcDlg& d = *m_dialog;
+    TypeInto(d, 1036, "20");
+    TypeInto(d, 1024, "60");
+    const SharedCompositionRecord before = SharedComposition;
+    QString caption;
+    bool mainEnabled = true;
+    QString prefilled;
+    WhenModalOpens([&](QWidget* modal) {
+      caption = modal->windowTitle();
+      mainEnabled = d.isEnabled();
+      auto* pore = dynamic_cast<CPoreWaterDlg*>(modal);
+      QVERIFY(pore != nullptr);
+      prefilled = QString::fromStdString(pore->GetDlgItemText(1064, 14)) + "|" +
+                  QString::fromStdString(pore->GetDlgItemText(1068, 14));
+      pore->SetDlgItemText(1072, "45");  // a capacity typed and then lost
+      QTest::keyClick(modal->focusWidget(), Qt::Key_Escape);
+    });
+    Click(d, 1048);
+    QCOMPARE(caption, QString("孔隙类型和土壤水分类型"));
+    QVERIFY(!mainEnabled);
+    QVERIFY(d.isEnabled());
+    QCOMPARE(prefilled, QString("20|60"));
+    QCOMPARE(SharedComposition.classPercentText, before.classPercentText);
+    QCOMPARE(SharedComposition.lambdaIjText, before.lambdaIjText);
+    // A second opening is a fresh window.
+    QString capacity = "unset";
+    WhenModalOpens([&](QWidget* modal) {
+      capacity = Field(*dynamic_cast<CDialog*>(modal), 1072)->text();
+      modal->close();
+    });
+    Click(d, 1048);
+    QCOMPARE(capacity, QString());
+  }
+
+  void pictureWindowsOpenAtTheTopLeft_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("vScrollId");
+    QTest::newRow("formula notes") << 1047 << "土壤理论公式计算说明" << 1112;
+    QTest::newRow("reference chart") << 1059 << "对话" << 1115;
+  }
+  void pictureWindowsOpenAtTheTopLeft() {
+    QFETCH(int, button);
+    QFETCH(QString, caption);
+    QFETCH(int, vScrollId);
+    CMainCalcDlg& d = *m_dialog;
+    for (int opening = 0; opening < 2; ++opening) {
+      QString seen;
+      int hOffset = -1;
+      int vOffset = -1;
+      bool mainEnabled = true;
+      WhenModalOpens([&](QWidget* modal) {
+        auto* view = dynamic_cast<CPictureViewDlg*>(modal);
+        QVERIFY(view != nullptr);
+        seen = view->windowTitle();
+        hOffset = view->HOffset();
+        vOffset = view->VOffset();
+        mainEnabled = d.isEnabled();
+        // Scroll to the end before closing; the next opening starts over.
+        qobject_cast<QScrollBar*>(view->GetDlgItem(vScrollId))->triggerAction(QAbstractSlider::SliderToMaximum);
+        QVERIFY(view->VOffset() > 0);
+        QTest::keyClick(view, Qt::Key_Escape);
+      });
+      Click(d, button);
+      QCOMPARE(seen, caption);
+      QCOMPARE(hOffset, 0);
+      QCOMPARE(vOffset, 0);
+      QVERIFY(!mainEnabled);
+      QVERIFY(d.isEnabled());
+    }
+    QVERIFY(m_log->messages.empty());
+  }
+
+ private:
+  std::unique_ptr<WorkingDirectory> m_dir;
+  std::unique_ptr<MessageLog> m_log;
+  std::unique_ptr<CMainCalcDlg> m_dialog;
+};
+
+QTEST_MAIN(SecondaryWindowsTest)
+#include "secondary_windows_test.moc"
