@@ -4,7 +4,7 @@
 
 #include "calc/field_text.h"
 #include "calc/structure.h"
-#include "tests/ui/ui_test_support.h"
+#include "tests/ui/main_window_session.h"
 #include "tests/ui/workbook_reading.h"
 #include "ui/main_calc_dlg.h"
 #include "ui/shared_composition.h"
@@ -47,26 +47,19 @@ class CalculatorChainTest : public QObject {
 
  private slots:
   void init() {
-    m_dir = std::make_unique<WorkingDirectory>();
-    m_log = std::make_unique<MessageLog>();
-    SharedComposition = {};
-    m_dialog = std::make_unique<CMainCalcDlg>();
-    QVERIFY(ShowActive(*m_dialog));
+    m_session = std::make_unique<MainWindowSession>();
+    QVERIFY(m_session->Show());
   }
-  void cleanup() {
-    m_dialog.reset();
-    m_log.reset();
-    m_dir.reset();
-  }
+  void cleanup() { m_session.reset(); }
 
   void startUpCreatesBothTables() {
-    const auto experiment = ReadDataSheet(m_dir->File(kExperiment));
+    const auto experiment = ReadDataSheet(m_session->Dir().File(kExperiment));
     QCOMPARE(experiment.size(), std::size_t{1});
     const xls::Row header = {xls::CellValue::Text("参数"),         xls::CellValue::Text("土壤空隙度"),
                              xls::CellValue::Text("A值"),          xls::CellValue::Text("透水土粒数量"),
                              xls::CellValue::Text("土壤机械组成"), xls::CellValue::Text("土壤渗透率")};
     QVERIFY(experiment[0] == header);
-    const auto grid = ReadDataSheet(m_dir->File(kGrid));
+    const auto grid = ReadDataSheet(m_session->Dir().File(kGrid));
     QCOMPARE(grid.size(), std::size_t{1});
     QCOMPARE(grid[0].size(), std::size_t{51});
     QVERIFY(grid[0].front() == xls::CellValue::Text("1"));
@@ -74,13 +67,13 @@ class CalculatorChainTest : public QObject {
   }
 
   void secondStartChangesNothing() {
-    const QByteArray experiment = FileBytes(m_dir->File(kExperiment));
-    const QByteArray grid = FileBytes(m_dir->File(kGrid));
+    const QByteArray experiment = FileBytes(m_session->Dir().File(kExperiment));
+    const QByteArray grid = FileBytes(m_session->Dir().File(kGrid));
     CMainCalcDlg second;
     second.Create();
-    QCOMPARE(FileBytes(m_dir->File(kExperiment)), experiment);
-    QCOMPARE(FileBytes(m_dir->File(kGrid)), grid);
-    QVERIFY(m_log->messages.empty());
+    QCOMPARE(FileBytes(m_session->Dir().File(kExperiment)), experiment);
+    QCOMPARE(FileBytes(m_session->Dir().File(kGrid)), grid);
+    QVERIFY(m_session->Log().messages.empty());
   }
 
   void porosityRunSearchesAndRecordsTheGrid_data() {
@@ -98,17 +91,17 @@ class CalculatorChainTest : public QObject {
     QFETCH(QString, particle);
     QFETCH(QString, bulk);
     QFETCH(QStringList, structure);
-    CMainCalcDlg& d = *m_dialog;
+    CMainCalcDlg& d = m_session->Dialog();
     TypeInto(d, 1001, particle);
     TypeInto(d, 1005, bulk);
     Click(d, 1004);
-    QVERIFY(m_log->messages.empty());
+    QVERIFY(m_session->Log().messages.empty());
     QCOMPARE(Structure(d), structure);
-    QVERIFY(DataRows(m_dir->File(kGrid)) == ExpectedGridBlock());
+    QVERIFY(DataRows(m_session->Dir().File(kGrid)) == ExpectedGridBlock());
   }
 
   void twoRunsAppendTwoIdenticalBlocks() {
-    CMainCalcDlg& d = *m_dialog;
+    CMainCalcDlg& d = m_session->Dialog();
     TypeInto(d, 1001, "2.65");
     TypeInto(d, 1005, "1.25");
     Click(d, 1004);
@@ -117,16 +110,16 @@ class CalculatorChainTest : public QObject {
     std::vector<xls::Row> expected = ExpectedGridBlock();
     const auto block = expected;
     expected.insert(expected.end(), block.begin(), block.end());
-    QVERIFY(DataRows(m_dir->File(kGrid)) == expected);
+    QVERIFY(DataRows(m_session->Dir().File(kGrid)) == expected);
   }
 
   void refusedRunAppendsNothing() {
-    const QByteArray before = FileBytes(m_dir->File(kGrid));
-    CMainCalcDlg& d = *m_dialog;
+    const QByteArray before = FileBytes(m_session->Dir().File(kGrid));
+    CMainCalcDlg& d = m_session->Dialog();
     TypeInto(d, 1001, "1.2");
     TypeInto(d, 1005, "2.65");
     Click(d, 1004);
-    QCOMPARE(FileBytes(m_dir->File(kGrid)), before);
+    QCOMPARE(FileBytes(m_session->Dir().File(kGrid)), before);
   }
 
   void failedGridWriteIsReportedAndStoresNothing_data() {
@@ -136,24 +129,24 @@ class CalculatorChainTest : public QObject {
   }
   void failedGridWriteIsReportedAndStoresNothing() {
     QFETCH(int, fault);
-    const QString grid = m_dir->File(kGrid);
+    const QString grid = m_session->Dir().File(kGrid);
     if (fault == 0) {
       WriteFileBytes(grid, QByteArray("these are not the bytes of a workbook"));
     } else {
       // A real workbook whose table has other columns.
       QFile::remove(grid);
-      QFile::copy(m_dir->File(kExperiment), grid);
+      QFile::copy(m_session->Dir().File(kExperiment), grid);
       WriteFileBytes(grid, FileBytes(grid));
     }
     const QByteArray before = FileBytes(grid);
-    CMainCalcDlg& d = *m_dialog;
+    CMainCalcDlg& d = m_session->Dialog();
     for (int id : {1006, 1008, 1009, 1011}) Field(d, id)->setText("7");
     TypeInto(d, 1001, "2.65");
     TypeInto(d, 1005, "1.25");
     Click(d, 1004);
-    QCOMPARE(m_log->messages.size(), std::size_t{1});
-    QCOMPARE(m_log->messages[0].type & MB_ICONMASK, MB_ICONSTOP);
-    QVERIFY2(m_log->messages[0].text.find(kGrid) != std::string::npos, m_log->messages[0].text.c_str());
+    QCOMPARE(m_session->Log().messages.size(), std::size_t{1});
+    QCOMPARE(m_session->Log().messages[0].type & MB_ICONMASK, MB_ICONSTOP);
+    QVERIFY2(m_session->Log().messages[0].text.find(kGrid) != std::string::npos, m_session->Log().messages[0].text.c_str());
     QCOMPARE(Text(d, 1007), QString("52.8302%"));
     QCOMPARE(Structure(d), (QStringList{"7", "7", "7", "7"}));
     QCOMPARE(FileBytes(grid), before);
@@ -176,7 +169,7 @@ class CalculatorChainTest : public QObject {
     QFETCH(QStringList, inputs);
     QFETCH(QString, a);
     QFETCH(QString, kmax);
-    CMainCalcDlg& d = *m_dialog;
+    CMainCalcDlg& d = m_session->Dialog();
     const int ids[] = {1006, 1008, 1009, 1011};
     for (int i = 0; i < 4; ++i) TypeInto(d, ids[i], inputs[i]);
     Click(d, 1012);
@@ -199,7 +192,7 @@ class CalculatorChainTest : public QObject {
     QFETCH(QString, k);
     QFETCH(QString, kmax);
     QFETCH(QString, lambda);
-    CMainCalcDlg& d = *m_dialog;
+    CMainCalcDlg& d = m_session->Dialog();
     Field(d, 1020)->setText(k);
     Field(d, 1018)->setText(kmax);
     Click(d, 1021);
@@ -228,7 +221,7 @@ class CalculatorChainTest : public QObject {
     QFETCH(QString, lambda);
     QFETCH(QString, sum);
     QFETCH(float, permeable);
-    CMainCalcDlg& d = *m_dialog;
+    CMainCalcDlg& d = m_session->Dialog();
     const int ids[] = {1014, 1019, 1027, 1030, 1033, 1036, 1039, 1042, 1045};
     for (int i = 0; i < 9; ++i) TypeInto(d, ids[i], percents[i]);
     Field(d, 1024)->setText(lambda);
@@ -239,7 +232,7 @@ class CalculatorChainTest : public QObject {
   }
 
   void permeabilityRunsAreNumberedAndRecorded() {
-    CMainCalcDlg& d = *m_dialog;
+    CMainCalcDlg& d = m_session->Dialog();
     Field(d, 1052)->setText("50");
     Field(d, 1055)->setText("1");
     Field(d, 1057)->setText("1");
@@ -254,7 +247,7 @@ class CalculatorChainTest : public QObject {
     Click(d, 1050);  // clearing does not restart the numbering
     Click(d, 1053);
     QCOMPARE(Text(d, 1056), QString("0.0000"));
-    QVERIFY(m_log->messages.empty());
+    QVERIFY(m_session->Log().messages.empty());
     using xls::CellValue;
     const std::vector<xls::Row> expected = {
         {CellValue::Text("第1次计算"), CellValue::Number(50), CellValue::Number(1),
@@ -264,24 +257,24 @@ class CalculatorChainTest : public QObject {
         {CellValue::Text("第3次计算"), CellValue::Number(0), CellValue::Number(0), CellValue::Number(0),
          CellValue::Number(0), CellValue::Number(0)},
     };
-    QVERIFY(DataRows(m_dir->File(kExperiment)) == expected);
+    QVERIFY(DataRows(m_session->Dir().File(kExperiment)) == expected);
     QCOMPARE(d.RunCount(), 3);
   }
 
   void unrecordedRunIsWarnedAndNumberingGoesOn() {
-    const QString experiment = m_dir->File(kExperiment);
+    const QString experiment = m_session->Dir().File(kExperiment);
     const QByteArray good = FileBytes(experiment);
     WriteFileBytes(experiment, QByteArray("PK\x03\x04 not a workbook"));
-    CMainCalcDlg& d = *m_dialog;
+    CMainCalcDlg& d = m_session->Dialog();
     Field(d, 1052)->setText("50");
     Field(d, 1055)->setText("1");
     Field(d, 1057)->setText("1");
     Click(d, 1053);
     QCOMPARE(Text(d, 1056), QString("193072.3625"));
-    QCOMPARE(m_log->messages.size(), std::size_t{1});
-    QCOMPARE(m_log->messages[0].type & MB_ICONMASK, MB_ICONWARNING);
-    QVERIFY(m_log->messages[0].text.find("第1次计算") != std::string::npos);
-    QVERIFY(m_log->messages[0].text.find(kExperiment) != std::string::npos);
+    QCOMPARE(m_session->Log().messages.size(), std::size_t{1});
+    QCOMPARE(m_session->Log().messages[0].type & MB_ICONMASK, MB_ICONWARNING);
+    QVERIFY(m_session->Log().messages[0].text.find("第1次计算") != std::string::npos);
+    QVERIFY(m_session->Log().messages[0].text.find(kExperiment) != std::string::npos);
     WriteFileBytes(experiment, good);
     Click(d, 1053);
     const auto rows = DataRows(experiment);
@@ -290,9 +283,7 @@ class CalculatorChainTest : public QObject {
   }
 
  private:
-  std::unique_ptr<WorkingDirectory> m_dir;
-  std::unique_ptr<MessageLog> m_log;
-  std::unique_ptr<CMainCalcDlg> m_dialog;
+  std::unique_ptr<MainWindowSession> m_session;
 };
 
 QTEST_MAIN(CalculatorChainTest)

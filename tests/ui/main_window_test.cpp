@@ -7,7 +7,7 @@
 #include <QtTest>
 #include <map>
 
-#include "tests/ui/ui_test_support.h"
+#include "tests/ui/main_window_session.h"
 #include "ui/main_calc_dlg.h"
 #include "ui/shared_composition.h"
 
@@ -44,20 +44,13 @@ class MainWindowTest : public QObject {
 
  private slots:
   void init() {
-    m_dir = std::make_unique<WorkingDirectory>();
-    m_log = std::make_unique<MessageLog>();
-    SharedComposition = {};
-    m_dialog = std::make_unique<CMainCalcDlg>();
-    QVERIFY(ShowActive(*m_dialog));
+    m_session = std::make_unique<MainWindowSession>();
+    QVERIFY(m_session->Show());
   }
-  void cleanup() {
-    m_dialog.reset();
-    m_log.reset();
-    m_dir.reset();
-  }
+  void cleanup() { m_session.reset(); }
 
   void layoutFollowsTheTemplate() {
-    CMainCalcDlg& d = *m_dialog;
+    CMainCalcDlg& d = m_session->Dialog();
     QCOMPARE(d.windowTitle(), QString("欢迎使用土壤物理性质计算程序"));
     QCOMPARE(d.size(), d.MapDialogRect(0, 0, 523, 332).size());
     QVERIFY(d.windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -76,7 +69,7 @@ class MainWindowTest : public QObject {
   }
 
   void startValuesAndDisabledMedians() {
-    CMainCalcDlg& d = *m_dialog;
+    CMainCalcDlg& d = m_session->Dialog();
     const std::vector<std::pair<int, const char*>> medians = {
         {1010, "0"},     {1015, "0.075"},  {1026, "0.0375"}, {1029, "0.0175"}, {1032, "0.0075"},
         {1035, "0.003"}, {1038, "0.0065"}, {1041, "0.0002"}, {1044, "0"}};
@@ -91,7 +84,7 @@ class MainWindowTest : public QObject {
   }
 
   void tabWalksTheFocusOrder() {
-    CMainCalcDlg& d = *m_dialog;
+    CMainCalcDlg& d = m_session->Dialog();
     QCOMPARE(FocusedId(d), 1);
     std::vector<int> visited = {FocusedId(d)};
     for (std::size_t i = 1; i < kFocusOrder.size(); ++i) {
@@ -121,26 +114,26 @@ class MainWindowTest : public QObject {
     QFETCH(int, id);
     QFETCH(QString, typed);
     QFETCH(bool, refused);
-    CMainCalcDlg& d = *m_dialog;
+    CMainCalcDlg& d = m_session->Dialog();
     TypeInto(d, id, typed);
     LeaveWithTab(d);
     if (refused) {
-      QCOMPARE(m_log->Texts(), std::vector<std::string>{"请输入数字"});
+      QCOMPARE(m_session->Log().Texts(), std::vector<std::string>{"请输入数字"});
       QCOMPARE(Text(d, id), QString());
       QCOMPARE(FocusedId(d), id);
     } else {
-      QVERIFY(m_log->messages.empty());
+      QVERIFY(m_session->Log().messages.empty());
       QCOMPARE(Text(d, id), typed);
     }
   }
 
   void refusedFieldTakesTheClick() {
     // The message comes before the button's work, and the click is spent.
-    CMainCalcDlg& d = *m_dialog;
+    CMainCalcDlg& d = m_session->Dialog();
     TypeInto(d, 1005, "1.25");
     TypeInto(d, 1001, "2,65");
     Click(d, 1004);
-    QCOMPARE(m_log->Texts(), std::vector<std::string>{"请输入数字"});
+    QCOMPARE(m_session->Log().Texts(), std::vector<std::string>{"请输入数字"});
     QCOMPARE(Text(d, 1001), QString());
     QCOMPARE(Text(d, 1007), QString());
     QCOMPARE(FocusedId(d), 1001);
@@ -162,14 +155,14 @@ class MainWindowTest : public QObject {
     QFETCH(int, partner);
     QFETCH(QString, typed);
     QFETCH(QString, expected);
-    CMainCalcDlg& d = *m_dialog;
+    CMainCalcDlg& d = m_session->Dialog();
     TypeInto(d, source, "5");
     TypeInto(d, source, typed);
     QCOMPARE(Text(d, partner), expected);
   }
 
   void mirrorsCompositionAndLambda() {
-    CMainCalcDlg& d = *m_dialog;
+    CMainCalcDlg& d = m_session->Dialog();
     TypeInto(d, 1014, "12345678901234567890");
     QCOMPARE(SharedComposition.classPercentText[0], std::string("12345678901234"));
     TypeInto(d, 1045, "7.5");
@@ -207,18 +200,18 @@ class MainWindowTest : public QObject {
     QFETCH(int, button);
     QFETCH(QList<int>, emptied);
     QFETCH(QList<int>, zeroed);
-    CMainCalcDlg& d = *m_dialog;
+    CMainCalcDlg& d = m_session->Dialog();
     FillEveryField(d);
     std::map<int, QString> expected = Snapshot(d);
     for (int id : emptied) expected[id] = "";
     for (int id : zeroed) expected[id] = "0";
     Click(d, button);
     QCOMPARE(Snapshot(d), expected);
-    QVERIFY(m_log->messages.empty());
+    QVERIFY(m_session->Log().messages.empty());
   }
 
   void dataClearResetsTheMirror() {
-    CMainCalcDlg& d = *m_dialog;
+    CMainCalcDlg& d = m_session->Dialog();
     TypeInto(d, 1033, "20");
     TypeInto(d, 1024, "60");
     SharedComposition.permeableSum = 55;
@@ -230,7 +223,7 @@ class MainWindowTest : public QObject {
   }
 
   void firstRowZeroBlanksItsMedianForGood() {
-    CMainCalcDlg& d = *m_dialog;
+    CMainCalcDlg& d = m_session->Dialog();
     Click(d, 1023);
     Click(d, 1050);
     QCOMPARE(Text(d, 1010), QString());
@@ -250,7 +243,7 @@ class MainWindowTest : public QObject {
     QFETCH(QString, particle);
     QFETCH(QString, bulk);
     QFETCH(QString, k);
-    CMainCalcDlg& d = *m_dialog;
+    CMainCalcDlg& d = m_session->Dialog();
     Field(d, 1001)->setText(particle);
     Field(d, 1005)->setText(bulk);
     d.OnCalcPorosity();
@@ -268,28 +261,28 @@ class MainWindowTest : public QObject {
   void porosityRefusesBulkNotBelowParticle() {
     QFETCH(QString, particle);
     QFETCH(QString, bulk);
-    CMainCalcDlg& d = *m_dialog;
+    CMainCalcDlg& d = m_session->Dialog();
     for (int id : {1007, 1020, 1052}) Field(d, id)->setText("earlier");
     TypeInto(d, 1001, particle);
     TypeInto(d, 1005, bulk);
     Click(d, 1004);
-    QCOMPARE(m_log->Texts(), std::vector<std::string>{"土壤密度必须大于土壤容重"});
+    QCOMPARE(m_session->Log().Texts(), std::vector<std::string>{"土壤密度必须大于土壤容重"});
     QCOMPARE(Text(d, 1001), QString());
     QCOMPARE(Text(d, 1005), QString());
     for (int id : {1007, 1020, 1052}) QCOMPARE(Text(d, id), QString("earlier"));
   }
 
   void theoreticalCurveDoesNothing() {
-    CMainCalcDlg& d = *m_dialog;
+    CMainCalcDlg& d = m_session->Dialog();
     FillEveryField(d);
     const auto before = Snapshot(d);
     Click(d, 1058);
     QCOMPARE(Snapshot(d), before);
-    QVERIFY(m_log->messages.empty());
+    QVERIFY(m_session->Log().messages.empty());
   }
 
   void windowMenuOpensTheAboutBox() {
-    CMainCalcDlg& d = *m_dialog;
+    CMainCalcDlg& d = m_session->Dialog();
     FillEveryField(d);
     const auto before = Snapshot(d);
     QStringList menuItems;
@@ -319,9 +312,7 @@ class MainWindowTest : public QObject {
   }
 
  private:
-  std::unique_ptr<WorkingDirectory> m_dir;
-  std::unique_ptr<MessageLog> m_log;
-  std::unique_ptr<CMainCalcDlg> m_dialog;
+  std::unique_ptr<MainWindowSession> m_session;
 };
 
 // The ways a modal run of the main window ends.

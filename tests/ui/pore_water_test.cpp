@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <map>
 
-#include "tests/ui/ui_test_support.h"
+#include "tests/ui/main_window_session.h"
 #include "ui/main_calc_dlg.h"
 #include "ui/pore_water_dlg.h"
 #include "ui/shared_composition.h"
@@ -72,17 +72,10 @@ class PoreWaterPrefillTest : public QObject {
 
  private slots:
   void init() {
-    m_dir = std::make_unique<WorkingDirectory>();
-    m_log = std::make_unique<MessageLog>();
-    SharedComposition = {};
-    m_main = std::make_unique<CMainCalcDlg>();
-    QVERIFY(ShowActive(*m_main));
+    m_session = std::make_unique<MainWindowSession>();
+    QVERIFY(m_session->Show());
   }
-  void cleanup() {
-    m_main.reset();
-    m_log.reset();
-    m_dir.reset();
-  }
+  void cleanup() { m_session.reset(); }
 
   void afterStartUp() {
     CPoreWaterDlg pore;
@@ -92,7 +85,7 @@ class PoreWaterPrefillTest : public QObject {
   }
 
   void afterCompositionSum() {
-    CMainCalcDlg& d = *m_main;
+    CMainCalcDlg& d = m_session->Dialog();
     const int ids[] = {1014, 1019, 1027, 1030, 1033, 1036, 1039, 1042, 1045};
     const QStringList percents = {"0", "5", "10", "20", "20", "20", "10", "10", "5"};
     for (int i = 0; i < 9; ++i) TypeInto(d, ids[i], percents[i]);
@@ -106,9 +99,7 @@ class PoreWaterPrefillTest : public QObject {
   }
 
  private:
-  std::unique_ptr<WorkingDirectory> m_dir;
-  std::unique_ptr<MessageLog> m_log;
-  std::unique_ptr<CMainCalcDlg> m_main;
+  std::unique_ptr<MainWindowSession> m_session;
 };
 
 // One open window, prefilled from an empty record: 1060 and 1067 hold

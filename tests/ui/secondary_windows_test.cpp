@@ -3,7 +3,7 @@
 #include <QScrollBar>
 #include <QtTest>
 
-#include "tests/ui/ui_test_support.h"
+#include "tests/ui/main_window_session.h"
 #include "ui/main_calc_dlg.h"
 #include "ui/picture_view_dlg.h"
 #include "ui/pore_water_dlg.h"
@@ -16,22 +16,13 @@ class SecondaryWindowsTest : public QObject {
 
  private slots:
   void init() {
-    m_dir = std::make_unique<WorkingDirectory>();
-    m_log = std::make_unique<MessageLog>();
-    SharedComposition = {};
-    m_dialog = std::make_unique<CMainCalcDlg>();
-    AfxSetMainWnd(m_dialog.get());
-    QVERIFY(ShowActive(*m_dialog));
+    m_session = std::make_unique<MainWindowSession>();
+    QVERIFY(m_session->Show());
   }
-  void cleanup() {
-    AfxSetMainWnd(nullptr);
-    m_dialog.reset();
-    m_log.reset();
-    m_dir.reset();
-  }
+  void cleanup() { m_session.reset(); }
 
   void poreWaterOpensOverTheDisabledMainWindow() {
-    CMainCalcDlg& d = *m_dialog;
+    CMainCalcDlg& d = m_session->Dialog();
     TypeInto(d, 1036, "20");
     TypeInto(d, 1024, "60");
     const SharedCompositionRecord before = SharedComposition;
@@ -76,7 +67,7 @@ class SecondaryWindowsTest : public QObject {
     QFETCH(int, button);
     QFETCH(QString, caption);
     QFETCH(int, vScrollId);
-    CMainCalcDlg& d = *m_dialog;
+    CMainCalcDlg& d = m_session->Dialog();
     for (int opening = 0; opening < 2; ++opening) {
       QString seen;
       int hOffset = -1;
@@ -101,13 +92,11 @@ class SecondaryWindowsTest : public QObject {
       QVERIFY(!mainEnabled);
       QVERIFY(d.isEnabled());
     }
-    QVERIFY(m_log->messages.empty());
+    QVERIFY(m_session->Log().messages.empty());
   }
 
  private:
-  std::unique_ptr<WorkingDirectory> m_dir;
-  std::unique_ptr<MessageLog> m_log;
-  std::unique_ptr<CMainCalcDlg> m_dialog;
+  std::unique_ptr<MainWindowSession> m_session;
 };
 
 QTEST_MAIN(SecondaryWindowsTest)
