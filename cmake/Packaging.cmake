@@ -45,7 +45,7 @@ else()
   # calls them.
   message(STATUS "dpkg-shlibdeps not found: the package names its library dependencies by hand")
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6, libstdc++6, libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libgsf-1-114, ${QUORVEL_RUNTIME_ONLY_DEPENDS}")
+    "libc6, libstdc++6, libgcc-s1, libglib2.0-0, libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libgsf-1-114, ${QUORVEL_RUNTIME_ONLY_DEPENDS}")
 endif()
 
 include(CPack)

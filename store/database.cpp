@@ -168,18 +168,13 @@ decltype(auto) InFailureFamily(const std::string& context, Action&& action) {
 // ---- Tables ----------------------------------------------------------------
 
 // The workbook carries no column types, so a column's type is read from
-// its cells: a column whose cells below the header are all numbers takes
-// no text, one whose cells are all text takes no numbers, and a column with
-// no cells below the header (or with both kinds) takes either.
+// its cell in the last data row (the newest row, whether in the file or
+// inserted on this connection): a number there takes no text, a text takes
+// no numbers, and an empty cell, or no data row at all, takes either. Only
+// the header and that row are read, not the whole sheet.
 struct TableColumn {
   std::string name;  // empty when the header cell holds no name
-  bool holdsText = false;
-  bool holdsNumber = false;
-
-  void Note(const xls::CellValue& cell) {
-    holdsText = holdsText || cell.kind == xls::CellKind::Text;
-    holdsNumber = holdsNumber || cell.kind == xls::CellKind::Number;
-  }
+  xls::CellKind kind = xls::CellKind::Empty;
 };
 
 struct Table {
@@ -201,17 +196,28 @@ std::string ColumnName(const xls::CellValue& header) {
   return {};
 }
 
+// Column kinds follow the given row; columns past its end take either kind.
+void NoteLastRow(Table& table, const xls::Row& row) {
+  for (std::size_t c = 0; c < table.columns.size(); ++c) {
+    table.columns[c].kind = c < row.size() ? row[c].kind : xls::CellKind::Empty;
+  }
+}
+
+// A row with no cells is not listed; it reads as an empty row.
+xls::Row RowAt(const xls::Workbook& workbook, const std::string& table, std::size_t index) {
+  std::vector<xls::Row> rows = workbook.ReadRows(table, index, 1);
+  return rows.empty() ? xls::Row{} : std::move(rows.front());
+}
+
 Table ReadTable(const xls::Workbook& workbook, const std::string& name) {
   Table table;
   table.name = name;
-  const std::vector<xls::Row> rows = workbook.ReadSheet(name);
-  table.usedRows = rows.size();
-  if (rows.empty()) return table;
-  for (const xls::CellValue& header : rows.front()) table.columns.push_back({ColumnName(header)});
-  for (std::size_t r = 1; r < rows.size(); ++r) {
-    const std::size_t width = std::min(rows[r].size(), table.columns.size());
-    for (std::size_t c = 0; c < width; ++c) table.columns[c].Note(rows[r][c]);
+  table.usedRows = workbook.UsedRowCount(name);
+  if (table.usedRows == 0) return table;
+  for (const xls::CellValue& header : RowAt(workbook, name, 0)) {
+    table.columns.push_back({ColumnName(header), xls::CellKind::Empty});
   }
+  if (table.usedRows > 1) NoteLastRow(table, RowAt(workbook, name, table.usedRows - 1));
   return table;
 }
 
@@ -291,7 +297,7 @@ struct CDatabase::Impl {
       throw Failure("表 " + statement.table + " 已有 " + std::to_string(xls::kMaxRows) +
                     " 行，达到 Excel 97-2003 工作表的行数上限，这一行没有写入");
     }
-    for (std::size_t c = 0; c < row.size(); ++c) table.columns[c].Note(row[c]);
+    NoteLastRow(table, row);
     table.pending.push_back(std::move(row));
     changed = true;
   }
@@ -312,16 +318,16 @@ struct CDatabase::Impl {
   }
 
   void RequireKindFits(const TableColumn& column, const xls::CellValue& value) const {
-    if (value.kind == xls::CellKind::Text && column.holdsNumber && !column.holdsText) {
+    if (value.kind == xls::CellKind::Text && column.kind == xls::CellKind::Number) {
       throw Failure("列 " + column.name + " 存放数值，不能写入" + Shown(value));
     }
-    if (value.kind == xls::CellKind::Number && column.holdsText && !column.holdsNumber) {
+    if (value.kind == xls::CellKind::Number && column.kind == xls::CellKind::Text) {
       throw Failure("列 " + column.name + " 存放文本，不能写入" + Shown(value));
     }
   }
 
-  // The rows of all statements go into each sheet at once: the codec
-  // rebuilds the whole sheet for every append.
+  // The rows of all statements go into each sheet at once: every append
+  // passes over the whole sheet.
   void Save() {
     std::vector<std::uint8_t> bytes;
     try {

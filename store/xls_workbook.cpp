@@ -33,7 +33,11 @@ bool SameName(const std::string& a, const char* b) {
 struct Sheet {
   std::u16string name;
   bool worksheet = false;
-  Substream stream;
+  // Until the sheet is rewritten its bytes are left where they were read,
+  // in the Workbook stream; a rewritten sheet holds its own.
+  std::size_t readAt = 0;
+  std::size_t readLength = 0;
+  std::vector<std::uint8_t> rewritten;
 };
 
 // The substreams of the sheets must fill the stream behind the globals
@@ -69,8 +73,18 @@ std::u16string CheckedSheetName(std::string_view name) {
 
 struct Workbook::Impl {
   CompoundEntry container;  // the Workbook stream's own data is left empty
+  std::vector<std::uint8_t> stream;  // the Workbook stream as read
   Globals globals;
   std::vector<Sheet> sheets;  // in the order of their BOUNDSHEET records
+
+  std::span<const std::uint8_t> Bytes(const Sheet& sheet) const {
+    if (!sheet.rewritten.empty()) return sheet.rewritten;
+    return std::span(stream).subspan(sheet.readAt, sheet.readLength);
+  }
+  // The stream position the INDEX file pointers of a sheet assume.
+  static std::size_t BasePosition(const Sheet& sheet) {
+    return sheet.rewritten.empty() ? sheet.readAt : 0;
+  }
 
   std::size_t Find(std::string_view name) const {
     std::u16string wanted;
@@ -132,7 +146,9 @@ Workbook Workbook::Parse(std::span<const std::uint8_t> fileBytes) {
   // A second, older copy of the workbook would go stale on the first append.
   if (hasBiff5) throw FormatError("工作簿中含有无法安全保留的内容：Excel 5.0/95 格式的副本");
 
-  std::span<const std::uint8_t> stream = entry->data;
+  impl.stream = std::move(entry->data);
+  entry->data.clear();
+  std::span<const std::uint8_t> stream = impl.stream;
   std::size_t globalsEnd = 0;
   impl.globals = ParseGlobals(stream, globalsEnd);
   std::vector<std::pair<std::size_t, std::size_t>> extents;
@@ -142,15 +158,12 @@ Workbook Workbook::Parse(std::span<const std::uint8_t> fileBytes) {
     extents.emplace_back(b.position, b.position + length);
     Sheet sheet;
     sheet.name = b.name;
-    sheet.stream.bytes.assign(stream.begin() + static_cast<std::ptrdiff_t>(b.position),
-                              stream.begin() + static_cast<std::ptrdiff_t>(b.position + length));
-    sheet.stream.basePosition = b.position;
-    sheet.worksheet = b.type == 0 && IsWorksheet(sheet.stream.bytes);
+    sheet.readAt = b.position;
+    sheet.readLength = length;
+    sheet.worksheet = b.type == 0 && IsWorksheet(impl.Bytes(sheet));
     impl.sheets.push_back(std::move(sheet));
   }
   CheckCoverage(stream, globalsEnd, std::move(extents));
-  entry->data.clear();
-  entry->data.shrink_to_fit();
   return book;
 }
 
@@ -158,13 +171,17 @@ std::vector<std::uint8_t> Workbook::Serialize() const {
   if (impl_->sheets.empty()) throw FormatError("工作簿中没有工作表");
   BuiltGlobals globals = BuildGlobals(impl_->globals);
   std::vector<std::uint8_t> stream = std::move(globals.bytes);
+  std::size_t total = stream.size();
+  for (const Sheet& sheet : impl_->sheets) total += impl_->Bytes(sheet).size();
+  stream.reserve(std::max(total, kMinStreamSize));
   for (std::size_t i = 0; i < impl_->sheets.size(); ++i) {
-    const Substream& sheet = impl_->sheets[i].stream;
+    std::span<const std::uint8_t> sheet = impl_->Bytes(impl_->sheets[i]);
     std::size_t position = stream.size();
     if (position > UINT32_MAX) throw FormatError("工作簿过大，无法保存为 Excel 97-2003 格式");
     PutU32(stream, globals.sheetPositionFields.at(i), static_cast<std::uint32_t>(position));
-    stream.insert(stream.end(), sheet.bytes.begin(), sheet.bytes.end());
-    PlaceSubstream(std::span(stream).subspan(position), sheet.basePosition, position);
+    stream.insert(stream.end(), sheet.begin(), sheet.end());
+    PlaceSubstream(std::span(stream).subspan(position), Impl::BasePosition(impl_->sheets[i]),
+                   position);
   }
   if (stream.size() < kMinStreamSize) stream.resize(kMinStreamSize, 0);
 
@@ -192,20 +209,25 @@ void Workbook::AddSheet(std::string_view name, const Row& header) {
   Sheet sheet;
   sheet.name = checked;
   sheet.worksheet = true;
-  sheet.stream.bytes = AppendToSheet(EmptyWorksheet(impl_->sheets.empty()), {header},
-                                     impl_->globals.xfs, strings, name)
-                           .bytes;
+  sheet.rewritten = AppendToSheet(EmptyWorksheet(impl_->sheets.empty()), {header},
+                                  impl_->globals.xfs, strings, name)
+                        .bytes;
   impl_->globals.sst = std::move(strings);
   AddBoundSheet(impl_->globals, checked);
   impl_->sheets.push_back(std::move(sheet));
 }
 
 std::vector<Row> Workbook::ReadSheet(std::string_view name) const {
-  return ReadCells(impl_->Worksheet(name).stream.bytes, impl_->globals.sst);
+  return ReadRows(name, 0, kMaxRows);
+}
+
+std::vector<Row> Workbook::ReadRows(std::string_view name, std::size_t first,
+                                    std::size_t count) const {
+  return ReadCells(impl_->Bytes(impl_->Worksheet(name)), impl_->globals.sst, first, count);
 }
 
 std::size_t Workbook::UsedRowCount(std::string_view name) const {
-  return CountUsedRows(impl_->Worksheet(name).stream.bytes);
+  return CountUsedRows(impl_->Bytes(impl_->Worksheet(name)));
 }
 
 void Workbook::AppendRows(std::string_view name, const std::vector<Row>& rows) {
@@ -216,10 +238,10 @@ void Workbook::AppendRows(std::string_view name, const std::vector<Row>& rows) {
   // once all of it has succeeded.
   SharedStrings strings = impl_->globals.sst;
   AppendedSheet appended =
-      AppendToSheet(sheet.stream.bytes, rows, impl_->globals.xfs, strings, name);
+      AppendToSheet(impl_->Bytes(sheet), rows, impl_->globals.xfs, strings, name);
   auto tableName = FindTableName(impl_->globals, index, sheet.name, appended.usedBefore);
 
-  impl_->sheets[index].stream = {std::move(appended.bytes), 0};
+  impl_->sheets[index].rewritten = std::move(appended.bytes);
   impl_->globals.sst = std::move(strings);
   if (tableName) {
     auto lastRow = static_cast<std::uint16_t>(appended.usedBefore + rows.size() - 1);

@@ -61,6 +61,9 @@ class Workbook {
   // All rows of a sheet from its first row; empty cells inside a row are
   // Empty, rows past the last cell are not listed.
   std::vector<Row> ReadSheet(std::string_view name) const;
+  // Rows first ... first + count - 1 of a sheet, as ReadSheet lists them:
+  // fewer when the sheet's cells end sooner.
+  std::vector<Row> ReadRows(std::string_view name, std::size_t first, std::size_t count) const;
   // Number of rows in use (index of the last used row + 1); 0 when empty.
   std::size_t UsedRowCount(std::string_view name) const;
   // Appends rows directly below the last used row. Throws FormatError past

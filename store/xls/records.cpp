@@ -6,25 +6,16 @@
 
 namespace xls {
 
-RecordView RecordCursor::Next() {
-  if (AtEnd()) throw FormatError(kDamaged);
-  ByteReader header(bytes_.subspan(pos_));
-  RecordView r;
-  r.type = header.U16();
-  std::uint16_t length = header.U16();
-  r.offset = pos_;
-  r.data = header.Take(length);
-  pos_ = r.End();
-  return r;
-}
+void RecordCursor::Damaged() { throw FormatError(kDamaged); }
 
 void AppendRecord(std::vector<std::uint8_t>& out, std::uint16_t type,
                   std::span<const std::uint8_t> data) {
   // Every caller splits or bounds its data; a longer record is a bug here.
   if (data.size() > kMaxRecordData) throw std::logic_error("BIFF record too long");
-  ByteWriter w;
-  w.U16(type).U16(static_cast<std::uint16_t>(data.size()));
-  out.insert(out.end(), w.Out().begin(), w.Out().end());
+  const std::uint8_t header[4] = {
+      static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(type >> 8),
+      static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(data.size() >> 8)};
+  out.insert(out.end(), header, header + 4);
   out.insert(out.end(), data.begin(), data.end());
 }
 

@@ -64,9 +64,23 @@ class RecordCursor {
       : bytes_(bytes), pos_(begin) {}
   bool AtEnd() const { return pos_ >= bytes_.size(); }
   std::size_t Position() const { return pos_; }
-  RecordView Next();
+  // Inline: a sheet holds millions of records, and every pass walks them all.
+  RecordView Next() {
+    if (pos_ > bytes_.size() || bytes_.size() - pos_ < 4) Damaged();
+    const std::uint8_t* header = bytes_.data() + pos_;
+    RecordView r;
+    r.type = static_cast<std::uint16_t>(header[0] | header[1] << 8);
+    const std::size_t length = static_cast<std::size_t>(header[2] | header[3] << 8);
+    if (bytes_.size() - pos_ - 4 < length) Damaged();
+    r.offset = pos_;
+    r.data = bytes_.subspan(pos_ + 4, length);
+    pos_ += 4 + length;
+    return r;
+  }
 
  private:
+  [[noreturn]] static void Damaged();
+
   std::span<const std::uint8_t> bytes_;
   std::size_t pos_;
 };

@@ -174,9 +174,14 @@ CellValue SstValue(std::uint32_t index, const SharedStrings& sst) {
   return CellValue::Text(Utf16ToUtf8(sst.At(index).text));
 }
 
+// Rows first ... first + count - 1 of a sheet; cells elsewhere are passed over.
 class CellGrid {
  public:
+  CellGrid(std::size_t first, std::size_t count) : first_(first), count_(count) {}
+  bool Holds(std::size_t row) const { return row >= first_ && row - first_ < count_; }
   void Set(std::size_t row, std::size_t col, CellValue v) {
+    if (!Holds(row)) return;
+    row -= first_;
     if (rows_.size() <= row) rows_.resize(row + 1);
     if (rows_[row].size() <= col) rows_[row].resize(col + 1);
     rows_[row][col] = std::move(v);
@@ -184,6 +189,8 @@ class CellGrid {
   std::vector<Row> Take() { return std::move(rows_); }
 
  private:
+  std::size_t first_;
+  std::size_t count_;
   std::vector<Row> rows_;
 };
 
@@ -293,8 +300,12 @@ std::vector<std::uint8_t> EncodeCells(std::uint16_t row, const std::vector<NewCe
 
 // ---- the cell table of an existing sheet ----
 
+using RowRecord = std::array<std::uint8_t, kRowRecordSize>;
+
 struct TableRow {
-  std::vector<std::uint8_t> rowRecord;  // whole ROW record, or empty
+  // The whole ROW record, held inline: a sheet has tens of thousands.
+  RowRecord rowRecord{};
+  bool hasRowRecord = false;
   // Its cell records as they lie in the sheet, neighbours joined, in stored
   // order; or, once the row is filled, the records written for it.
   std::vector<std::span<const std::uint8_t>> stored;
@@ -302,7 +313,7 @@ struct TableRow {
   int firstCol = -1;
   int lastCol = -1;
 
-  bool Empty() const { return rowRecord.empty() && stored.empty() && written.empty(); }
+  bool Empty() const { return !hasRowRecord && stored.empty() && written.empty(); }
   void Store(std::span<const std::uint8_t> record) {
     if (!stored.empty() && stored.back().data() + stored.back().size() == record.data()) {
       stored.back() = {stored.back().data(), stored.back().size() + record.size()};
@@ -336,8 +347,13 @@ struct SheetLayout {
   bool hasDimensions = false;
   std::uint16_t defaultRowHeight = 0x00FF;
   std::vector<ColumnFormat> columns;
-  std::map<std::uint16_t, TableRow> rows;
+  std::vector<TableRow> rows;  // by row number, up to the last row in the table
   std::size_t usedRows = 0;
+
+  TableRow& Row(std::uint16_t index) {
+    if (rows.size() <= index) rows.resize(index + 1u);
+    return rows[index];
+  }
 };
 
 void ReadLayoutRecord(const RecordView& r, SheetLayout& layout) {
@@ -373,17 +389,17 @@ SheetLayout ReadLayout(std::span<const std::uint8_t> sheet) {
   SheetLayout layout;
   TopLevelRecords records(sheet);
   enum { Before, Inside, After } state = Before;
-  TableRow* current = nullptr;  // row of the last cell, for attached records
-  std::uint16_t currentRow = 0;
+  // Row of the last cell, for attached records, or -1; an index, as rows grows.
+  int current = -1;
   RecordView r;
   while (records.Next(r)) {
     Placement placement = PlacementOf(r.type);
-    if (placement == Placement::Other || (placement == Placement::Attached && !current)) {
+    if (placement == Placement::Other || (placement == Placement::Attached && current < 0)) {
       if (state == Inside) {
         state = After;
         layout.tableEnd = r.offset;
       }
-      current = nullptr;
+      current = -1;
       if (placement == Placement::Attached && r.type != rec::kContinue)
         throw FormatError(kUnsafeTable);
       ReadLayoutRecord(r, layout);
@@ -397,23 +413,24 @@ SheetLayout ReadLayout(std::span<const std::uint8_t> sheet) {
       layout.tableBegin = r.offset;
     }
     if (placement == Placement::Row) {
-      ByteReader in(r.data);
-      TableRow& row = layout.rows[in.U16()];
-      if (!row.rowRecord.empty() || r.data.size() != 16) throw FormatError(kUnsafeTable);
+      if (r.data.size() != kRowRecordSize - 4) throw FormatError(kUnsafeTable);
+      TableRow& row = layout.Row(GetU16(r.data, 0));
+      if (row.hasRowRecord) throw FormatError(kUnsafeTable);
       auto whole = WholeRecord(sheet, r);
-      row.rowRecord.assign(whole.begin(), whole.end());
-      current = nullptr;
+      std::copy(whole.begin(), whole.end(), row.rowRecord.begin());
+      row.hasRowRecord = true;
+      current = -1;
     } else if (placement == Placement::Cell) {
       CellSpan span = DescribeCell(r);
-      if (!current || currentRow != span.row) current = &layout.rows[span.row];
-      currentRow = span.row;
-      current->Cover(span.firstCol, span.lastCol);
-      current->Store(WholeRecord(sheet, r));
+      current = span.row;
+      TableRow& row = layout.Row(span.row);
+      row.Cover(span.firstCol, span.lastCol);
+      row.Store(WholeRecord(sheet, r));
       if (span.hasValue) layout.usedRows = std::max<std::size_t>(layout.usedRows, span.row + 1u);
     } else if (placement == Placement::Attached) {
-      current->Store(WholeRecord(sheet, r));
+      layout.rows[static_cast<std::size_t>(current)].Store(WholeRecord(sheet, r));
     } else {
-      current = nullptr;  // DBCELL: rebuilt
+      current = -1;  // DBCELL: rebuilt
     }
   }
   if (state == Inside) layout.tableEnd = records.Eof().offset;
@@ -456,7 +473,7 @@ bool Usable(std::uint16_t xf, const XfTable& xfs) {
 std::uint16_t FormatFor(std::uint16_t col, const std::map<std::uint16_t, std::uint16_t>& blanks,
                         const TableRow& row, const SheetLayout& layout, const XfTable& xfs) {
   if (auto b = blanks.find(col); b != blanks.end() && Usable(b->second, xfs)) return b->second;
-  if (!row.rowRecord.empty()) {
+  if (row.hasRowRecord) {
     std::uint16_t flags = GetU16(row.rowRecord, 4 + 12);
     std::uint16_t xf = GetU16(row.rowRecord, 4 + 14) & 0x0FFF;
     if ((flags & 0x0080) && Usable(xf, xfs)) return xf;
@@ -467,11 +484,12 @@ std::uint16_t FormatFor(std::uint16_t col, const std::map<std::uint16_t, std::ui
   return kDefaultCellXf;
 }
 
-std::vector<std::uint8_t> DefaultRowRecord(std::uint16_t row, std::uint16_t height) {
+RowRecord DefaultRowRecord(std::uint16_t row, std::uint16_t height) {
   ByteWriter w;
+  w.U16(rec::kRow).U16(kRowRecordSize - 4);
   w.U16(row).U16(0).U16(0).U16(height).U16(0).U16(0).U16(0x0100).U16(kDefaultCellXf);
-  std::vector<std::uint8_t> out;
-  AppendRecord(out, rec::kRow, w.Out());
+  RowRecord out;
+  std::copy(w.Out().begin(), w.Out().end(), out.begin());
   return out;
 }
 
@@ -479,7 +497,7 @@ std::vector<std::uint8_t> DefaultRowRecord(std::uint16_t row, std::uint16_t heig
 void FillRow(std::uint16_t index, const Row& values, SheetLayout& layout, const XfTable& xfs,
              SharedStrings& sst) {
   if (values.size() > kMaxColumns) throw FormatError("一行最多只能有 256 列");
-  TableRow& row = layout.rows[index];
+  TableRow& row = layout.Row(index);
   auto blanks = BlankFormats(row);
   std::map<std::uint16_t, NewCell> cells;
   for (auto [col, xf] : blanks) cells[col] = {col, xf, NewCell::Blank, 0, 0};
@@ -509,7 +527,8 @@ void FillRow(std::uint16_t index, const Row& values, SheetLayout& layout, const 
   row.written = EncodeCells(index, sorted);
   row.firstCol = sorted.front().col;
   row.lastCol = sorted.back().col;
-  if (row.rowRecord.empty()) row.rowRecord = DefaultRowRecord(index, layout.defaultRowHeight);
+  if (!row.hasRowRecord) row.rowRecord = DefaultRowRecord(index, layout.defaultRowHeight);
+  row.hasRowRecord = true;
   PutU16(row.rowRecord, 4 + 2, static_cast<std::uint16_t>(row.firstCol));
   PutU16(row.rowRecord, 4 + 4, static_cast<std::uint16_t>(row.lastCol + 1));
 }
@@ -519,31 +538,32 @@ void FillRow(std::uint16_t index, const Row& values, SheetLayout& layout, const 
 // where the DBCELL records lie in `out`.
 std::vector<std::size_t> BuildTable(const SheetLayout& layout, std::vector<std::uint8_t>& out) {
   std::vector<std::size_t> dbCells;
-  auto it = layout.rows.begin();
-  while (it != layout.rows.end()) {
-    std::size_t block = it->first / kRowsPerBlock;
-    std::vector<const std::pair<const std::uint16_t, TableRow>*> members;
-    for (; it != layout.rows.end() && it->first / kRowsPerBlock == block; ++it) {
-      if (!it->second.Empty()) members.push_back(&*it);
+  for (std::size_t blockStart = 0; blockStart < layout.rows.size(); blockStart += kRowsPerBlock) {
+    const std::size_t blockEnd = std::min(blockStart + kRowsPerBlock, layout.rows.size());
+    std::array<std::size_t, kRowsPerBlock> members{};
+    std::size_t count = 0;
+    for (std::size_t index = blockStart; index < blockEnd; ++index) {
+      if (!layout.rows[index].Empty()) members[count++] = index;
     }
-    if (members.empty()) continue;
+    if (count == 0) continue;
     std::size_t firstRow = out.size();
-    for (auto* m : members) {
-      std::vector<std::uint8_t> record = m->second.rowRecord;
-      if (record.empty()) {
-        record = DefaultRowRecord(m->first, layout.defaultRowHeight);
-        PutU16(record, 4 + 2, static_cast<std::uint16_t>(std::max(m->second.firstCol, 0)));
-        PutU16(record, 4 + 4, static_cast<std::uint16_t>(m->second.lastCol + 1));
+    for (std::size_t k = 0; k < count; ++k) {
+      const TableRow& row = layout.rows[members[k]];
+      RowRecord record = row.rowRecord;
+      if (!row.hasRowRecord) {
+        record = DefaultRowRecord(static_cast<std::uint16_t>(members[k]), layout.defaultRowHeight);
+        PutU16(record, 4 + 2, static_cast<std::uint16_t>(std::max(row.firstCol, 0)));
+        PutU16(record, 4 + 4, static_cast<std::uint16_t>(row.lastCol + 1));
       }
       out.insert(out.end(), record.begin(), record.end());
     }
     ByteWriter db;
     db.U32(0);  // filled in below
     std::size_t previous = firstRow + kRowRecordSize;
-    for (auto* m : members) {
+    for (std::size_t k = 0; k < count; ++k) {
       db.U16(static_cast<std::uint16_t>(out.size() - previous));
       previous = out.size();
-      m->second.AppendCells(out);
+      layout.rows[members[k]].AppendCells(out);
     }
     PutU32(db.Out(), 0, static_cast<std::uint32_t>(out.size() - firstRow));
     dbCells.push_back(out.size());
@@ -554,7 +574,8 @@ std::vector<std::size_t> BuildTable(const SheetLayout& layout, std::vector<std::
 
 std::vector<std::uint8_t> DimensionsData(const SheetLayout& layout) {
   std::size_t firstRow = kMaxRows, lastRow = 0, firstCol = kMaxColumns, lastCol = 0;
-  for (const auto& [index, row] : layout.rows) {
+  for (std::size_t index = 0; index < layout.rows.size(); ++index) {
+    const TableRow& row = layout.rows[index];
     if (row.firstCol < 0) continue;  // a ROW record without cells
     firstRow = std::min<std::size_t>(firstRow, index);
     lastRow = index;
@@ -577,10 +598,10 @@ std::vector<std::uint8_t> IndexData(const SheetLayout& layout, std::size_t defCo
                                     const std::vector<std::size_t>& dbCells) {
   ByteWriter w;
   std::uint32_t first = 0, end = 0;
-  for (const auto& [index, row] : layout.rows) {
-    if (row.Empty()) continue;
-    if (end == 0) first = index;
-    end = index + 1u;
+  for (std::size_t index = 0; index < layout.rows.size(); ++index) {
+    if (layout.rows[index].Empty()) continue;
+    if (end == 0) first = static_cast<std::uint32_t>(index);
+    end = static_cast<std::uint32_t>(index + 1);
   }
   w.U32(0).U32(first).U32(end).U32(static_cast<std::uint32_t>(defColWidthAt));
   for (std::size_t at : dbCells) w.U32(static_cast<std::uint32_t>(at));
@@ -591,8 +612,8 @@ std::vector<std::uint8_t> IndexData(const SheetLayout& layout, std::size_t defCo
 std::size_t CountBlocks(const SheetLayout& layout) {
   std::size_t blocks = 0;
   std::size_t last = SIZE_MAX;
-  for (const auto& [index, row] : layout.rows) {
-    if (row.Empty() || index / kRowsPerBlock == last) continue;
+  for (std::size_t index = 0; index < layout.rows.size(); ++index) {
+    if (layout.rows[index].Empty() || index / kRowsPerBlock == last) continue;
     last = index / kRowsPerBlock;
     ++blocks;
   }
@@ -677,8 +698,9 @@ bool IsWorksheet(std::span<const std::uint8_t> bytes) {
   return version == kBiff8 && bof.U16() == kWorksheetType;
 }
 
-std::vector<Row> ReadCells(std::span<const std::uint8_t> sheet, const SharedStrings& sst) {
-  CellGrid grid;
+std::vector<Row> ReadCells(std::span<const std::uint8_t> sheet, const SharedStrings& sst,
+                           std::size_t first, std::size_t rowCount) {
+  CellGrid grid(first, rowCount);
   TopLevelRecords records(sheet);
   std::optional<std::pair<std::uint16_t, std::uint16_t>> pendingText;  // formula awaiting STRING
   RecordView r;
@@ -696,6 +718,7 @@ std::vector<Row> ReadCells(std::span<const std::uint8_t> sheet, const SharedStri
     if (placement != Placement::Cell) continue;
     pendingText.reset();
     CellSpan span = DescribeCell(r);
+    if (!grid.Holds(span.row)) continue;
     ByteReader in(r.data);
     in.Skip(4);
     switch (r.type) {

@@ -16,12 +16,6 @@
 
 namespace xls {
 
-struct Substream {
-  std::vector<std::uint8_t> bytes;
-  // The stream position the file pointers of its INDEX record assume.
-  std::size_t basePosition = 0;
-};
-
 // Length of the substream that starts at `begin` (a BOF) up to its own EOF.
 std::size_t SubstreamLength(std::span<const std::uint8_t> stream, std::size_t begin);
 
@@ -31,7 +25,9 @@ void PlaceSubstream(std::span<std::uint8_t> bytes, std::size_t basePosition, std
 
 bool IsWorksheet(std::span<const std::uint8_t> bytes);
 
-std::vector<Row> ReadCells(std::span<const std::uint8_t> sheet, const SharedStrings& sst);
+// Rows first ... first + rowCount - 1, as far as the sheet has cells.
+std::vector<Row> ReadCells(std::span<const std::uint8_t> sheet, const SharedStrings& sst,
+                           std::size_t first, std::size_t rowCount);
 std::size_t CountUsedRows(std::span<const std::uint8_t> sheet);
 
 // What the workbook's globals tell about formats.
