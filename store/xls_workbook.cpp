@@ -170,26 +170,38 @@ Workbook Workbook::Parse(std::span<const std::uint8_t> fileBytes) {
 std::vector<std::uint8_t> Workbook::Serialize() const {
   if (impl_->sheets.empty()) throw FormatError("工作簿中没有工作表");
   BuiltGlobals globals = BuildGlobals(impl_->globals);
-  std::vector<std::uint8_t> stream = std::move(globals.bytes);
-  std::size_t total = stream.size();
-  for (const Sheet& sheet : impl_->sheets) total += impl_->Bytes(sheet).size();
-  stream.reserve(std::max(total, kMinStreamSize));
+  // The sheets go into the compound file from where they lie; only their
+  // INDEX records, which point at stream positions, are copied to be moved.
+  std::vector<std::span<const std::uint8_t>> pieces{globals.bytes};
+  std::vector<PlacedIndex> indexes;
+  indexes.reserve(impl_->sheets.size());  // the pieces point into them
+  std::size_t position = globals.bytes.size();
   for (std::size_t i = 0; i < impl_->sheets.size(); ++i) {
-    std::span<const std::uint8_t> sheet = impl_->Bytes(impl_->sheets[i]);
-    std::size_t position = stream.size();
+    const Sheet& sheet = impl_->sheets[i];
+    std::span<const std::uint8_t> bytes = impl_->Bytes(sheet);
     if (position > UINT32_MAX) throw FormatError("工作簿过大，无法保存为 Excel 97-2003 格式");
-    PutU32(stream, globals.sheetPositionFields.at(i), static_cast<std::uint32_t>(position));
-    stream.insert(stream.end(), sheet.begin(), sheet.end());
-    PlaceSubstream(std::span(stream).subspan(position), Impl::BasePosition(impl_->sheets[i]),
-                   position);
+    PutU32(globals.bytes, globals.sheetPositionFields.at(i), static_cast<std::uint32_t>(position));
+    if (auto placed = PlaceIndex(bytes, Impl::BasePosition(sheet), position)) {
+      indexes.push_back(std::move(*placed));
+      const PlacedIndex& index = indexes.back();
+      pieces.push_back(bytes.first(index.offset));
+      pieces.push_back(index.record);
+      pieces.push_back(bytes.subspan(index.offset + index.record.size()));
+    } else {
+      pieces.push_back(bytes);
+    }
+    position += bytes.size();
   }
-  if (stream.size() < kMinStreamSize) stream.resize(kMinStreamSize, 0);
+  const std::vector<std::uint8_t> padding(kMinStreamSize - std::min(position, kMinStreamSize), 0);
+  pieces.push_back(padding);
+  position += padding.size();
 
   CompoundEntry container = impl_->container;
   for (CompoundEntry& e : container.children) {
-    if (!e.storage && SameName(e.name, kWorkbookStream)) e.data = std::move(stream);
+    if (!e.storage && SameName(e.name, kWorkbookStream)) e.pieces = pieces;
   }
-  return WriteCompoundFile(container);
+  // Room for the stream, its sector tables and the other, small streams.
+  return WriteCompoundFile(container, position + position / 64 + 64 * 1024);
 }
 
 bool Workbook::HasSheet(std::string_view name) const {

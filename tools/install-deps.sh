@@ -13,7 +13,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick locales
   python3-xlrd gnumeric libreoffice-calc-nogui libfreexl-dev
   # packaging
-  dpkg-dev fakeroot file
+  dpkg-dev fakeroot file desktop-file-utils libxcb1-dev
 )
 
 missing=()

@@ -7,6 +7,9 @@
 #   tools/screenshots.sh [path/to/quorvel]
 #
 # Without an argument it builds build/release first (quick when built).
+# SCREENSHOTS_OUT names another folder for the pictures and SCREENSHOTS_LAB
+# the directory to run the program in (default: a new empty one), so that a
+# test can look at the workbooks the example leaves.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 if [ $# -ge 1 ]; then
@@ -16,7 +19,7 @@ else
   QUORVEL="$root/build/release/app/quorvel"
 fi
 export QUORVEL
-export ARTIFACTS="$root/docs"
+export ARTIFACTS="${SCREENSHOTS_OUT:-$root/docs}"
 export LC_ALL=C.UTF-8
 source "$root/tests/e2e/xvfb_lib.sh"
 
@@ -41,12 +44,12 @@ press() {
 shot() {
   sleep 0.5
   import -window "$1" "$ARTIFACTS/$2"
-  echo "wrote docs/$2"
+  echo "wrote $ARTIFACTS/$2"
 }
 
 start_xvfb
-lab="$WORK/lab"
-mkdir "$lab"
+lab="${SCREENSHOTS_LAB:-$WORK/lab}"
+mkdir -p "$lab"
 start_app "$lab"
 main="$(wait_window "欢迎使用土壤物理性质计算程序")"
 sleep 0.5

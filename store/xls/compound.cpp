@@ -5,7 +5,7 @@
 #include <gsf/gsf-input-memory.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-output.h>
 
 #include <memory>
 
@@ -69,6 +69,37 @@ void Write(GsfOutput* out, std::span<const std::uint8_t> data) {
   }
 }
 
+// A GsfOutput that writes straight into a vector, so that the finished file
+// need not be copied out of libgsf's memory output once more.
+struct VectorOutput {
+  GsfOutput parent;
+  std::vector<std::uint8_t>* bytes;
+};
+struct VectorOutputClass {
+  GsfOutputClass parent;
+};
+
+G_DEFINE_TYPE(VectorOutput, xls_vector_output, GSF_OUTPUT_TYPE)
+
+gboolean VectorOutputWrite(GsfOutput* output, size_t count, const guint8* data) {
+  std::vector<std::uint8_t>& bytes = *reinterpret_cast<VectorOutput*>(output)->bytes;
+  const auto at = static_cast<std::size_t>(output->cur_offset);
+  if (bytes.size() < at + count) bytes.resize(at + count);
+  std::copy(data, data + count, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  return TRUE;
+}
+// GsfOutput itself moves the offset; a vector can be written anywhere.
+gboolean VectorOutputSeek(GsfOutput*, gsf_off_t, GSeekType) { return TRUE; }
+gboolean VectorOutputClose(GsfOutput*) { return TRUE; }
+
+void xls_vector_output_class_init(VectorOutputClass* type) {
+  GsfOutputClass* output = GSF_OUTPUT_CLASS(type);
+  output->Write = VectorOutputWrite;
+  output->Seek = VectorOutputSeek;
+  output->Close = VectorOutputClose;
+}
+void xls_vector_output_init(VectorOutput*) {}
+
 void WriteStorage(GsfOutfile* storage, const CompoundEntry& entry) {
   gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(storage), entry.classId.data());
   for (const CompoundEntry& sub : entry.children) {
@@ -80,6 +111,7 @@ void WriteStorage(GsfOutfile* storage, const CompoundEntry& entry) {
       WriteStorage(GSF_OUTFILE(child.get()), sub);
     } else {
       Write(child.get(), sub.data);
+      for (std::span<const std::uint8_t> piece : sub.pieces) Write(child.get(), piece);
     }
     if (!gsf_output_close(child.get())) throw FormatError(kWriteFailed);
   }
@@ -102,18 +134,19 @@ CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes) {
   return entry;
 }
 
-std::vector<std::uint8_t> WriteCompoundFile(const CompoundEntry& root) {
-  GsfPtr<GsfOutput> sink(gsf_output_memory_new());
+std::vector<std::uint8_t> WriteCompoundFile(const CompoundEntry& root, std::size_t expectedSize) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(expectedSize);
+  GsfPtr<GsfOutput> sink(GSF_OUTPUT(g_object_new(xls_vector_output_get_type(), nullptr)));
+  reinterpret_cast<VectorOutput*>(sink.get())->bytes = &bytes;
   {
     GsfPtr<GsfOutfile> ole(gsf_outfile_msole_new(sink.get()));
     if (!ole) throw FormatError(kWriteFailed);
     WriteStorage(ole.get(), root);
     if (!gsf_output_close(GSF_OUTPUT(ole.get()))) throw FormatError(kWriteFailed);
   }
-  const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.get()));
-  gsf_off_t size = gsf_output_size(sink.get());
-  if (!bytes || size <= 0) throw FormatError(kWriteFailed);
-  return {bytes, bytes + size};
+  if (bytes.empty()) throw FormatError(kWriteFailed);
+  return bytes;
 }
 
 }  // namespace xls

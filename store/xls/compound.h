@@ -16,11 +16,14 @@ struct CompoundEntry {
   bool storage = false;
   std::array<std::uint8_t, 16> classId{};  // storages only
   std::vector<std::uint8_t> data;          // streams only
+  // Written after data, for a stream handed over in parts; never read.
+  std::vector<std::span<const std::uint8_t>> pieces;
   std::vector<CompoundEntry> children;     // storages only
 };
 
 // The root storage. Throws FormatError when the bytes are no compound file.
 CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes);
-std::vector<std::uint8_t> WriteCompoundFile(const CompoundEntry& root);
+// `expectedSize` is room reserved up front for the file.
+std::vector<std::uint8_t> WriteCompoundFile(const CompoundEntry& root, std::size_t expectedSize = 0);
 
 }  // namespace xls

@@ -174,16 +174,26 @@ CellValue SstValue(std::uint32_t index, const SharedStrings& sst) {
   return CellValue::Text(Utf16ToUtf8(sst.At(index).text));
 }
 
-// Rows first ... first + count - 1 of a sheet; cells elsewhere are passed over.
+// Rows first ... first + count - 1 of a sheet; cells elsewhere are passed
+// over. Rows are dense, so one cell far to the right costs a whole row: a
+// small file of such cells could claim hundreds of megabytes. The rows may
+// hold a million cells, or four per byte of the sheet when that is more.
 class CellGrid {
  public:
-  CellGrid(std::size_t first, std::size_t count) : first_(first), count_(count) {}
+  CellGrid(std::size_t first, std::size_t count, std::size_t sheetBytes)
+      : first_(first), count_(count), budget_(std::max<std::size_t>(1 << 20, 4 * sheetBytes)) {}
   bool Holds(std::size_t row) const { return row >= first_ && row - first_ < count_; }
   void Set(std::size_t row, std::size_t col, CellValue v) {
     if (!Holds(row)) return;
     row -= first_;
     if (rows_.size() <= row) rows_.resize(row + 1);
-    if (rows_[row].size() <= col) rows_[row].resize(col + 1);
+    if (rows_[row].size() <= col) {
+      cells_ += col + 1 - rows_[row].size();
+      if (cells_ > budget_) {
+        throw FormatError("工作表中的单元格过于分散，读取所需的内存与文件大小不相称，无法读取");
+      }
+      rows_[row].resize(col + 1);
+    }
     rows_[row][col] = std::move(v);
   }
   std::vector<Row> Take() { return std::move(rows_); }
@@ -191,6 +201,8 @@ class CellGrid {
  private:
   std::size_t first_;
   std::size_t count_;
+  std::size_t budget_;
+  std::size_t cells_ = 0;
   std::vector<Row> rows_;
 };
 
@@ -302,29 +314,27 @@ std::vector<std::uint8_t> EncodeCells(std::uint16_t row, const std::vector<NewCe
 
 using RowRecord = std::array<std::uint8_t, kRowRecordSize>;
 
+// Neighbouring cell records of one row, as they lie in the sheet.
+struct StoredCells {
+  std::uint16_t row = 0;
+  std::span<const std::uint8_t> bytes;
+};
+
+// A sheet has tens of thousands of rows: nothing here is allocated per row
+// that is only carried over.
 struct TableRow {
-  // The whole ROW record, held inline: a sheet has tens of thousands.
   RowRecord rowRecord{};
   bool hasRowRecord = false;
-  // Its cell records as they lie in the sheet, neighbours joined, in stored
-  // order; or, once the row is filled, the records written for it.
-  std::vector<std::span<const std::uint8_t>> stored;
+  // Its cell records as stored: pieces firstPiece ... firstPiece +
+  // pieceCount - 1 of the layout; or, once the row is filled, the records
+  // written for it.
+  std::size_t firstPiece = 0;
+  std::size_t pieceCount = 0;
   std::vector<std::uint8_t> written;
   int firstCol = -1;
   int lastCol = -1;
 
-  bool Empty() const { return !hasRowRecord && stored.empty() && written.empty(); }
-  void Store(std::span<const std::uint8_t> record) {
-    if (!stored.empty() && stored.back().data() + stored.back().size() == record.data()) {
-      stored.back() = {stored.back().data(), stored.back().size() + record.size()};
-    } else {
-      stored.push_back(record);
-    }
-  }
-  void AppendCells(std::vector<std::uint8_t>& out) const {
-    for (auto part : stored) out.insert(out.end(), part.begin(), part.end());
-    out.insert(out.end(), written.begin(), written.end());
-  }
+  bool Empty() const { return !hasRowRecord && pieceCount == 0 && written.empty(); }
 
   void Cover(int first, int last) {
     firstCol = firstCol < 0 ? first : std::min(firstCol, first);
@@ -348,11 +358,41 @@ struct SheetLayout {
   std::uint16_t defaultRowHeight = 0x00FF;
   std::vector<ColumnFormat> columns;
   std::vector<TableRow> rows;  // by row number, up to the last row in the table
+  std::vector<StoredCells> pieces;  // by row, each row's in stored order
   std::size_t usedRows = 0;
 
   TableRow& Row(std::uint16_t index) {
     if (rows.size() <= index) rows.resize(index + 1u);
     return rows[index];
+  }
+  void Store(std::uint16_t row, std::span<const std::uint8_t> record) {
+    if (!pieces.empty() && pieces.back().row == row &&
+        pieces.back().bytes.data() + pieces.back().bytes.size() == record.data()) {
+      pieces.back().bytes = {pieces.back().bytes.data(), pieces.back().bytes.size() + record.size()};
+    } else {
+      pieces.push_back({row, record});
+    }
+  }
+  // Once every piece is stored: gives each row its run of pieces.
+  void IndexPieces() {
+    auto byRow = [](const StoredCells& a, const StoredCells& b) { return a.row < b.row; };
+    if (!std::is_sorted(pieces.begin(), pieces.end(), byRow)) {
+      std::stable_sort(pieces.begin(), pieces.end(), byRow);
+    }
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      TableRow& row = rows[pieces[i].row];
+      if (row.pieceCount == 0) row.firstPiece = i;
+      ++row.pieceCount;
+    }
+  }
+  std::span<const StoredCells> PiecesOf(const TableRow& row) const {
+    return std::span(pieces).subspan(row.firstPiece, row.pieceCount);
+  }
+  void AppendCells(const TableRow& row, std::vector<std::uint8_t>& out) const {
+    for (const StoredCells& piece : PiecesOf(row)) {
+      out.insert(out.end(), piece.bytes.begin(), piece.bytes.end());
+    }
+    out.insert(out.end(), row.written.begin(), row.written.end());
   }
 };
 
@@ -387,9 +427,12 @@ void ReadLayoutRecord(const RecordView& r, SheetLayout& layout) {
 
 SheetLayout ReadLayout(std::span<const std::uint8_t> sheet) {
   SheetLayout layout;
+  // Room for every row a sheet can have, so that rows never move as the
+  // table grows; only the rows in use are touched.
+  layout.rows.reserve(kMaxRows);
   TopLevelRecords records(sheet);
   enum { Before, Inside, After } state = Before;
-  // Row of the last cell, for attached records, or -1; an index, as rows grows.
+  // Row of the last cell, for attached records, or -1.
   int current = -1;
   RecordView r;
   while (records.Next(r)) {
@@ -425,15 +468,16 @@ SheetLayout ReadLayout(std::span<const std::uint8_t> sheet) {
       current = span.row;
       TableRow& row = layout.Row(span.row);
       row.Cover(span.firstCol, span.lastCol);
-      row.Store(WholeRecord(sheet, r));
+      layout.Store(span.row, WholeRecord(sheet, r));
       if (span.hasValue) layout.usedRows = std::max<std::size_t>(layout.usedRows, span.row + 1u);
     } else if (placement == Placement::Attached) {
-      layout.rows[static_cast<std::size_t>(current)].Store(WholeRecord(sheet, r));
+      layout.Store(static_cast<std::uint16_t>(current), WholeRecord(sheet, r));
     } else {
       current = -1;  // DBCELL: rebuilt
     }
   }
   if (state == Inside) layout.tableEnd = records.Eof().offset;
+  layout.IndexPieces();
   if (!layout.hasDimensions) throw FormatError(kUnsafeTable);
   if (state == Before) {
     RecordCursor at(sheet, layout.dimensionsAt);
@@ -443,10 +487,10 @@ SheetLayout ReadLayout(std::span<const std::uint8_t> sheet) {
 }
 
 // The formatted blanks of a row that holds no values, by column.
-std::map<std::uint16_t, std::uint16_t> BlankFormats(const TableRow& row) {
+std::map<std::uint16_t, std::uint16_t> BlankFormats(std::span<const StoredCells> pieces) {
   std::map<std::uint16_t, std::uint16_t> formats;
-  for (auto part : row.stored) {
-    RecordCursor cursor(part);
+  for (const StoredCells& piece : pieces) {
+    RecordCursor cursor(piece.bytes);
     while (!cursor.AtEnd()) {
       RecordView r = cursor.Next();
       ByteReader in(r.data);
@@ -498,7 +542,7 @@ void FillRow(std::uint16_t index, const Row& values, SheetLayout& layout, const 
              SharedStrings& sst) {
   if (values.size() > kMaxColumns) throw FormatError("一行最多只能有 256 列");
   TableRow& row = layout.Row(index);
-  auto blanks = BlankFormats(row);
+  auto blanks = BlankFormats(layout.PiecesOf(row));
   std::map<std::uint16_t, NewCell> cells;
   for (auto [col, xf] : blanks) cells[col] = {col, xf, NewCell::Blank, 0, 0};
   for (std::size_t c = 0; c < values.size(); ++c) {
@@ -523,7 +567,7 @@ void FillRow(std::uint16_t index, const Row& values, SheetLayout& layout, const 
   if (cells.empty()) return;
   std::vector<NewCell> sorted;
   for (auto& [col, cell] : cells) sorted.push_back(cell);
-  row.stored.clear();
+  row.pieceCount = 0;
   row.written = EncodeCells(index, sorted);
   row.firstCol = sorted.front().col;
   row.lastCol = sorted.back().col;
@@ -563,7 +607,7 @@ std::vector<std::size_t> BuildTable(const SheetLayout& layout, std::vector<std::
     for (std::size_t k = 0; k < count; ++k) {
       db.U16(static_cast<std::uint16_t>(out.size() - previous));
       previous = out.size();
-      layout.rows[members[k]].AppendCells(out);
+      layout.AppendCells(layout.rows[members[k]], out);
     }
     PutU32(db.Out(), 0, static_cast<std::uint32_t>(out.size() - firstRow));
     dbCells.push_back(out.size());
@@ -671,7 +715,8 @@ std::size_t SubstreamLength(std::span<const std::uint8_t> stream, std::size_t be
   return records.Eof().End();
 }
 
-void PlaceSubstream(std::span<std::uint8_t> bytes, std::size_t basePosition, std::size_t position) {
+std::optional<PlacedIndex> PlaceIndex(std::span<const std::uint8_t> bytes,
+                                      std::size_t basePosition, std::size_t position) {
   TopLevelRecords records(bytes);
   RecordView r;
   while (records.Next(r)) {
@@ -679,16 +724,20 @@ void PlaceSubstream(std::span<std::uint8_t> bytes, std::size_t basePosition, std
     if (r.data.size() < kIndexFixedSize || r.data.size() % 4 != 0) {
       throw FormatError("工作簿中含有无法安全保留的内容：工作表索引记录无法更新");
     }
+    PlacedIndex placed{r.offset, {}};
+    auto whole = WholeRecord(bytes, r);
+    placed.record.assign(whole.begin(), whole.end());
     // File pointers are 32-bit; a stream past 4 GiB cannot be described.
     auto shift = static_cast<std::uint32_t>(position - basePosition);
-    std::span<std::uint8_t> data(bytes.data() + r.offset + 4, r.data.size());
+    std::span<std::uint8_t> data = std::span(placed.record).subspan(4);
     for (std::size_t at = 12; at < data.size(); at += 4) {
       std::uint32_t old = GetU32(data, at);
       if (at == 12 && old == 0) continue;  // no DEFCOLWIDTH pointer
       PutU32(data, at, old + shift);
     }
-    return;
+    return placed;
   }
+  return std::nullopt;
 }
 
 bool IsWorksheet(std::span<const std::uint8_t> bytes) {
@@ -700,7 +749,7 @@ bool IsWorksheet(std::span<const std::uint8_t> bytes) {
 
 std::vector<Row> ReadCells(std::span<const std::uint8_t> sheet, const SharedStrings& sst,
                            std::size_t first, std::size_t rowCount) {
-  CellGrid grid(first, rowCount);
+  CellGrid grid(first, rowCount, sheet.size());
   TopLevelRecords records(sheet);
   std::optional<std::pair<std::uint16_t, std::uint16_t>> pendingText;  // formula awaiting STRING
   RecordView r;

@@ -19,9 +19,16 @@ namespace xls {
 // Length of the substream that starts at `begin` (a BOF) up to its own EOF.
 std::size_t SubstreamLength(std::span<const std::uint8_t> stream, std::size_t begin);
 
-// Rewrites the INDEX record's file pointers for a substream placed at
-// `position`. Throws FormatError when they cannot be read.
-void PlaceSubstream(std::span<std::uint8_t> bytes, std::size_t basePosition, std::size_t position);
+// The substream's INDEX record, header and all, with its file pointers
+// rewritten for the substream placed at stream position `position`, and
+// where it lies in the substream; none when there is no INDEX. Throws
+// FormatError when the pointers cannot be read.
+struct PlacedIndex {
+  std::size_t offset = 0;
+  std::vector<std::uint8_t> record;
+};
+std::optional<PlacedIndex> PlaceIndex(std::span<const std::uint8_t> bytes,
+                                      std::size_t basePosition, std::size_t position);
 
 bool IsWorksheet(std::span<const std::uint8_t> bytes);
 

@@ -187,25 +187,66 @@ TEST_F(DatabaseTest, RejectedStatementsNameTheFaultAndLeaveTheConnectionUsable) 
   EXPECT_EQ(rows[2], (xls::Row{CellValue::Text("second"), CellValue::Number(2)}));
 }
 
-// The workbook has no column types: cells decide, and a column with none
-// below its header takes the first kind written to it.
-TEST_F(DatabaseTest, ColumnKindComesFromTheCellsBelowTheHeader) {
+// The workbook has no column types: the cells of the last data row decide,
+// and a column that is empty there, or a table with no data row, takes
+// either kind. Each accepted insert becomes the last data row.
+TEST_F(DatabaseTest, ColumnKindComesFromTheLastDataRow) {
   const std::string f = PathOf("a.xls");
-  MakeWorkbook(f, {CellValue::Number(1), CellValue::Number(2), CellValue::Text("mixed")},
-               {{CellValue{}, CellValue{}, CellValue::Text("t")},
-                {CellValue{}, CellValue{}, CellValue::Number(3)}});
+  // Earlier rows hold the other kinds: only the last one may count.
+  MakeWorkbook(f,
+               {CellValue::Number(1), CellValue::Number(2), CellValue::Text("mixed"),
+                CellValue::Text("gap")},
+               {{CellValue::Number(5), CellValue::Text("x"), CellValue::Text("t"), CellValue::Number(4)},
+                {CellValue::Text("t"), CellValue::Number(2), CellValue::Number(3)}});
   CDatabase database;
   Open(database, f);
-  database.ExecuteSQL("INSERT INTO data(\"1\",\"2\",mixed) VALUES ('text',5,'t2')");
-  database.ExecuteSQL("INSERT INTO data(mixed) VALUES (4)");
-  EXPECT_NE(MessageOf([&] { database.ExecuteSQL("INSERT INTO data(\"1\") VALUES (1)"); })
-                .find("列 1 存放文本"),
+  struct Case {
+    const char* statement;
+    const char* failure;  // nullptr when the row is accepted
+  };
+  const Case cases[] = {
+      {"INSERT INTO data(\"1\") VALUES (1)", "列 1 存放文本，不能写入数值 1.000000"},
+      {"INSERT INTO data(\"2\") VALUES ('x')", "列 2 存放数值，不能写入文本 'x'"},
+      {"INSERT INTO data(mixed) VALUES ('t')", "列 mixed 存放数值，不能写入文本 't'"},
+      // gap is empty in the last row; the rejected rows above changed nothing.
+      {"INSERT INTO data(\"1\",\"2\",mixed,gap) VALUES ('u',6,7,'g')", nullptr},
+      {"INSERT INTO data(gap) VALUES (8)", "列 gap 存放文本，不能写入数值 8.000000"},
+      {"INSERT INTO data(\"2\") VALUES (9)", nullptr},
+      // Only column 2 is filled in the newest row: the others take either kind.
+      {"INSERT INTO data(\"1\",mixed,gap) VALUES (10,'m',11)", nullptr},
+      {"INSERT INTO data(\"1\") VALUES ('v')", "列 1 存放数值，不能写入文本 'v'"},
+  };
+  for (const Case& c : cases) {
+    const std::string message = MessageOf([&] { database.ExecuteSQL(c.statement); });
+    if (c.failure) {
+      EXPECT_NE(message.find(c.failure), std::string::npos) << c.statement << "\n  message: " << message;
+    } else {
+      EXPECT_EQ(message, "(no failure)") << c.statement;
+    }
+  }
+  database.Close();
+  const std::vector<xls::Row> rows = ReadDataSheet(f);
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[3], (xls::Row{CellValue::Text("u"), CellValue::Number(6), CellValue::Number(7),
+                               CellValue::Text("g")}));
+  EXPECT_EQ(rows[4], (xls::Row{CellValue{}, CellValue::Number(9)}));
+  EXPECT_EQ(rows[5], (xls::Row{CellValue::Number(10), CellValue{}, CellValue::Text("m"),
+                               CellValue::Number(11)}));
+}
+
+TEST_F(DatabaseTest, ColumnsOfATableWithoutDataRowsTakeEitherKindUntilTheFirstInsert) {
+  const std::string f = PathOf("a.xls");
+  MakeWorkbook(f, {CellValue::Text("a"), CellValue::Text("b")}, {});
+  CDatabase database;
+  Open(database, f);
+  database.ExecuteSQL("INSERT INTO data(a,b) VALUES (1,'one')");
+  EXPECT_NE(MessageOf([&] { database.ExecuteSQL("INSERT INTO data(a) VALUES ('x')"); }).find("列 a 存放数值"),
             std::string::npos);
-  EXPECT_NE(MessageOf([&] { database.ExecuteSQL("INSERT INTO data(\"2\") VALUES ('x')"); })
-                .find("列 2 存放数值"),
+  EXPECT_NE(MessageOf([&] { database.ExecuteSQL("INSERT INTO data(b) VALUES (2)"); }).find("列 b 存放文本"),
             std::string::npos);
   database.Close();
-  EXPECT_EQ(ReadDataSheet(f).size(), 5u);
+  EXPECT_EQ(ReadDataSheet(f), (std::vector<xls::Row>{{CellValue::Text("a"), CellValue::Text("b")},
+                                                     {CellValue::Number(1), CellValue::Text("one")}}));
 }
 
 TEST_F(DatabaseTest, ConnectionDestroyedBeforeCloseChangesNothing) {

@@ -88,6 +88,7 @@ const std::vector<Hostile>& HostileTexts() {
         {"two points", "1.2.3"},
         {"full-width digits", QString::fromUtf8("２.６５")},
         {"Chinese", QString::fromUtf8("土壤")},
+        {"beyond the BMP", "1" + QString::fromUtf8("𝟓") + "5"},
         {"decimal comma", "2,65"},
         {"trailing letters", "2.65abc"},
         {"percent sign", "%"},
@@ -409,11 +410,22 @@ class MainWindowSweep {
 
   // Both workbooks read back; every data row of the right width, finite.
   void CheckWorkbooks(const WorkingDirectory& dir) {
-    CheckExperimentWorkbook(dir.File(kExperiment));
-    CheckGridWorkbook(dir.File(kGrid));
+    CheckExperimentFile(dir.File(kExperiment));
+    CheckGridFile(dir.File(kGrid));
   }
 
   int GridRuns() const { return m_gridRuns; }
+  int RecordedRuns() const { return static_cast<int>(m_recorded.size()); }
+  int UnrecordedRuns() const { return m_runs - RecordedRuns(); }
+
+  // Puts the grid workbook back as start-up left it: every porosity run
+  // rewrites the whole file, so a sweep that only needs each run to leave it
+  // readable starts each run from the empty table.
+  void RestoreGridWorkbook(const WorkingDirectory& dir, const QByteArray& startBytes) {
+    WriteFileBytes(dir.File(kGrid), startBytes);
+    m_gridRuns = 0;
+  }
+  void CheckGridWorkbook(const WorkingDirectory& dir) { CheckGridFile(dir.File(kGrid)); }
 
  private:
   void ExpectPorosity(const Texts& in, Texts& out, std::vector<ExpectedBox>& boxes,
@@ -511,7 +523,7 @@ class MainWindowSweep {
     }
   }
 
-  void CheckExperimentWorkbook(const QString& path) {
+  void CheckExperimentFile(const QString& path) {
     const auto rows = Read(path);
     if (!rows) return;
     m_findings.Expect(rows->size() == m_recorded.size() + 1,
@@ -543,7 +555,7 @@ class MainWindowSweep {
     }
   }
 
-  void CheckGridWorkbook(const QString& path) {
+  void CheckGridFile(const QString& path) {
     const auto rows = Read(path);
     if (!rows) return;
     const std::size_t expectedRows = static_cast<std::size_t>(m_gridRuns) * calc::kGridRows;
@@ -657,6 +669,8 @@ class BadInputSweepTest : public QObject {
     CMainCalcDlg d;
     QVERIFY(ShowActive(d));
     MainWindowSweep sweep(d, *m_log, m_findings);
+    const QByteArray emptyGrid = FileBytes(m_dir->File(kGrid));
+    int gridRuns = 0;
     for (const MainCalculator& c : MainCalculators()) {
       for (const Input& input : c.inputs) {
         for (const Hostile& h : HostileTexts()) {
@@ -664,10 +678,22 @@ class BadInputSweepTest : public QObject {
           sweep.SetInputs(c, {{input.id, h.text}}, caseName);
           sweep.Press(c, caseName);
           sweep.CheckLambdaMirror(caseName);
+          // Blocks of ten runs accumulate, then the grid starts over, which
+          // keeps the cost of each run bounded.
+          if (sweep.GridRuns() == 10) {
+            gridRuns += sweep.GridRuns();
+            sweep.CheckGridWorkbook(*m_dir);
+            sweep.RestoreGridWorkbook(*m_dir, emptyGrid);
+          }
         }
       }
     }
-    QVERIFY(sweep.GridRuns() > 0);
+    gridRuns += sweep.GridRuns();
+    // The table reaches both outcomes of a run: recorded, and refused for a
+    // number that is not finite; and porosity runs that write the grid.
+    QVERIFY(gridRuns > 20);
+    QVERIFY(sweep.RecordedRuns() > 0);
+    QVERIFY(sweep.UnrecordedRuns() > 0);
     sweep.CheckWorkbooks(*m_dir);
     QVERIFY2(m_findings.Empty(), qPrintable(m_findings.Report()));
   }
@@ -717,6 +743,7 @@ class BadInputSweepTest : public QObject {
         {1012, {1006, 1009}},
         {1051, {1014, 1019, 1027, 1030, 1033, 1036, 1039, 1042, 1045}},
     };
+    const QByteArray emptyGrid = FileBytes(m_dir->File(kGrid));
     for (const Typed& t : typed) {
       const MainCalculator& c = CalculatorOf(t.button);
       for (int id : t.fields) {
@@ -724,7 +751,9 @@ class BadInputSweepTest : public QObject {
           const QString caseName = QString("\"%1\" typed into %2").arg(h.name).arg(id);
           sweep.SetInputs(c, {}, caseName);
           sweep.TypeAndLeave(id, h.text, caseName);
+          if (c.button == 1004) sweep.RestoreGridWorkbook(*m_dir, emptyGrid);
           sweep.Press(c, caseName);
+          if (c.button == 1004) sweep.CheckGridWorkbook(*m_dir);
         }
       }
     }

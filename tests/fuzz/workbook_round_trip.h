@@ -1,0 +1,118 @@
+// What the fuzz target and the regression test do with one input file:
+// the codec either refuses it with a FormatError, or reads every sheet,
+// appends a row, saves, and reads the saved file back with every sheet as
+// it was and the new row below the last. Anything else - another
+// exception, a saved file that does not read back, a sheet that changed -
+// throws RoundTripFault.
+//
+// An input that is no compound file is taken as the Workbook stream itself
+// and put into one first: most changes to a whole file only break the
+// container, and this way the records are reached directly.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "store/xls/compound.h"
+#include "store/xls_workbook.h"
+
+namespace fuzz_check {
+
+class RoundTripFault : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
+inline void Require(bool holds, const std::string& what) {
+  if (!holds) throw RoundTripFault(what);
+}
+
+// Text, numbers with and without the RK form, and a gap.
+inline const xls::Row& AppendedRow() {
+  static const xls::Row row = {xls::CellValue::Text("第1次计算"), xls::CellValue::Number(1.5),
+                               xls::CellValue{}, xls::CellValue::Number(0.1)};
+  return row;
+}
+
+inline std::vector<std::uint8_t> AsWorkbookFile(std::span<const std::uint8_t> bytes) {
+  constexpr std::array<std::uint8_t, 8> kCompoundMagic = {0xD0, 0xCF, 0x11, 0xE0,
+                                                          0xA1, 0xB1, 0x1A, 0xE1};
+  if (bytes.size() >= kCompoundMagic.size() &&
+      std::equal(kCompoundMagic.begin(), kCompoundMagic.end(), bytes.begin())) {
+    return {bytes.begin(), bytes.end()};
+  }
+  xls::CompoundEntry root;
+  root.name = "Root Entry";
+  root.storage = true;
+  xls::CompoundEntry stream;
+  stream.name = "Workbook";
+  stream.data.assign(bytes.begin(), bytes.end());
+  root.children.push_back(std::move(stream));
+  return xls::WriteCompoundFile(root);
+}
+
+inline void RoundTrip(std::span<const std::uint8_t> input) {
+  const std::vector<std::uint8_t> bytes = AsWorkbookFile(input);
+  xls::Workbook book;
+  try {
+    book = xls::Workbook::Parse(bytes);
+  } catch (const xls::FormatError&) {
+    return;
+  }
+  const std::vector<std::string> names = book.SheetNames();
+  std::vector<std::optional<std::vector<xls::Row>>> before;
+  for (const std::string& name : names) {
+    try {
+      before.push_back(book.ReadSheet(name));
+    } catch (const xls::FormatError&) {
+      before.emplace_back();
+      continue;
+    }
+    const std::size_t used = book.UsedRowCount(name);
+    Require(used == before.back()->size(), "UsedRowCount differs from ReadSheet for " + name);
+    if (used > 0) {
+      Require(book.ReadRows(name, used - 1, 1) == std::vector<xls::Row>{before.back()->back()},
+              "ReadRows differs from ReadSheet for " + name);
+    }
+  }
+
+  std::optional<std::size_t> appendedTo;
+  for (std::size_t i = 0; i < names.size() && !appendedTo; ++i) {
+    if (!before[i]) continue;
+    try {
+      book.AppendRows(names[i], {AppendedRow()});
+      appendedTo = i;
+    } catch (const xls::FormatError&) {
+      break;  // the sheet cannot take rows; the workbook must be as it was
+    }
+  }
+  std::vector<std::uint8_t> saved;
+  try {
+    saved = book.Serialize();
+  } catch (const xls::FormatError&) {
+    return;
+  }
+
+  xls::Workbook again;
+  try {
+    again = xls::Workbook::Parse(saved);
+  } catch (const xls::FormatError& e) {
+    throw RoundTripFault(std::string("the saved workbook does not read back: ") + e.what());
+  }
+  Require(again.SheetNames() == names, "the sheet names changed");
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!before[i]) continue;
+    std::vector<xls::Row> expected = *before[i];
+    if (appendedTo == i) expected.push_back(AppendedRow());
+    Require(again.ReadSheet(names[i]) == expected, "sheet " + names[i] + " changed");
+  }
+}
+
+}  // namespace fuzz_check
