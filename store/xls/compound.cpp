@@ -117,9 +117,30 @@ void WriteStorage(GsfOutfile* storage, const CompoundEntry& entry) {
   }
 }
 
+// libgsf files the siblings of the root entry under no storage and leaks
+// them. No valid compound file has any, and its first directory entry is
+// the root storage; a file that breaks this is refused before libgsf reads it.
+bool RootEntryMalformed(std::span<const std::uint8_t> bytes) {
+  constexpr std::size_t kHeaderSize = 512;
+  constexpr std::size_t kEntrySize = 128;
+  constexpr std::uint8_t kRootStorage = 5;
+  constexpr std::uint32_t kNoStream = 0xFFFFFFFF;
+  if (bytes.size() < kHeaderSize) return false;  // libgsf refuses it
+  const auto u16 = [&](std::size_t at) { return static_cast<unsigned>(bytes[at] | bytes[at + 1] << 8); };
+  const auto u32 = [&](std::size_t at) { return static_cast<std::uint32_t>(u16(at) | u16(at + 2) << 16); };
+  const unsigned shift = u16(0x1E);
+  if (shift < 7 || shift > 20) return false;  // libgsf refuses it
+  const std::uint64_t root = (std::uint64_t{u32(0x30)} + 1) << shift;
+  if (root + kEntrySize > bytes.size()) return false;  // libgsf cannot read the directory
+  const auto at = static_cast<std::size_t>(root);
+  return bytes[at + 0x42] != kRootStorage || u32(at + 0x44) != kNoStream ||
+         u32(at + 0x48) != kNoStream;
+}
+
 }  // namespace
 
 CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes) {
+  if (RootEntryMalformed(bytes)) throw FormatError(kDamagedCompound);
   GsfPtr<GsfInput> input(
       gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE));
   if (!input) throw FormatError(kNotCompound);

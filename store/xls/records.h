@@ -56,8 +56,8 @@ struct RecordView {
   std::size_t End() const { return offset + 4 + data.size(); }
 };
 
-// Walks records from `begin`; a header or data running past the end is a
-// damaged file.
+// Walks records from `begin`; a header or data running past the end, or
+// data longer than BIFF8 allows, is a damaged file.
 class RecordCursor {
  public:
   RecordCursor(std::span<const std::uint8_t> bytes, std::size_t begin = 0)
@@ -71,7 +71,9 @@ class RecordCursor {
     RecordView r;
     r.type = static_cast<std::uint16_t>(header[0] | header[1] << 8);
     const std::size_t length = static_cast<std::size_t>(header[2] | header[3] << 8);
-    if (bytes_.size() - pos_ - 4 < length) Damaged();
+    // BIFF8 records hold at most kMaxRecordData bytes; a longer one could
+    // not be written back.
+    if (length > kMaxRecordData || bytes_.size() - pos_ - 4 < length) Damaged();
     r.offset = pos_;
     r.data = bytes_.subspan(pos_ + 4, length);
     pos_ += 4 + length;

@@ -159,13 +159,12 @@ double ParseC(const QString& text) {
 }
 
 QString Printf(double value, int decimals) {
+  // Room for the largest double with every decimal the program writes.
+  char out[400];
   const locale_t previous = uselocale(CLocale());
-  const int n = std::snprintf(nullptr, 0, "%.*f", decimals, value);
-  std::string out(static_cast<std::size_t>(n) + 1, '\0');
-  std::snprintf(out.data(), out.size(), "%.*f", decimals, value);
+  std::snprintf(out, sizeof out, "%.*f", decimals, value);
   uselocale(previous);
-  out.resize(static_cast<std::size_t>(n));
-  return QString::fromStdString(out);
+  return QString::fromLatin1(out);
 }
 
 // 100 minus atoi of the first 14 bytes, atoi saturating at the int range.
