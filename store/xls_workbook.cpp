@@ -1,6 +1,7 @@
 #include "store/xls_workbook.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "store/xls/bytes.h"
 #include "store/xls/compound.h"
@@ -42,19 +43,29 @@ struct Sheet {
 
 // The substreams of the sheets must fill the stream behind the globals
 // exactly, so that nothing is left behind when it is rewritten; only zero
-// padding may follow them.
-void CheckCoverage(std::span<const std::uint8_t> stream, std::size_t globalsEnd,
-                   std::vector<std::pair<std::size_t, std::size_t>> extents) {
-  std::sort(extents.begin(), extents.end());
+// padding may follow them. They are walked in stream order, each from where
+// the one before it ended, so that no byte is walked twice however many
+// sheets claim the same place. Gives the length of each sheet's substream.
+std::vector<std::size_t> SubstreamLengths(std::span<const std::uint8_t> stream,
+                                          std::size_t globalsEnd,
+                                          const std::vector<BoundSheet>& sheets) {
+  std::vector<std::size_t> order(sheets.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return sheets[a].position < sheets[b].position; });
+  std::vector<std::size_t> lengths(sheets.size());
   std::size_t at = globalsEnd;
-  for (auto [begin, end] : extents) {
-    if (begin != at) throw FormatError(kUnreferenced);
-    at = end;
+  for (std::size_t i : order) {
+    if (sheets[i].position < globalsEnd) throw FormatError(kDamaged);
+    if (sheets[i].position != at) throw FormatError(kUnreferenced);
+    lengths[i] = SubstreamLength(stream, at);
+    at += lengths[i];
   }
   if (!std::all_of(stream.begin() + static_cast<std::ptrdiff_t>(at), stream.end(),
                    [](std::uint8_t b) { return b == 0; })) {
     throw FormatError(kUnreferenced);
   }
+  return lengths;
 }
 
 std::u16string CheckedSheetName(std::string_view name) {
@@ -151,19 +162,16 @@ Workbook Workbook::Parse(std::span<const std::uint8_t> fileBytes) {
   std::span<const std::uint8_t> stream = impl.stream;
   std::size_t globalsEnd = 0;
   impl.globals = ParseGlobals(stream, globalsEnd);
-  std::vector<std::pair<std::size_t, std::size_t>> extents;
-  for (const BoundSheet& b : BoundSheets(impl.globals)) {
-    if (b.position < globalsEnd) throw FormatError(kDamaged);
-    std::size_t length = SubstreamLength(stream, b.position);
-    extents.emplace_back(b.position, b.position + length);
+  const std::vector<BoundSheet> bound = BoundSheets(impl.globals);
+  const std::vector<std::size_t> lengths = SubstreamLengths(stream, globalsEnd, bound);
+  for (std::size_t i = 0; i < bound.size(); ++i) {
     Sheet sheet;
-    sheet.name = b.name;
-    sheet.readAt = b.position;
-    sheet.readLength = length;
-    sheet.worksheet = b.type == 0 && IsWorksheet(impl.Bytes(sheet));
+    sheet.name = bound[i].name;
+    sheet.readAt = bound[i].position;
+    sheet.readLength = lengths[i];
+    sheet.worksheet = bound[i].type == 0 && IsWorksheet(impl.Bytes(sheet));
     impl.sheets.push_back(std::move(sheet));
   }
-  CheckCoverage(stream, globalsEnd, std::move(extents));
   return book;
 }
 

@@ -241,6 +241,53 @@ TEST(XlsRoundTrip, SheetNamesAndEmptyCells) {
                         {CellValue{}, CellValue::Number(1)}}));
 }
 
+// ReadRows is what the store reads a table by: any window of rows must be
+// the matching part of ReadSheet, whether the sheet was just appended to
+// or read from a file.
+TEST(XlsRoundTrip, ReadRowsGivesTheMatchingPartOfTheSheet) {
+  Workbook book = ExperimentBook(40);  // rows 0 ... 40, across a row block
+  book.AppendRows("data", {{CellValue{}, CellValue::Number(7)}});
+  const Workbook read = Reparse(book);
+  for (const Workbook* sheet : {static_cast<const Workbook*>(&book), &read}) {
+    const std::vector<Row> all = sheet->ReadSheet("data");
+    ASSERT_EQ(all.size(), 42u);
+    const struct {
+      std::size_t first, count, size;
+    } cases[] = {{0, 1, 1}, {41, 1, 1}, {30, 5, 5}, {40, 10, 2}, {42, 3, 0}, {0, 100, 42}};
+    for (const auto& c : cases) {
+      const std::vector<Row> part = sheet->ReadRows("data", c.first, c.count);
+      ASSERT_EQ(part.size(), c.size) << c.first << "+" << c.count;
+      EXPECT_TRUE(std::equal(part.begin(), part.end(), all.begin() + static_cast<long>(c.first)))
+          << c.first << "+" << c.count;
+    }
+  }
+}
+
+// Rows are read dense: one cell in the last column costs a whole row. A
+// sheet of such cells is refused by ReadSheet rather than allowed to claim
+// far more memory than its file holds, while single rows still read.
+TEST(XlsRefusals, SheetsTooSparseToReadWholeAreRefusedButRowsStillRead) {
+  Row far(256);
+  far.back() = CellValue::Number(1);
+  Workbook book = Workbook::New();
+  book.AddSheet("data", {CellValue::Text("a")});
+  book.AppendRows("data", std::vector<Row>(5000, far));
+  Workbook back = Reparse(book);
+  try {
+    back.ReadSheet("data");
+    ADD_FAILURE() << "a sheet of 1.28 million cells from a small file was read";
+  } catch (const FormatError& e) {
+    EXPECT_STREQ(e.what(), "工作表中的单元格过于分散，读取所需的内存与文件大小不相称，无法读取");
+  }
+  EXPECT_EQ(back.ReadRows("data", 5000, 1), std::vector<Row>{far});
+  EXPECT_EQ(back.UsedRowCount("data"), 5001u);
+  // Fewer such rows stay within the budget.
+  Workbook small = Workbook::New();
+  small.AddSheet("data", {CellValue::Text("a")});
+  small.AppendRows("data", std::vector<Row>(1000, far));
+  EXPECT_EQ(Reparse(small).ReadSheet("data").size(), 1001u);
+}
+
 TEST(XlsRefusals, BadCallsThrowAndChangeNothing) {
   Workbook book = ExperimentBook(2);
   const Bytes before = book.Serialize();
