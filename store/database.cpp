@@ -234,30 +234,57 @@ struct CDatabase::Impl {
   fs::path file;
   bool readOnly = false;
   FileLock lock;  // held from open to close
-  xls::Workbook workbook;
+  // The file as read at open and its sheet names; it is decoded whole only
+  // when a statement needs more than the names, so that creating a table
+  // that exists costs no more than reading the file's globals.
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::string> sheetNames;
+  std::optional<xls::Workbook> decoded;
   bool changed = false;
   std::vector<Table> tables;  // the tables INSERT statements have used so far
+
+  template <class Read>
+  auto Decoding(Read read) const {
+    try {
+      return read();
+    } catch (const xls::FormatError& e) {
+      throw CDBException(QuotedWorkbook(file) + "无法读取：" + e.what() + "；文件没有改动。");
+    }
+  }
 
   static std::unique_ptr<Impl> Connect(const ConnectionSettings& settings) {
     auto impl = std::make_unique<Impl>();
     impl->file = fs::path(settings.file);
     impl->readOnly = settings.readOnly;
     impl->lock = FileLock::Acquire(impl->file, kLockWait);
-    impl->workbook = impl->Load(settings.createDb.has_value());
+    impl->Load(settings.createDb.has_value());
     return impl;
   }
 
-  xls::Workbook Load(bool createWhenMissing) const {
-    std::optional<std::vector<std::uint8_t>> bytes = ReadFileIfExists(file);
-    if (!bytes) {
+  void Load(bool createWhenMissing) {
+    std::optional<std::vector<std::uint8_t>> read = ReadFileIfExists(file);
+    if (!read) {
       if (!createWhenMissing || readOnly) throw Failure("文件不存在");
-      return xls::Workbook::New();  // written at close, once it holds a table
+      decoded = xls::Workbook::New();  // written at close, once it holds a table
+      return;
     }
-    try {
-      return xls::Workbook::Parse(*bytes);
-    } catch (const xls::FormatError& e) {
-      throw CDBException(QuotedWorkbook(file) + "无法读取：" + e.what() + "；文件没有改动。");
+    bytes = std::move(*read);
+    sheetNames = Decoding([&] { return xls::Workbook::SheetNamesOf(bytes); });
+  }
+
+  xls::Workbook& Decoded() {
+    if (!decoded) {
+      decoded = Decoding([&] { return xls::Workbook::Parse(bytes); });
+      bytes = {};
     }
+    return *decoded;
+  }
+
+  bool HasTable(const std::string& name) const {
+    if (decoded) return decoded->HasSheet(name);
+    return std::any_of(sheetNames.begin(), sheetNames.end(), [&](const std::string& sheet) {
+      return xls::Workbook::SameSheetName(sheet, name);
+    });
   }
 
   void Execute(const std::string& text) {
@@ -274,17 +301,17 @@ struct CDatabase::Impl {
   // As the spreadsheet driver does, a table that exists is not created
   // again.
   void Apply(const sql::CreateTable& statement) {
-    if (workbook.HasSheet(statement.table)) throw Failure("表 " + statement.table + " 已存在");
+    if (HasTable(statement.table)) throw Failure("表 " + statement.table + " 已存在");
     xls::Row header;
     for (const sql::ColumnDefinition& column : statement.columns) {
       header.push_back(xls::CellValue::Text(column.name));
     }
-    workbook.AddSheet(statement.table, header);
+    Decoded().AddSheet(statement.table, header);
     changed = true;
   }
 
   void Apply(const sql::InsertRow& statement) {
-    if (!workbook.HasSheet(statement.table)) throw Failure("表 " + statement.table + " 不存在");
+    if (!HasTable(statement.table)) throw Failure("表 " + statement.table + " 不存在");
     Table& table = TableNamed(statement.table);
     xls::Row row;
     for (std::size_t k = 0; k < statement.columns.size(); ++k) {
@@ -306,7 +333,7 @@ struct CDatabase::Impl {
     for (Table& table : tables) {
       if (sql::SameName(table.name, name)) return table;
     }
-    tables.push_back(ReadTable(workbook, name));
+    tables.push_back(ReadTable(Decoded(), name));
     return tables.back();
   }
 
@@ -329,16 +356,16 @@ struct CDatabase::Impl {
   // The rows of all statements go into each sheet at once: every append
   // passes over the whole sheet.
   void Save() {
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> written;
     try {
       for (const Table& table : tables) {
-        if (!table.pending.empty()) workbook.AppendRows(table.name, table.pending);
+        if (!table.pending.empty()) Decoded().AppendRows(table.name, table.pending);
       }
-      bytes = workbook.Serialize();
+      written = Decoded().Serialize();
     } catch (const xls::FormatError& e) {
       throw CDBException("无法保存" + QuotedWorkbook(file) + "：" + e.what() + "；工作簿保持原样。");
     }
-    ReplaceFileAtomically(file, bytes);
+    ReplaceFileAtomically(file, written);
   }
 
   CDBException Failure(const std::string& what) const {

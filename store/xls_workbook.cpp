@@ -175,6 +175,32 @@ Workbook Workbook::Parse(std::span<const std::uint8_t> fileBytes) {
   return book;
 }
 
+std::vector<std::string> Workbook::SheetNamesOf(std::span<const std::uint8_t> fileBytes) {
+  if (!fileBytes.empty()) {
+    if (auto head = ReadStreamHead(fileBytes, kWorkbookStream, rec::kEof)) {
+      try {
+        std::size_t globalsEnd = 0;
+        std::vector<std::string> names;
+        for (const BoundSheet& sheet : BoundSheets(ParseGlobals(*head, globalsEnd))) {
+          names.push_back(Utf16ToUtf8(sheet.name));
+        }
+        return names;
+      } catch (const FormatError&) {
+        // The full reading below names the fault.
+      }
+    }
+  }
+  return Parse(fileBytes).SheetNames();
+}
+
+bool Workbook::SameSheetName(std::string_view a, std::string_view b) {
+  try {
+    return EqualsIgnoringAsciiCase(Utf8ToUtf16(a), Utf8ToUtf16(b));
+  } catch (const FormatError&) {
+    return false;
+  }
+}
+
 std::vector<std::uint8_t> Workbook::Serialize() const {
   if (impl_->sheets.empty()) throw FormatError("工作簿中没有工作表");
   BuiltGlobals globals = BuildGlobals(impl_->globals);

@@ -50,6 +50,12 @@ class Workbook {
   static Workbook New();
   // Reads a whole .xls file's bytes. Throws FormatError.
   static Workbook Parse(std::span<const std::uint8_t> fileBytes);
+  // The names of a workbook file's sheets, read from its globals alone:
+  // far cheaper than Parse on a large file. Throws FormatError for a file
+  // that is no workbook; a fault further on shows only in Parse.
+  static std::vector<std::string> SheetNamesOf(std::span<const std::uint8_t> fileBytes);
+  // Sheet names compare case-insensitively, as the spreadsheet programs do.
+  static bool SameSheetName(std::string_view a, std::string_view b);
   // The whole compound file. Throws FormatError when there is no sheet.
   std::vector<std::uint8_t> Serialize() const;
 

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "store/xls/records.h"
+#include "store/xls/text.h"
 #include "store/xls_workbook.h"
 
 namespace xls {
@@ -153,6 +155,47 @@ CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes) {
   // No stream can be larger than the file that holds it.
   ReadStorage(root.get(), bytes.size(), 0, entry);
   return entry;
+}
+
+std::optional<std::vector<std::uint8_t>> ReadStreamHead(std::span<const std::uint8_t> bytes,
+                                                        std::string_view streamName,
+                                                        std::uint16_t lastType) {
+  if (RootEntryMalformed(bytes)) return std::nullopt;
+  GsfPtr<GsfInput> input(
+      gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE));
+  if (!input) return std::nullopt;
+  GError* error = nullptr;
+  GsfPtr<GsfInfile> root(gsf_infile_msole_new(input.get(), &error));
+  if (error) g_error_free(error);
+  if (!root) return std::nullopt;
+  GsfPtr<GsfInput> stream;
+  const std::u16string wanted = Utf8ToUtf16(streamName);
+  for (int i = 0; i < gsf_infile_num_children(root.get()) && !stream; ++i) {
+    const char* name = gsf_infile_name_by_index(root.get(), i);
+    if (name != nullptr && EqualsIgnoringAsciiCase(Utf8ToUtf16(name), wanted)) {
+      stream.reset(gsf_infile_child_by_index(root.get(), i));
+    }
+  }
+  const bool isStorage =
+      stream && GSF_IS_INFILE(stream.get()) && gsf_infile_num_children(GSF_INFILE(stream.get())) >= 0;
+  if (!stream || isStorage) {
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> head;
+  while (true) {
+    std::uint8_t header[4];
+    if (!gsf_input_read(stream.get(), sizeof header, header)) return std::nullopt;
+    const auto type = static_cast<std::uint16_t>(header[0] | header[1] << 8);
+    const auto length = static_cast<std::size_t>(header[2] | header[3] << 8);
+    if (length > kMaxRecordData) return std::nullopt;
+    const std::size_t at = head.size();
+    head.resize(at + sizeof header + length);
+    std::copy(header, header + sizeof header, head.begin() + static_cast<std::ptrdiff_t>(at));
+    if (length > 0 && !gsf_input_read(stream.get(), length, head.data() + at + sizeof header)) {
+      return std::nullopt;
+    }
+    if (type == lastType) return head;
+  }
 }
 
 std::vector<std::uint8_t> WriteCompoundFile(const CompoundEntry& root, std::size_t expectedSize) {

@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace xls {
@@ -23,6 +25,13 @@ struct CompoundEntry {
 
 // The root storage. Throws FormatError when the bytes are no compound file.
 CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes);
+// The leading records of the named stream of the root, up to and including
+// the first record of type lastType, read without reading the rest of the
+// file's streams. Nothing when there is no such stream or its records break
+// off or exceed their size; the full reading then names the fault.
+std::optional<std::vector<std::uint8_t>> ReadStreamHead(std::span<const std::uint8_t> bytes,
+                                                        std::string_view streamName,
+                                                        std::uint16_t lastType);
 // `expectedSize` is room reserved up front for the file.
 std::vector<std::uint8_t> WriteCompoundFile(const CompoundEntry& root, std::size_t expectedSize = 0);
 

@@ -155,6 +155,34 @@ TEST_F(DatabaseTest, CreateAddsTheTableToAWorkbookThatLacksIt) {
   EXPECT_EQ(saved.ReadSheet("data").size(), 2u);
 }
 
+// Start-up creates tables that usually exist: that answer comes from the
+// sheet list, and the sheets are read only for a statement that needs them.
+TEST_F(DatabaseTest, CreatingATableThatExistsReadsOnlyTheSheetList) {
+  const std::string f = PathOf("a.xls");
+  MakeWorkbook(f, {CellValue::Text("name"), CellValue::Text("value"), CellValue::Text("note")}, {});
+  std::vector<std::uint8_t> bytes = ReadBytes(f);
+  // Spoil the sheet's closing EOF record, the last record of the file.
+  bool spoiled = false;
+  for (std::size_t i = bytes.size(); i-- > 4 && !spoiled;) {
+    if (bytes[i - 3] == 0x0A && bytes[i - 2] == 0x00 && bytes[i - 1] == 0x00 && bytes[i] == 0x00) {
+      bytes[i - 3] = 0x0B;  // the sheet's EOF becomes an unknown record
+      spoiled = true;
+    }
+  }
+  ASSERT_TRUE(spoiled);
+  WriteBytes(f, bytes);
+  ASSERT_THROW(xls::Workbook::Parse(bytes), xls::FormatError);
+  const auto before = VersionOf(f);
+  CDatabase database;
+  Open(database, f);
+  EXPECT_NE(MessageOf([&] { database.ExecuteSQL(kCreate); }).find("已存在"), std::string::npos);
+  EXPECT_NE(MessageOf([&] { database.ExecuteSQL("INSERT INTO data(value) VALUES (1)"); }).find("无法读取"),
+            std::string::npos);
+  database.Close();
+  EXPECT_EQ(VersionOf(f), before);
+  EXPECT_EQ(ReadBytes(f), bytes);
+}
+
 TEST_F(DatabaseTest, RejectedStatementsNameTheFaultAndLeaveTheConnectionUsable) {
   const std::string f = PathOf("a.xls");
   MakeWorkbook(f, {CellValue::Text("name"), CellValue::Text("value")},

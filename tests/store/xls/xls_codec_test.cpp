@@ -427,3 +427,22 @@ TEST(XlsRefusals, DamagedCopiesNeverCrashOrPassAsGood) {
 }
 
 }  // namespace
+
+TEST(XlsSheetList, SheetNamesComeFromTheGlobalsAlone) {
+  Workbook book = ExperimentBook(40);
+  book.AddSheet("lab", {CellValue::Text("own")});
+  const Bytes good = book.Serialize();
+  EXPECT_EQ(Workbook::SheetNamesOf(good), (std::vector<std::string>{"data", "lab"}));
+  // A fault behind the globals shows only when the sheets are read.
+  Bytes stray = WorkbookStream(good);
+  stray.resize(stray.size() + 8, 0x41);
+  const Bytes damagedSheets = CompoundWith("Workbook", stray);
+  EXPECT_THROW(Workbook::Parse(damagedSheets), FormatError);
+  EXPECT_EQ(Workbook::SheetNamesOf(damagedSheets), (std::vector<std::string>{"data", "lab"}));
+  // A file that is no workbook is refused as Parse refuses it.
+  const Bytes notWorkbooks[] = {{}, Bytes(5000, 0x5A), Bytes(good.begin(), good.begin() + 512),
+                                CompoundWith("Other", WorkbookStream(good))};
+  for (const Bytes& file : notWorkbooks) EXPECT_THROW(Workbook::SheetNamesOf(file), FormatError);
+  EXPECT_TRUE(Workbook::SameSheetName("DATA", "data"));
+  EXPECT_FALSE(Workbook::SameSheetName("data", "date"));
+}
