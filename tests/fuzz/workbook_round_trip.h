@@ -60,6 +60,13 @@ inline std::vector<std::uint8_t> AsWorkbookFile(std::span<const std::uint8_t> by
 
 inline void RoundTrip(std::span<const std::uint8_t> input) {
   const std::vector<std::uint8_t> bytes = AsWorkbookFile(input);
+  // The cheap sheet list, read from the globals alone, may refuse a file;
+  // when the whole reading succeeds it must agree with it.
+  std::optional<std::vector<std::string>> listed;
+  try {
+    listed = xls::Workbook::SheetNamesOf(bytes);
+  } catch (const xls::FormatError&) {
+  }
   xls::Workbook book;
   try {
     book = xls::Workbook::Parse(bytes);
@@ -67,6 +74,7 @@ inline void RoundTrip(std::span<const std::uint8_t> input) {
     return;
   }
   const std::vector<std::string> names = book.SheetNames();
+  Require(listed == names, "the sheet list from the globals differs from the whole reading");
   std::vector<std::optional<std::vector<xls::Row>>> before;
   for (const std::string& name : names) {
     try {
