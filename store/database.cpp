@@ -234,10 +234,9 @@ struct CDatabase::Impl {
   fs::path file;
   bool readOnly = false;
   FileLock lock;  // held from open to close
-  // The file as read at open and its sheet names; it is decoded whole only
-  // when a statement needs more than the names, so that creating a table
-  // that exists costs no more than reading the file's globals.
-  std::vector<std::uint8_t> bytes;
+  // The file's sheet names, read from its globals at open; the file is
+  // read and decoded whole only when a statement needs more than the
+  // names, so that creating a table that exists costs next to nothing.
   std::vector<std::string> sheetNames;
   std::optional<xls::Workbook> decoded;
   bool changed = false;
@@ -262,20 +261,30 @@ struct CDatabase::Impl {
   }
 
   void Load(bool createWhenMissing) {
-    std::optional<std::vector<std::uint8_t>> read = ReadFileIfExists(file);
-    if (!read) {
+    if (!RegularFileExists(file)) {
       if (!createWhenMissing || readOnly) throw Failure("文件不存在");
       decoded = xls::Workbook::New();  // written at close, once it holds a table
       return;
     }
-    bytes = std::move(*read);
+    if (auto names = xls::Workbook::SheetNamesOfFile(file.string())) {
+      sheetNames = std::move(*names);
+      return;
+    }
+    // The globals alone could not tell: the whole file gives the names or the fault.
+    const std::vector<std::uint8_t> bytes = ReadWholeFile();
     sheetNames = Decoding([&] { return xls::Workbook::SheetNamesOf(bytes); });
+  }
+
+  std::vector<std::uint8_t> ReadWholeFile() const {
+    std::optional<std::vector<std::uint8_t>> bytes = ReadFileIfExists(file);
+    if (!bytes) throw Failure("文件不存在");
+    return std::move(*bytes);
   }
 
   xls::Workbook& Decoded() {
     if (!decoded) {
+      const std::vector<std::uint8_t> bytes = ReadWholeFile();
       decoded = Decoding([&] { return xls::Workbook::Parse(bytes); });
-      bytes = {};
     }
     return *decoded;
   }

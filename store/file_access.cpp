@@ -124,6 +124,18 @@ fs::path SidecarPath(const fs::path& file, std::string_view suffix) {
 
 std::string QuotedWorkbook(const fs::path& file) { return "工作簿“" + file.string() + "”"; }
 
+bool RegularFileExists(const fs::path& file) {
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0) {
+    if (errno == ENOENT) return false;
+    FailRead(file, errno);
+  }
+  if (!S_ISREG(status.st_mode)) {
+    throw CDBException(QuotedWorkbook(file) + "不是普通文件，不能作为工作簿打开。");
+  }
+  return true;
+}
+
 std::optional<std::vector<std::uint8_t>> ReadFileIfExists(const fs::path& file) {
   UniqueFd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in.Valid()) {

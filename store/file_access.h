@@ -31,6 +31,10 @@ class UniqueFd {
   int m_fd = -1;
 };
 
+// Whether there is a file of that name; what is there but no regular file
+// fails as ReadFileIfExists fails.
+bool RegularFileExists(const std::filesystem::path& file);
+
 // The bytes of a regular file; nullopt when there is no file of that name.
 std::optional<std::vector<std::uint8_t>> ReadFileIfExists(const std::filesystem::path& file);
 

@@ -175,22 +175,36 @@ Workbook Workbook::Parse(std::span<const std::uint8_t> fileBytes) {
   return book;
 }
 
+namespace {
+
+// The sheet names in the globals at the head of a Workbook stream.
+std::optional<std::vector<std::string>> NamesInGlobals(const std::optional<std::vector<std::uint8_t>>& head) {
+  if (!head) return std::nullopt;
+  try {
+    std::size_t globalsEnd = 0;
+    std::vector<std::string> names;
+    for (const BoundSheet& sheet : BoundSheets(ParseGlobals(*head, globalsEnd))) {
+      names.push_back(Utf16ToUtf8(sheet.name));
+    }
+    return names;
+  } catch (const FormatError&) {
+    return std::nullopt;  // the full reading names the fault
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> Workbook::SheetNamesOf(std::span<const std::uint8_t> fileBytes) {
   if (!fileBytes.empty()) {
-    if (auto head = ReadStreamHead(fileBytes, kWorkbookStream, rec::kEof)) {
-      try {
-        std::size_t globalsEnd = 0;
-        std::vector<std::string> names;
-        for (const BoundSheet& sheet : BoundSheets(ParseGlobals(*head, globalsEnd))) {
-          names.push_back(Utf16ToUtf8(sheet.name));
-        }
-        return names;
-      } catch (const FormatError&) {
-        // The full reading below names the fault.
-      }
+    if (auto names = NamesInGlobals(ReadStreamHead(fileBytes, kWorkbookStream, rec::kEof))) {
+      return *names;
     }
   }
   return Parse(fileBytes).SheetNames();
+}
+
+std::optional<std::vector<std::string>> Workbook::SheetNamesOfFile(const std::string& path) {
+  return NamesInGlobals(ReadStreamHeadOfFile(path, kWorkbookStream, rec::kEof));
 }
 
 bool Workbook::SameSheetName(std::string_view a, std::string_view b) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -54,6 +55,10 @@ class Workbook {
   // far cheaper than Parse on a large file. Throws FormatError for a file
   // that is no workbook; a fault further on shows only in Parse.
   static std::vector<std::string> SheetNamesOf(std::span<const std::uint8_t> fileBytes);
+  // The same for a file of that path, reading its globals and nothing else.
+  // Nothing when that is not enough to tell; SheetNamesOf of the file's
+  // bytes then gives the names or the fault.
+  static std::optional<std::vector<std::string>> SheetNamesOfFile(const std::string& path);
   // Sheet names compare case-insensitively, as the spreadsheet programs do.
   static bool SameSheetName(std::string_view a, std::string_view b);
   // The whole compound file. Throws FormatError when there is no sheet.

@@ -3,11 +3,15 @@
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output.h>
 
+#include <array>
+#include <fstream>
 #include <memory>
+#include <optional>
 
 #include "store/xls/records.h"
 #include "store/xls/text.h"
@@ -122,21 +126,82 @@ void WriteStorage(GsfOutfile* storage, const CompoundEntry& entry) {
 // libgsf files the siblings of the root entry under no storage and leaks
 // them. No valid compound file has any, and its first directory entry is
 // the root storage; a file that breaks this is refused before libgsf reads it.
-bool RootEntryMalformed(std::span<const std::uint8_t> bytes) {
-  constexpr std::size_t kHeaderSize = 512;
-  constexpr std::size_t kEntrySize = 128;
+constexpr std::size_t kHeaderSize = 512;
+constexpr std::size_t kEntrySize = 128;
+
+unsigned U16(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<unsigned>(b[at] | b[at + 1] << 8);
+}
+std::uint32_t U32(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::uint32_t>(U16(b, at) | U16(b, at + 2) << 16);
+}
+
+// Where the root directory entry lies, from the header; nothing when libgsf
+// refuses such a header anyway.
+std::optional<std::uint64_t> RootEntryOffset(std::span<const std::uint8_t> header) {
+  if (header.size() < kHeaderSize) return std::nullopt;
+  const unsigned shift = U16(header, 0x1E);
+  if (shift < 7 || shift > 20) return std::nullopt;
+  return (std::uint64_t{U32(header, 0x30)} + 1) << shift;
+}
+
+bool RootEntryBad(std::span<const std::uint8_t> entry) {
   constexpr std::uint8_t kRootStorage = 5;
   constexpr std::uint32_t kNoStream = 0xFFFFFFFF;
-  if (bytes.size() < kHeaderSize) return false;  // libgsf refuses it
-  const auto u16 = [&](std::size_t at) { return static_cast<unsigned>(bytes[at] | bytes[at + 1] << 8); };
-  const auto u32 = [&](std::size_t at) { return static_cast<std::uint32_t>(u16(at) | u16(at + 2) << 16); };
-  const unsigned shift = u16(0x1E);
-  if (shift < 7 || shift > 20) return false;  // libgsf refuses it
-  const std::uint64_t root = (std::uint64_t{u32(0x30)} + 1) << shift;
-  if (root + kEntrySize > bytes.size()) return false;  // libgsf cannot read the directory
-  const auto at = static_cast<std::size_t>(root);
-  return bytes[at + 0x42] != kRootStorage || u32(at + 0x44) != kNoStream ||
-         u32(at + 0x48) != kNoStream;
+  return entry[0x42] != kRootStorage || U32(entry, 0x44) != kNoStream || U32(entry, 0x48) != kNoStream;
+}
+
+bool RootEntryMalformed(std::span<const std::uint8_t> bytes) {
+  const std::optional<std::uint64_t> root = RootEntryOffset(bytes);
+  if (!root || *root + kEntrySize > bytes.size()) return false;  // libgsf cannot read it
+  return RootEntryBad(bytes.subspan(static_cast<std::size_t>(*root), kEntrySize));
+}
+
+bool RootEntryMalformedInFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::array<std::uint8_t, kHeaderSize> header{};
+  if (!in.read(reinterpret_cast<char*>(header.data()), header.size())) return false;
+  const std::optional<std::uint64_t> root = RootEntryOffset(header);
+  if (!root) return false;
+  std::array<std::uint8_t, kEntrySize> entry{};
+  in.seekg(static_cast<std::streamoff>(*root));
+  if (!in.read(reinterpret_cast<char*>(entry.data()), entry.size())) return false;
+  return RootEntryBad(entry);
+}
+
+// The leading records of the named stream of a compound file's root.
+std::optional<std::vector<std::uint8_t>> StreamHead(GsfInput* input, std::string_view streamName,
+                                                    std::uint16_t lastType) {
+  GError* error = nullptr;
+  GsfPtr<GsfInfile> root(gsf_infile_msole_new(input, &error));
+  if (error) g_error_free(error);
+  if (!root) return std::nullopt;
+  GsfPtr<GsfInput> stream;
+  const std::u16string wanted = Utf8ToUtf16(streamName);
+  for (int i = 0; i < gsf_infile_num_children(root.get()) && !stream; ++i) {
+    const char* name = gsf_infile_name_by_index(root.get(), i);
+    if (name != nullptr && EqualsIgnoringAsciiCase(Utf8ToUtf16(name), wanted)) {
+      stream.reset(gsf_infile_child_by_index(root.get(), i));
+    }
+  }
+  const bool isStorage =
+      stream && GSF_IS_INFILE(stream.get()) && gsf_infile_num_children(GSF_INFILE(stream.get())) >= 0;
+  if (!stream || isStorage) return std::nullopt;
+  std::vector<std::uint8_t> head;
+  while (true) {
+    std::uint8_t header[4];
+    if (!gsf_input_read(stream.get(), sizeof header, header)) return std::nullopt;
+    const auto type = static_cast<std::uint16_t>(header[0] | header[1] << 8);
+    const auto length = static_cast<std::size_t>(header[2] | header[3] << 8);
+    if (length > kMaxRecordData) return std::nullopt;
+    const std::size_t at = head.size();
+    head.resize(at + sizeof header + length);
+    std::copy(header, header + sizeof header, head.begin() + static_cast<std::ptrdiff_t>(at));
+    if (length > 0 && !gsf_input_read(stream.get(), length, head.data() + at + sizeof header)) {
+      return std::nullopt;
+    }
+    if (type == lastType) return head;
+  }
 }
 
 }  // namespace
@@ -164,38 +229,18 @@ std::optional<std::vector<std::uint8_t>> ReadStreamHead(std::span<const std::uin
   GsfPtr<GsfInput> input(
       gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE));
   if (!input) return std::nullopt;
+  return StreamHead(input.get(), streamName, lastType);
+}
+
+std::optional<std::vector<std::uint8_t>> ReadStreamHeadOfFile(const std::string& path,
+                                                              std::string_view streamName,
+                                                              std::uint16_t lastType) {
+  if (RootEntryMalformedInFile(path)) return std::nullopt;
   GError* error = nullptr;
-  GsfPtr<GsfInfile> root(gsf_infile_msole_new(input.get(), &error));
+  GsfPtr<GsfInput> input(gsf_input_stdio_new(path.c_str(), &error));
   if (error) g_error_free(error);
-  if (!root) return std::nullopt;
-  GsfPtr<GsfInput> stream;
-  const std::u16string wanted = Utf8ToUtf16(streamName);
-  for (int i = 0; i < gsf_infile_num_children(root.get()) && !stream; ++i) {
-    const char* name = gsf_infile_name_by_index(root.get(), i);
-    if (name != nullptr && EqualsIgnoringAsciiCase(Utf8ToUtf16(name), wanted)) {
-      stream.reset(gsf_infile_child_by_index(root.get(), i));
-    }
-  }
-  const bool isStorage =
-      stream && GSF_IS_INFILE(stream.get()) && gsf_infile_num_children(GSF_INFILE(stream.get())) >= 0;
-  if (!stream || isStorage) {
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> head;
-  while (true) {
-    std::uint8_t header[4];
-    if (!gsf_input_read(stream.get(), sizeof header, header)) return std::nullopt;
-    const auto type = static_cast<std::uint16_t>(header[0] | header[1] << 8);
-    const auto length = static_cast<std::size_t>(header[2] | header[3] << 8);
-    if (length > kMaxRecordData) return std::nullopt;
-    const std::size_t at = head.size();
-    head.resize(at + sizeof header + length);
-    std::copy(header, header + sizeof header, head.begin() + static_cast<std::ptrdiff_t>(at));
-    if (length > 0 && !gsf_input_read(stream.get(), length, head.data() + at + sizeof header)) {
-      return std::nullopt;
-    }
-    if (type == lastType) return head;
-  }
+  if (!input) return std::nullopt;
+  return StreamHead(input.get(), streamName, lastType);
 }
 
 std::vector<std::uint8_t> WriteCompoundFile(const CompoundEntry& root, std::size_t expectedSize) {

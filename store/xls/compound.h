@@ -32,6 +32,10 @@ CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes);
 std::optional<std::vector<std::uint8_t>> ReadStreamHead(std::span<const std::uint8_t> bytes,
                                                         std::string_view streamName,
                                                         std::uint16_t lastType);
+// The same, read from a file of that path without reading the rest of it.
+std::optional<std::vector<std::uint8_t>> ReadStreamHeadOfFile(const std::string& path,
+                                                              std::string_view streamName,
+                                                              std::uint16_t lastType);
 // `expectedSize` is room reserved up front for the file.
 std::vector<std::uint8_t> WriteCompoundFile(const CompoundEntry& root, std::size_t expectedSize = 0);
 
