@@ -14,11 +14,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "store/xls/compound.h"
 #include "store/xls_workbook.h"
@@ -58,6 +62,20 @@ inline std::vector<std::uint8_t> AsWorkbookFile(std::span<const std::uint8_t> by
   return xls::WriteCompoundFile(root);
 }
 
+// The sheet list as read from a file holding the bytes.
+inline std::optional<std::vector<std::string>> SheetNamesOfFileHolding(std::span<const std::uint8_t> bytes) {
+  static const std::string path = (std::filesystem::temp_directory_path() /
+                                   ("quorvel-round-trip-" + std::to_string(::getpid()) + ".xls"))
+                                      .string();
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::optional<std::vector<std::string>> names = xls::Workbook::SheetNamesOfFile(path);
+  std::filesystem::remove(path);
+  return names;
+}
+
 inline void RoundTrip(std::span<const std::uint8_t> input) {
   const std::vector<std::uint8_t> bytes = AsWorkbookFile(input);
   // The cheap sheet list, read from the globals alone, may refuse a file;
@@ -75,6 +93,9 @@ inline void RoundTrip(std::span<const std::uint8_t> input) {
   }
   const std::vector<std::string> names = book.SheetNames();
   Require(listed == names, "the sheet list from the globals differs from the whole reading");
+  const std::optional<std::vector<std::string>> listedFromFile = SheetNamesOfFileHolding(bytes);
+  Require(!listedFromFile || *listedFromFile == names,
+          "the sheet list read from the file differs from the whole reading");
   std::vector<std::optional<std::vector<xls::Row>>> before;
   for (const std::string& name : names) {
     try {
