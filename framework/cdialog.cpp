@@ -81,11 +81,11 @@ CDialog::CDialog(int templateId, QWidget* parent)
   InstallFontSubstitutes();
   setWindowFlags(FlagsFor(m_template->style));
   setWindowTitle(QString::fromStdString(m_template->caption));
-  m_font = QFont(QString::fromStdString(m_template->fontFace));
-  m_font.setPointSize(m_template->pointSize);
-  setFont(m_font);
+  QFont font(QString::fromStdString(m_template->fontFace));
+  font.setPointSize(m_template->pointSize);
+  setFont(font);
   // The base units of the template font, as the platform computes them.
-  const QFontMetrics metrics(m_font);
+  const QFontMetrics metrics(font);
   const int letters = metrics.horizontalAdvance(
       QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   m_baseX = (letters / 26 + 1) / 2;

@@ -135,10 +135,8 @@ class CDialog : public QDialog {
   void QueueKillFocus(int id);
   bool RunPendingKillFocus();
   void PressEnter();
-  static QWidget* FocusTarget(QWidget* widget);
 
   const DialogTemplate* m_template;
-  QFont m_font;
   int m_baseX = 0;
   int m_baseY = 0;
   bool m_created = false;

@@ -270,9 +270,9 @@ struct CDatabase::Impl {
       sheetNames = std::move(*names);
       return;
     }
-    // The globals alone could not tell: the whole file gives the names or the fault.
-    const std::vector<std::uint8_t> bytes = ReadWholeFile();
-    sheetNames = Decoding([&] { return xls::Workbook::SheetNamesOf(bytes); });
+    // The globals alone could not tell: the whole reading gives the sheets
+    // or the fault, and serves the statements from then on.
+    Decoded();
   }
 
   std::vector<std::uint8_t> ReadWholeFile() const {

@@ -194,15 +194,6 @@ std::optional<std::vector<std::string>> NamesInGlobals(const std::optional<std::
 
 }  // namespace
 
-std::vector<std::string> Workbook::SheetNamesOf(std::span<const std::uint8_t> fileBytes) {
-  if (!fileBytes.empty()) {
-    if (auto names = NamesInGlobals(ReadStreamHead(fileBytes, kWorkbookStream, rec::kEof))) {
-      return *names;
-    }
-  }
-  return Parse(fileBytes).SheetNames();
-}
-
 std::optional<std::vector<std::string>> Workbook::SheetNamesOfFile(const std::string& path) {
   return NamesInGlobals(ReadStreamHeadOfFile(path, kWorkbookStream, rec::kEof));
 }

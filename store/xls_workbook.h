@@ -51,13 +51,10 @@ class Workbook {
   static Workbook New();
   // Reads a whole .xls file's bytes. Throws FormatError.
   static Workbook Parse(std::span<const std::uint8_t> fileBytes);
-  // The names of a workbook file's sheets, read from its globals alone:
-  // far cheaper than Parse on a large file. Throws FormatError for a file
-  // that is no workbook; a fault further on shows only in Parse.
-  static std::vector<std::string> SheetNamesOf(std::span<const std::uint8_t> fileBytes);
-  // The same for a file of that path, reading its globals and nothing else.
-  // Nothing when that is not enough to tell; SheetNamesOf of the file's
-  // bytes then gives the names or the fault.
+  // The names of the sheets of the workbook file at that path, read from
+  // its globals and nothing else: far cheaper than Parse on a large file.
+  // Nothing when that is not enough to tell; Parse then gives the sheets or
+  // the fault (a fault behind the globals shows only in Parse).
   static std::optional<std::vector<std::string>> SheetNamesOfFile(const std::string& path);
   // Sheet names compare case-insensitively, as the spreadsheet programs do.
   static bool SameSheetName(std::string_view a, std::string_view b);

@@ -222,16 +222,6 @@ CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes) {
   return entry;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadStreamHead(std::span<const std::uint8_t> bytes,
-                                                        std::string_view streamName,
-                                                        std::uint16_t lastType) {
-  if (RootEntryMalformed(bytes)) return std::nullopt;
-  GsfPtr<GsfInput> input(
-      gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE));
-  if (!input) return std::nullopt;
-  return StreamHead(input.get(), streamName, lastType);
-}
-
 std::optional<std::vector<std::uint8_t>> ReadStreamHeadOfFile(const std::string& path,
                                                               std::string_view streamName,
                                                               std::uint16_t lastType) {

@@ -25,14 +25,11 @@ struct CompoundEntry {
 
 // The root storage. Throws FormatError when the bytes are no compound file.
 CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes);
-// The leading records of the named stream of the root, up to and including
-// the first record of type lastType, read without reading the rest of the
-// file's streams. Nothing when there is no such stream or its records break
-// off or exceed their size; the full reading then names the fault.
-std::optional<std::vector<std::uint8_t>> ReadStreamHead(std::span<const std::uint8_t> bytes,
-                                                        std::string_view streamName,
-                                                        std::uint16_t lastType);
-// The same, read from a file of that path without reading the rest of it.
+// The leading records of the named stream of the root of the compound file
+// at that path, up to and including the first record of type lastType, read
+// without reading the rest of the file. Nothing when there is no such
+// stream or its records break off or exceed their size; the full reading
+// then names the fault.
 std::optional<std::vector<std::uint8_t>> ReadStreamHeadOfFile(const std::string& path,
                                                               std::string_view streamName,
                                                               std::uint16_t lastType);

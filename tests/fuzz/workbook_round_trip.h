@@ -78,13 +78,9 @@ inline std::optional<std::vector<std::string>> SheetNamesOfFileHolding(std::span
 
 inline void RoundTrip(std::span<const std::uint8_t> input) {
   const std::vector<std::uint8_t> bytes = AsWorkbookFile(input);
-  // The cheap sheet list, read from the globals alone, may refuse a file;
-  // when the whole reading succeeds it must agree with it.
-  std::optional<std::vector<std::string>> listed;
-  try {
-    listed = xls::Workbook::SheetNamesOf(bytes);
-  } catch (const xls::FormatError&) {
-  }
+  // The cheap sheet list, read from the globals alone, may not tell; when
+  // it does and the whole reading succeeds, the two must agree.
+  const std::optional<std::vector<std::string>> listed = SheetNamesOfFileHolding(bytes);
   xls::Workbook book;
   try {
     book = xls::Workbook::Parse(bytes);
@@ -92,10 +88,7 @@ inline void RoundTrip(std::span<const std::uint8_t> input) {
     return;
   }
   const std::vector<std::string> names = book.SheetNames();
-  Require(listed == names, "the sheet list from the globals differs from the whole reading");
-  const std::optional<std::vector<std::string>> listedFromFile = SheetNamesOfFileHolding(bytes);
-  Require(!listedFromFile || *listedFromFile == names,
-          "the sheet list read from the file differs from the whole reading");
+  Require(!listed || *listed == names, "the sheet list from the globals differs from the whole reading");
   std::vector<std::optional<std::vector<xls::Row>>> before;
   for (const std::string& name : names) {
     try {
