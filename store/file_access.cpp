@@ -64,20 +64,6 @@ std::string SaveFailure(const fs::path& file, int error) {
   return "无法保存" + QuotedWorkbook(file) + "：" + SystemErrorText(error) + "；工作簿保持原样。";
 }
 
-// Writes everything, going on after partial writes and interruptions.
-// Returns 0 or the error number.
-int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
-
 // A new file keeps the permissions of the file it replaces.
 int KeepPermissions(int fd, const fs::path& file) {
   struct stat old {};
@@ -87,14 +73,14 @@ int KeepPermissions(int fd, const fs::path& file) {
 
 // Writes and flushes the temporary file. Returns 0 or the error number.
 int WriteTemporary(const fs::path& temporary, const fs::path& file,
-                   std::span<const std::uint8_t> bytes) {
+                   const ContentWriter& writeContents) {
   // A temporary left by a process that died while saving is stale: the
   // caller holds the workbook's lock.
   if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return errno;
   UniqueFd out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (!out.Valid()) return errno;
   if (const int error = KeepPermissions(out.Get(), file)) return error;
-  if (const int error = WriteAll(out.Get(), bytes)) return error;
+  if (const int error = writeContents(out.Get())) return error;
   if (::fsync(out.Get()) != 0) return errno;
   return out.Close();
 }
@@ -107,6 +93,18 @@ int SyncDirectory(const fs::path& directory) {
 }
 
 }  // namespace
+
+int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
 
 std::string SystemErrorText(int error) {
   for (const ErrorText& entry : kErrorTexts) {
@@ -161,8 +159,18 @@ std::optional<std::vector<std::uint8_t>> ReadFileIfExists(const fs::path& file) 
 }
 
 void ReplaceFileAtomically(const fs::path& file, std::span<const std::uint8_t> bytes) {
+  ReplaceFileAtomically(file, [bytes](int fd) { return WriteAll(fd, bytes); });
+}
+
+void ReplaceFileAtomically(const fs::path& file, const ContentWriter& writeContents) {
   const fs::path temporary = SidecarPath(file, ".tmp");
-  int error = WriteTemporary(temporary, file, bytes);
+  int error = 0;
+  try {
+    error = WriteTemporary(temporary, file, writeContents);
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
   if (error == 0 && ::rename(temporary.c_str(), file.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temporary.c_str());

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,6 +44,17 @@ std::optional<std::vector<std::uint8_t>> ReadFileIfExists(const std::filesystem:
 // crash at any instant leaves either the old file or the new one. On failure
 // the target is as it was.
 void ReplaceFileAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
+
+// Writes the new contents into the open temporary file. Returns 0 or the
+// error number of a failed write; may throw for contents it cannot make.
+using ContentWriter = std::function<int(int fd)>;
+
+// As above, with the contents streamed by the writer instead of held whole.
+void ReplaceFileAtomically(const std::filesystem::path& file, const ContentWriter& writeContents);
+
+// Writes everything, going on after partial writes and interruptions.
+// Returns 0 or the error number.
+int WriteAll(int fd, std::span<const std::uint8_t> bytes);
 
 // What a system error number means, in Chinese.
 std::string SystemErrorText(int error);
