@@ -2,8 +2,11 @@
 // rounded to single precision, everything else is double precision.
 #include "calc/pore_water.h"
 
+#include "calc/field_text.h"
+
 namespace calc {
 namespace {
+constexpr int kResultDecimals = 6;  // "%0.6f"
 double Single(double x) { return static_cast<double>(static_cast<float>(x)); }
 }  // namespace
 
@@ -18,6 +21,15 @@ double PoreSharePercentage(double share, double lambdaIj) {
 
 double PoreWaterAmount(double capacity, double percentage) {
   return percentage * Single(capacity);  // second x first
+}
+
+std::string PoreRowText(PoreRowOperation operation, std::string_view firstText,
+                        std::string_view secondText) {
+  return FormatFixed(operation(ParseNumber(firstText), ParseNumber(secondText)), kResultDecimals);
+}
+
+std::string PermeableSumText(float permeableSum) {
+  return FormatFixed(static_cast<double>(permeableSum), kResultDecimals);
 }
 
 }  // namespace calc
