@@ -1,0 +1,163 @@
+// A batch of samples.
+#include "batch/batch_run.h"
+
+#include <ostream>
+#include <system_error>
+
+#include "calc/field_text.h"
+#include "store/workbook_statements.h"
+
+namespace batch {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Progress is told after every this many samples.
+constexpr std::size_t kProgressStep = 256;
+
+// The window's own sentence for the densities it refuses.
+constexpr char kDensityRefusal[] = "土壤密度必须大于土壤容重";
+
+std::string Quoted(const fs::path& file) { return "“" + file.string() + "”"; }
+
+void CheckResultsPath(const fs::path& samples, const fs::path& results, bool force) {
+  const std::string name = results.filename().string();
+  for (const char* workbook : {kExperimentWorkbook, kGridWorkbook}) {
+    if (name == workbook) {
+      throw BatchFailure("结果文件不能是计算窗口的记录工作簿" + Quoted(workbook) + "。");
+    }
+  }
+  std::error_code error;
+  if (fs::equivalent(samples, results, error)) {
+    throw BatchFailure("结果文件" + Quoted(results) + "就是样品文件本身。");
+  }
+  if (!force && fs::exists(fs::symlink_status(results, error))) {
+    throw BatchFailure("结果文件" + Quoted(results) + "已经存在；要替换它，请加 --force。");
+  }
+}
+
+std::string ColumnName(std::size_t column) { return kColumnNames[column].chinese; }
+
+// The columns the chain reads, and the saturated water when the row has it.
+std::vector<std::string> InputProblems(const SampleRow& row) {
+  std::vector<std::string> problems;
+  for (std::size_t c = kParticleDensity; c <= kSaturatedWater; ++c) {
+    const std::string& text = row.cells[c];
+    if (text.empty()) {
+      if (kColumnNames[c].required) problems.push_back("缺少" + ColumnName(c));
+    } else if (!calc::PassesNumericCheck(text)) {
+      problems.push_back(ColumnName(c) + "“" + text + "”不是数字");
+    }
+  }
+  return problems;
+}
+
+std::string JoinProblems(const std::vector<std::string>& problems) {
+  std::string out;
+  for (const std::string& p : problems) out += (out.empty() ? "" : "；") + p;
+  return out;
+}
+
+std::string LineList(const std::vector<std::size_t>& lines) {
+  std::string out;
+  for (std::size_t line : lines) out += (out.empty() ? "" : "、") + std::to_string(line);
+  return out;
+}
+
+}  // namespace
+
+fs::path DefaultResultsPath(const fs::path& samples) {
+  fs::path results = samples;
+  results.replace_filename(samples.stem().string() + "-结果.xls");
+  return results;
+}
+
+SampleResult ComputeSample(const SampleTable& samples, const SampleRow& row) {
+  SampleResult result;
+  if (const auto problems = InputProblems(row); !problems.empty()) {
+    result.error = JoinProblems(problems);
+    return result;
+  }
+  calc::ChainInput input{row.cells[kParticleDensity], row.cells[kBulkDensity], {}, std::nullopt};
+  for (std::size_t i = 0; i < input.classPercents.size(); ++i) {
+    input.classPercents[i] = row.cells[kFirstClass + i];
+  }
+  if (samples.present[kSaturatedWater] && !row.cells[kSaturatedWater].empty()) {
+    input.saturatedWater = row.cells[kSaturatedWater];
+  }
+  result.texts = calc::RunChain(input);
+  if (result.texts.refused) {
+    result.error = kDensityRefusal;
+  } else if (const auto bad = NonFiniteResults(result.texts); !bad.empty()) {
+    std::vector<std::string> problems;
+    for (const auto& [header, text] : bad) problems.push_back(header + "算得“" + text + "”，不是有限的数");
+    result.error = JoinProblems(problems);
+  }
+  return result;
+}
+
+BatchSummary RunBatch(const BatchOptions& options, const Progress& progress) {
+  BatchSummary summary;
+  summary.results = options.results.value_or(DefaultResultsPath(options.samples));
+  CheckResultsPath(options.samples, summary.results, options.force);
+  const SampleTable samples = ReadSamples(options.samples);
+  summary.ignoredHeaders = samples.ignoredHeaders;
+  const std::size_t total = samples.rows.size();
+  if (total > kMaxWorkbookSamples && !IsCsvPath(summary.results)) {
+    throw BatchFailure("样品有 " + std::to_string(total) + " 个，Excel 97-2003 工作表最多容纳 " +
+                       std::to_string(kMaxWorkbookSamples) + " 个；请用 -o 给出 .csv 结果文件。");
+  }
+
+  const auto goOn = [&](std::size_t done) { return !progress || progress(done, total); };
+  std::vector<SampleResult> results;
+  results.reserve(total);
+  for (const SampleRow& row : samples.rows) {
+    if (results.size() % kProgressStep == 0 && !goOn(results.size())) {
+      summary.cancelled = true;
+      return summary;
+    }
+    results.push_back(ComputeSample(samples, row));
+    if (results.back().error.empty()) {
+      ++summary.computed;
+    } else {
+      summary.refusedLines.push_back(row.line);
+    }
+  }
+  if (!goOn(total)) {
+    summary.cancelled = true;
+    return summary;
+  }
+  WriteResults(summary.results, samples, results);
+  return summary;
+}
+
+std::string SummaryText(const BatchSummary& summary) {
+  if (summary.cancelled) return "批量计算已取消，没有写出结果文件。";
+  std::string text = "已计算 " + std::to_string(summary.computed) + " 个样品";
+  if (!summary.refusedLines.empty()) {
+    text += "，拒绝 " + std::to_string(summary.refusedLines.size()) + " 个（样品文件第 " +
+            LineList(summary.refusedLines) + " 行，原因见“错误”列）";
+  }
+  text += "。结果已写入" + Quoted(summary.results) + "。";
+  if (!summary.ignoredHeaders.empty()) {
+    std::string ignored;
+    for (const std::string& h : summary.ignoredHeaders) ignored += (ignored.empty() ? "" : "、") + h;
+    text += "\n未识别而略过的列：" + ignored + "。";
+  }
+  return text;
+}
+
+int ExitStatus(const BatchSummary& summary) { return summary.refusedLines.empty() ? 0 : 1; }
+
+int RunBatchCommand(const BatchOptions& options, std::ostream& err) {
+  try {
+    const BatchSummary summary = RunBatch(options);
+    err << SummaryText(summary) << '\n';
+    return ExitStatus(summary);
+  } catch (const BatchFailure& failure) {
+    err << "批量计算失败：" << failure.what() << '\n';
+    return kBatchFailed;
+  }
+}
+
+}  // namespace batch
