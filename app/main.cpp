@@ -3,11 +3,21 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "batch/batch_run.h"
 #include "framework/cwinapp.h"
 
 namespace {
 // The exit status of a command line the program does not understand.
 constexpr int kExitUsage = 2;
+
+// A batch needs no display: it runs before the window layer starts.
+int RunBatch(const Invocation& invocation) {
+  batch::BatchOptions options;
+  options.samples = invocation.samples;
+  if (!invocation.results.empty()) options.results = invocation.results;
+  options.force = invocation.force;
+  return batch::RunBatchCommand(options, std::cerr);
+}
 }  // namespace
 
 // The command line is answered before anything else, so that --help and
@@ -26,6 +36,8 @@ int main(int argc, char** argv) {
     case Invocation::Mode::Version:
       std::cout << VersionText();
       return 0;
+    case Invocation::Mode::Batch:
+      return RunBatch(parsed.invocation);
     case Invocation::Mode::Window:
       break;
   }
