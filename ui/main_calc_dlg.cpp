@@ -18,6 +18,7 @@
 #include "store/workbook_statements.h"
 #include "store/workbook_store.h"
 #include "ui/about_dlg.h"
+#include "ui/batch_from_window.h"
 #include "ui/picture_view_dlg.h"
 #include "ui/pore_water_dlg.h"
 #include "ui/shared_composition.h"
@@ -123,6 +124,7 @@ int CMainCalcDlg::OnInitDialog() {
     systemMenu->AppendMenu(MF_SEPARATOR);
     systemMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutText);
   }
+  if (CMenu* systemMenu = GetSystemMenu()) systemMenu->AppendMenu(MF_STRING, IDM_BATCH, kBatchMenuText);
   SetIcon(m_hIcon, true);
   SetIcon(m_hIcon, false);
   WriteStartValues();
@@ -144,6 +146,8 @@ void CMainCalcDlg::OnSysCommand(unsigned id, long param) {
   if ((id & 0xFFF0u) == IDM_ABOUTBOX) {
     CAboutDlg about;
     about.DoModal();
+  } else if ((id & 0xFFF0u) == IDM_BATCH) {
+    RunBatchFromWindow(this);
   } else {
     CDialog::OnSysCommand(id, param);
   }
