@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <fstream>
 
+#include "batch/sample_reading.h"
 #include "calc/chain.h"
 #include "res/composition_classes.h"
 #include "res/resource_ids.h"
@@ -100,6 +101,13 @@ class BatchWindowTest : public QObject {
   void cleanup() {
     SetBatchFileDialogs({});
     m_session.reset();
+  }
+
+  // A samples header names the classes as the window labels them.
+  void samplesHeaderUsesTheWindowsClassLabels() {
+    for (std::size_t i = 0; i < kCompositionClasses.size(); ++i) {
+      QCOMPARE(batch::kColumnNames[batch::kFirstClass + i].chinese, kCompositionClasses[i].label);
+    }
   }
 
   // The chain function against the buttons pressed in turn by a person.
