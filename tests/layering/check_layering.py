@@ -30,8 +30,7 @@ ALLOWED = {
     "tests": {"base", "calc", "store", "framework", "res", "ui", "app"},
 }
 
-# The CMakeLists.txt of each folder that must link what its files include,
-# and the target the folder's library goes by.
+# The library target of each folder that is a library.
 LIBRARIES = {
     "base": "quorvel_base",
     "calc": "quorvel_calc",
@@ -40,6 +39,8 @@ LIBRARIES = {
     "res": "quorvel_res",
     "ui": "quorvel_ui",
 }
+# The folders whose CMakeLists.txt files must link the library of every
+# folder their files include.
 LINKING_FOLDERS = ["base", "calc", "store", "framework", "res", "ui", "app", "bench", "tools"]
 
 # res fills in what the framework declares for the program's resources (the
@@ -149,7 +150,8 @@ def main():
             if source_folder != target_folder:
                 folder_edges.setdefault((source_folder, target_folder), path + " -> " + target)
                 if target_folder not in ALLOWED[source_folder]:
-                    failures.append(f"{path} includes {target}: {source_folder}/ may not include {target_folder}/")
+                    failures.append(f"{path} includes {target}: "
+                                    f"{source_folder}/ may not include {target_folder}/")
             if component_of(path) != component_of(target):
                 component_edges.setdefault(component_of(path), set()).add(component_of(target))
 
