@@ -4,6 +4,7 @@
 #include <ostream>
 #include <system_error>
 
+#include "base/number_text.h"
 #include "calc/field_text.h"
 #include "store/workbook_statements.h"
 

@@ -5,8 +5,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/exception.h"
+#include "base/number_text.h"
 #include "calc/field_text.h"
-#include "framework/afx_exception.h"
 #include "store/file_access.h"
 #include "store/xls_workbook.h"
 
@@ -120,7 +121,7 @@ std::vector<std::string> ResultTexts(const SampleTable& samples, const SampleRow
 
 xls::CellValue WorkbookCell(const Cell& cell) {
   if (cell.text.empty()) return {};
-  if (cell.number) return xls::CellValue::Number(calc::ParseNumber(cell.text));
+  if (cell.number) return xls::CellValue::Number(base::ParseNumber(cell.text));
   return xls::CellValue::Text(cell.text);
 }
 
@@ -186,7 +187,7 @@ bool IsCsvPath(const std::filesystem::path& file) {
 std::vector<HeaderAndText> NonFiniteResults(const ChainTexts& texts) {
   std::vector<HeaderAndText> bad;
   const auto check = [&](const char* header, const std::string& text) {
-    if (!std::isfinite(calc::ParseNumber(text))) bad.push_back({header, text});
+    if (!std::isfinite(base::ParseNumber(text))) bad.push_back({header, text});
   };
   for (const ChainColumn& column : kChainColumns) check(column.header, texts.*column.text);
   if (texts.poreWater) {

@@ -8,7 +8,7 @@
 #include <charconv>
 #include <optional>
 
-#include "framework/afx_exception.h"
+#include "base/exception.h"
 #include "store/file_access.h"
 #include "store/xls_workbook.h"
 

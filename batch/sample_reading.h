@@ -8,18 +8,19 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/exception.h"
 
 namespace batch {
 
 // The input or output of a batch cannot be used; the message says why, in
 // plain Chinese.
-class BatchFailure : public std::runtime_error {
+class BatchFailure : public CException {
  public:
-  using std::runtime_error::runtime_error;
+  using CException::CException;
 };
 
 // What a column of the samples holds.

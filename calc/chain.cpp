@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "base/code_page.h"
+#include "base/number_text.h"
 #include "calc/aggregate.h"
 #include "calc/field_text.h"
 #include "calc/permeability.h"
@@ -15,8 +17,8 @@ namespace {
 float Single(double value) { return static_cast<float>(value); }
 
 // A text as the window reads it back from its field.
-std::string Read(std::string_view text) { return CutToBytes(text, kFieldBytes); }
-std::string ReadLong(std::string_view text) { return CutToBytes(text, kLongFieldBytes); }
+std::string Read(std::string_view text) { return base::CutToBytes(text, kFieldBytes); }
+std::string ReadLong(std::string_view text) { return base::CutToBytes(text, kLongFieldBytes); }
 
 ClassTexts StartMedians() {
   ClassTexts medians;
@@ -60,28 +62,28 @@ PoreWaterTexts RunPoreWater(const ClassTexts& mirroredClasses, const std::string
 
 std::optional<double> PorosityStep(std::string_view particleDensityText,
                                    std::string_view bulkDensityText) {
-  const double particleDensity = ParseNumber(particleDensityText);
-  const double bulkDensity = ParseNumber(bulkDensityText);
+  const double particleDensity = base::ParseNumber(particleDensityText);
+  const double bulkDensity = base::ParseNumber(bulkDensityText);
   // Written so that NaN densities are refused too.
   if (!(particleDensity > bulkDensity)) return std::nullopt;
   return MeasuredPorosity(particleDensity, bulkDensity);
 }
 
 std::array<std::string, 4> CombinationTexts(const StructureCombination& combination) {
-  return {FormatInteger(combination.epsilon), FormatInteger(combination.delta),
-          FormatInteger(combination.beta), FormatInteger(combination.gamma)};
+  return {base::FormatInteger(combination.epsilon), base::FormatInteger(combination.delta),
+          base::FormatInteger(combination.beta), base::FormatInteger(combination.gamma)};
 }
 
 CoefficientTexts CoefficientStep(std::string_view epsilonText, std::string_view deltaText,
                                  std::string_view betaText, std::string_view gammaText) {
-  const double a = AggregateCoefficient(ParseNumber(epsilonText), ParseNumber(deltaText),
-                                        ParseNumber(betaText), ParseNumber(gammaText));
+  const double a = AggregateCoefficient(base::ParseNumber(epsilonText), base::ParseNumber(deltaText),
+                                        base::ParseNumber(betaText), base::ParseNumber(gammaText));
   const int row = NearestKmaxRow(a);
-  return {FormatFixed(a, 4), FormatFixed(KmaxTable[static_cast<std::size_t>(row - 1)].kmax, 4)};
+  return {base::FormatFixed(a, 4), base::FormatFixed(KmaxTable[static_cast<std::size_t>(row - 1)].kmax, 4)};
 }
 
 std::string PermeableShareStep(std::string_view kmaxText, std::string_view porosityText) {
-  return FormatFixed(PermeableShare(ParseNumber(porosityText), ParseNumber(kmaxText)), 4);
+  return base::FormatFixed(PermeableShare(base::ParseNumber(porosityText), base::ParseNumber(kmaxText)), 4);
 }
 
 CompositionTexts CompositionStep(const ClassTexts& medianTexts, const ClassTexts& classTexts,
@@ -91,24 +93,24 @@ CompositionTexts CompositionStep(const ClassTexts& medianTexts, const ClassTexts
   std::array<float, kSizeClasses> percents{};
   for (std::size_t index = 0; index < medians.size(); ++index) {
     const std::size_t position = medians.size() - 1 - index;
-    medians[position] = Single(ParseNumber(medianTexts[index]));
-    percents[position] = Single(ParseNumber(classTexts[index]));
+    medians[position] = Single(base::ParseNumber(medianTexts[index]));
+    percents[position] = Single(base::ParseNumber(classTexts[index]));
   }
   const CompositionResult result =
-      CompositionSum(medians, percents, Single(ParseNumber(lambdaIjText)));
-  return {result, FormatFixed(result.sum, 7)};
+      CompositionSum(medians, percents, Single(base::ParseNumber(lambdaIjText)));
+  return {result, base::FormatFixed(result.sum, 7)};
 }
 
 PermeabilityRun PermeabilityStep(std::string_view porosityText, std::string_view coefficientText,
                                  std::string_view compositionSumText,
                                  std::string_view permeableShareText) {
   PermeabilityRun run;
-  run.porosity = Single(ParseNumber(porosityText));
-  run.coefficientA = Single(ParseNumber(coefficientText));
-  run.compositionSum = Single(ParseNumber(compositionSumText));
-  run.permeableShare = Single(ParseNumber(permeableShareText));
+  run.porosity = Single(base::ParseNumber(porosityText));
+  run.coefficientA = Single(base::ParseNumber(coefficientText));
+  run.compositionSum = Single(base::ParseNumber(compositionSumText));
+  run.permeableShare = Single(base::ParseNumber(permeableShareText));
   run.permeability = ComputePermeability(run.porosity, run.coefficientA, run.compositionSum);
-  run.text = FormatFixed(run.permeability, 4);
+  run.text = base::FormatFixed(run.permeability, 4);
   return run;
 }
 

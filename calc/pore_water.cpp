@@ -2,7 +2,7 @@
 // rounded to single precision, everything else is double precision.
 #include "calc/pore_water.h"
 
-#include "calc/field_text.h"
+#include "base/number_text.h"
 
 namespace calc {
 namespace {
@@ -25,11 +25,12 @@ double PoreWaterAmount(double capacity, double percentage) {
 
 std::string PoreRowText(PoreRowOperation operation, std::string_view firstText,
                         std::string_view secondText) {
-  return FormatFixed(operation(ParseNumber(firstText), ParseNumber(secondText)), kResultDecimals);
+  return base::FormatFixed(operation(base::ParseNumber(firstText), base::ParseNumber(secondText)),
+                          kResultDecimals);
 }
 
 std::string PermeableSumText(float permeableSum) {
-  return FormatFixed(static_cast<double>(permeableSum), kResultDecimals);
+  return base::FormatFixed(static_cast<double>(permeableSum), kResultDecimals);
 }
 
 }  // namespace calc

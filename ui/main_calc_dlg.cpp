@@ -5,12 +5,13 @@
 #include <initializer_list>
 #include <utility>
 
+#include "base/exception.h"
+#include "base/number_text.h"
 #include "calc/chain.h"
 #include "calc/composition.h"
 #include "calc/field_text.h"
 #include "calc/porosity.h"
 #include "calc/structure.h"
-#include "framework/afx_exception.h"
 #include "framework/message_box.h"
 #include "framework/resources.h"
 #include "res/composition_classes.h"
@@ -285,7 +286,7 @@ void CMainCalcDlg::OnCalcPermeability() {
       GetDlgItemText(IDC_PERMEABILITY_POROSITY, kLongFieldBytes), GetDlgItemText(IDC_PERMEABILITY_A, kLongFieldBytes),
       GetDlgItemText(IDC_PERMEABILITY_SUM, kLongFieldBytes), GetDlgItemText(IDC_PERMEABLE_SHARE, kLongFieldBytes));
   ++m_runCount;
-  const std::string label = "第" + calc::FormatInteger(m_runCount) + "次计算";
+  const std::string label = "第" + base::FormatInteger(m_runCount) + "次计算";
   SetDlgItemText(IDC_PERMEABILITY, run.text);
   if (auto failure = AppendExperimentRow(label, run.porosity, run.coefficientA, run.permeableShare,
                                          run.compositionSum, run.permeability)) {

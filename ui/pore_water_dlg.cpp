@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/number_text.h"
 #include "calc/field_text.h"
 #include "calc/pore_water.h"
 #include "res/resource_ids.h"

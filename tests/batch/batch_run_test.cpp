@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "calc/field_text.h"
+#include "base/number_text.h"
 #include "store/xls_workbook.h"
 #include "tests/store/store_test_support.h"
 
@@ -134,7 +134,7 @@ TEST_F(BatchRun, ResultsHoldTheWindowsTextsAsNumbers) {
     SCOPED_TRACE("sample " + std::to_string(r + 1));
     ASSERT_GE(results[r + 1].size(), expected[r].size() + 1);
     for (std::size_t c = 0; c < expected[r].size(); ++c) {
-      EXPECT_EQ(results[r + 1][c + 1], CellValue::Number(calc::ParseNumber(expected[r][c]))) << header[c + 1];
+      EXPECT_EQ(results[r + 1][c + 1], CellValue::Number(base::ParseNumber(expected[r][c]))) << header[c + 1];
     }
   }
   EXPECT_EQ(Err(), "已计算 2 个样品。结果已写入“" + PathOf("results.xls") + "”。\n");
