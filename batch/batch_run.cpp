@@ -4,6 +4,8 @@
 #include <ostream>
 #include <system_error>
 
+#include "base/ascii.h"
+#include "base/code_page.h"
 #include "base/number_text.h"
 #include "calc/field_text.h"
 #include "store/workbook_statements.h"
@@ -59,6 +61,58 @@ std::string JoinProblems(const std::vector<std::string>& problems) {
   return out;
 }
 
+// Characters no file system takes in a name, or that Windows reserves.
+bool Unsafe(char c) {
+  return static_cast<unsigned char>(c) < 0x20 || c == 0x7F ||
+         std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
+}
+
+// Names Windows reserves for devices, with any extension.
+bool ReservedOnWindows(const std::string& name) {
+  const std::string stem = name.substr(0, name.find('.'));
+  for (const char* device : {"CON", "PRN", "AUX", "NUL"}) {
+    if (base::EqualsIgnoringAsciiCase(stem, device)) return true;
+  }
+  for (const char* device : {"COM", "LPT"}) {
+    if (stem.size() == 4 && stem[3] >= '1' && stem[3] <= '9' &&
+        base::EqualsIgnoringAsciiCase(stem.substr(0, 3), device)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+constexpr std::size_t kReportNameBytes = 100;
+
+void CheckReportsDirectory(const fs::path& directory) {
+  std::error_code error;
+  fs::create_directories(directory, error);
+  if (!fs::is_directory(directory)) {
+    throw BatchFailure("无法建立报告目录" + Quoted(directory) + "：" +
+                       (error ? error.message() : std::string("那里已有一个文件")) + "。");
+  }
+}
+
+// The reports of the computed samples, after the results file is written.
+std::size_t WriteReports(const BatchOptions& options, const SampleTable& samples,
+                         const std::vector<SampleResult>& results) {
+  std::vector<std::string> taken;
+  std::vector<std::string> failures;
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    if (!results[i].error.empty()) continue;
+    taken.push_back(ReportFileName(samples.rows[i], taken));
+    if (auto failure = options.writeReport(samples.rows[i], results[i].texts, *options.reports / taken.back())) {
+      failures.push_back("第" + std::to_string(samples.rows[i].line) + "行：" + *failure);
+    }
+  }
+  if (!failures.empty()) {
+    std::string message = "有 " + std::to_string(failures.size()) + " 份报告没有写出：";
+    for (const std::string& f : failures) message += "\n" + f;
+    throw BatchFailure(message);
+  }
+  return taken.size();
+}
+
 std::string LineList(const std::vector<std::size_t>& lines) {
   std::string out;
   for (std::size_t line : lines) out += (out.empty() ? "" : "、") + std::to_string(line);
@@ -71,6 +125,27 @@ fs::path DefaultResultsPath(const fs::path& samples) {
   fs::path results = samples;
   results.replace_filename(samples.stem().string() + "-结果.xls");
   return results;
+}
+
+std::string ReportFileName(const SampleRow& row, const std::vector<std::string>& taken) {
+  std::string name = row.cells[kSampleName];
+  for (char& c : name) {
+    if (Unsafe(c)) c = '_';
+  }
+  name = base::CutToBytes(name, kReportNameBytes);
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+  while (!name.empty() && name.front() == ' ') name.erase(name.begin());
+  const std::string line = "第" + std::to_string(row.line) + "行";
+  if (name.empty()) name = line;
+  if (ReservedOnWindows(name)) name.insert(name.begin(), '_');
+  const auto isTaken = [&taken](const std::string& candidate) {
+    for (const std::string& t : taken) {
+      if (base::EqualsIgnoringAsciiCase(t, candidate)) return true;
+    }
+    return false;
+  };
+  if (isTaken(name + ".pdf")) name += "-" + line;
+  return name + ".pdf";
 }
 
 SampleResult ComputeSample(const SampleTable& samples, const SampleRow& row) {
@@ -101,6 +176,8 @@ BatchSummary RunBatch(const BatchOptions& options, const Progress& progress) {
   BatchSummary summary;
   summary.results = options.results.value_or(DefaultResultsPath(options.samples));
   CheckResultsPath(options.samples, summary.results, options.force);
+  const bool reports = options.reports && options.writeReport;
+  if (reports) CheckReportsDirectory(*options.reports);
   const SampleTable samples = ReadSamples(options.samples);
   summary.ignoredHeaders = samples.ignoredHeaders;
   const std::size_t total = samples.rows.size();
@@ -129,6 +206,13 @@ BatchSummary RunBatch(const BatchOptions& options, const Progress& progress) {
     return summary;
   }
   WriteResults(summary.results, samples, results);
+  if (reports) {
+    try {
+      summary.reports = WriteReports(options, samples, results);
+    } catch (const BatchFailure& failure) {
+      throw BatchFailure(SummaryText(summary) + "\n" + failure.Message());
+    }
+  }
   return summary;
 }
 
@@ -140,6 +224,7 @@ std::string SummaryText(const BatchSummary& summary) {
             LineList(summary.refusedLines) + " 行，原因见“错误”列）";
   }
   text += "。结果已写入" + Quoted(summary.results) + "。";
+  if (summary.reports > 0) text += "另写出 " + std::to_string(summary.reports) + " 份报告。";
   if (!summary.ignoredHeaders.empty()) {
     std::string ignored;
     for (const std::string& h : summary.ignoredHeaders) ignored += (ignored.empty() ? "" : "、") + h;

@@ -16,10 +16,18 @@
 
 namespace batch {
 
+// Writes one computed sample's report into file; nullopt when written, else
+// what failed.
+using ReportWriter = std::function<std::optional<std::string>(
+    const SampleRow& row, const calc::ChainTexts& texts, const std::filesystem::path& file)>;
+
 struct BatchOptions {
   std::filesystem::path samples;
   std::optional<std::filesystem::path> results;  // default: DefaultResultsPath(samples)
   bool force = false;                            // replace a results file that exists
+  // With a writer: a report of every computed sample into this directory.
+  std::optional<std::filesystem::path> reports;
+  ReportWriter writeReport;
 };
 
 struct BatchSummary {
@@ -27,7 +35,8 @@ struct BatchSummary {
   std::size_t computed = 0;
   std::vector<std::size_t> refusedLines;  // lines of the samples file
   std::vector<std::string> ignoredHeaders;
-  bool cancelled = false;  // then no results file was written
+  std::size_t reports = 0;  // reports written
+  bool cancelled = false;   // then no results file was written
 };
 
 // Told now and then how many samples are done; returning false cancels.
@@ -35,6 +44,11 @@ using Progress = std::function<bool(std::size_t done, std::size_t total)>;
 
 // "<samples without extension>-结果.xls" beside the samples.
 std::filesystem::path DefaultResultsPath(const std::filesystem::path& samples);
+
+// The report's file name for a sample: its name made safe for any file
+// system (no separators, reserved characters or names, at most 100 bytes),
+// "第<line>行" for a sample without a name; taken names get the line too.
+std::string ReportFileName(const SampleRow& row, const std::vector<std::string>& taken);
 
 // One sample through the chain; the error says why it was not computed.
 SampleResult ComputeSample(const SampleTable& samples, const SampleRow& row);

@@ -34,6 +34,13 @@ namespace {
 
 constexpr std::array<std::uint8_t, 8> kCompoundSignature = {0xD0, 0xCF, 0x11, 0xE0,
                                                             0xA1, 0xB1, 0x1A, 0xE1};
+// A zip archive, as newer workbooks (.xlsx, .ods) are.
+constexpr std::array<std::uint8_t, 4> kZipSignature = {0x50, 0x4B, 0x03, 0x04};
+
+template <std::size_t N>
+bool StartsWith(const std::vector<std::uint8_t>& bytes, const std::array<std::uint8_t, N>& signature) {
+  return bytes.size() >= N && std::equal(signature.begin(), signature.end(), bytes.begin());
+}
 
 struct ByteOrderMark {
   std::array<std::uint8_t, 3> bytes;
@@ -325,8 +332,11 @@ SampleTable ReadSamples(const std::filesystem::path& file) {
     throw BatchFailure(failure.Message());
   }
   if (!bytes) throw BatchFailure("样品文件“" + file.string() + "”不存在。");
-  if (bytes->size() >= kCompoundSignature.size() &&
-      std::equal(kCompoundSignature.begin(), kCompoundSignature.end(), bytes->begin())) {
+  if (StartsWith(*bytes, kZipSignature)) {
+    throw BatchFailure("样品文件“" + file.string() +
+                       "”是较新格式的工作簿（.xlsx 或 .ods）；请另存为 Excel 97-2003 工作簿（.xls）或 CSV。");
+  }
+  if (StartsWith(*bytes, kCompoundSignature)) {
     try {
       return TableOfRows(SheetRows(*bytes));
     } catch (const xls::FormatError& failure) {

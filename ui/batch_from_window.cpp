@@ -56,7 +56,11 @@ void RunBatchFromWindow(QWidget* parent) {
   };
 
   try {
-    const batch::BatchSummary summary = batch::RunBatch({*samples, *results, true}, step);
+    batch::BatchOptions options;
+    options.samples = *samples;
+    options.results = *results;
+    options.force = true;
+    const batch::BatchSummary summary = batch::RunBatch(options, step);
     progress.close();
     const bool allComputed = summary.cancelled || batch::ExitStatus(summary) == 0;
     AfxMessageBox(batch::SummaryText(summary), allComputed ? MB_ICONINFORMATION : MB_ICONWARNING);

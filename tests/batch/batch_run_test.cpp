@@ -38,7 +38,11 @@ class BatchRun : public store_test::TempDirTest {
     return batch::RunBatchCommand(options, err_);
   }
   BatchOptions Options(const std::string& results = "results.xls", bool force = false) {
-    return {PathOf("samples.csv"), fs::path(PathOf(results)), force};
+    BatchOptions options;
+    options.samples = PathOf("samples.csv");
+    options.results = PathOf(results);
+    options.force = force;
+    return options;
   }
   std::vector<xls::Row> ResultRows(const std::string& name = "results.xls") {
     return xls::Workbook::Parse(store_test::ReadBytes(PathOf(name))).ReadSheet("结果");
@@ -231,6 +235,70 @@ TEST_F(BatchRun, CancelLeavesNoResultsFile) {
     EXPECT_TRUE(summary.cancelled);
     EXPECT_EQ(batch::SummaryText(summary), "批量计算已取消，没有写出结果文件。");
     EXPECT_EQ(Entries(), std::vector<std::string>{"samples.csv"});
+  }
+}
+
+// Reports go to the writer for computed samples only, after the results;
+// a report not written makes the batch a failure that still says what was
+// computed.
+TEST_F(BatchRun, ReportsOfTheComputedSamples) {
+  WriteSamples(std::string(kHeader) + Sample("A", "2.65,1.25") + Sample("B", "1.25,2.65") +
+               Sample("a", "2.7,1.35"));
+  std::vector<std::string> written;
+  BatchOptions options = Options();
+  options.reports = PathOf("reports");
+  options.writeReport = [&](const batch::SampleRow& row, const calc::ChainTexts& texts, const fs::path& file) {
+    EXPECT_TRUE(fs::exists(PathOf("results.xls")));
+    written.push_back(file.string() + " " + row.cells[batch::kSampleName] + " " + texts.porosity);
+    return std::optional<std::string>();
+  };
+  EXPECT_EQ(Run(options), 1);
+  EXPECT_EQ(written, (std::vector<std::string>{PathOf("reports/A.pdf") + " A 52.8302%",
+                                               PathOf("reports/a-第4行.pdf") + " a 50.0000%"}));
+  EXPECT_NE(Err().find("。另写出 2 份报告。"), std::string::npos) << Err();
+
+  options.force = true;
+  options.writeReport = [](const batch::SampleRow& row, const calc::ChainTexts&, const fs::path&) {
+    return row.line == 2 ? std::optional<std::string>("磁盘已满") : std::nullopt;
+  };
+  EXPECT_EQ(Run(options), batch::kBatchFailed);
+  EXPECT_EQ(Err(), "批量计算失败：已计算 2 个样品，拒绝 1 个（样品文件第 3 行，原因见“错误”列）。结果已写入“" +
+                       PathOf("results.xls") + "”。\n有 1 份报告没有写出：\n第2行：磁盘已满\n");
+
+  store_test::WriteBytes(PathOf("a file"), {'x'});
+  options.results = PathOf("other.xls");
+  options.reports = PathOf("a file");
+  EXPECT_EQ(Run(options), batch::kBatchFailed);
+  EXPECT_NE(Err().find("无法建立报告目录“" + PathOf("a file") + "”"), std::string::npos) << Err();
+  EXPECT_FALSE(fs::exists(PathOf("other.xls")));
+}
+
+TEST(ReportFileName, SafeOnAnyFileSystem) {
+  struct NameCase {
+    const char* name;
+    std::string sample;
+    std::vector<std::string> taken;
+    std::string file;
+  };
+  const std::vector<NameCase> cases = {
+      {"plain", "黄土-1", {}, "黄土-1.pdf"},
+      {"separators and reserved characters", "a/b\\c:d*e?f\"g<h>i|j\tk", {}, "a_b_c_d_e_f_g_h_i_j_k.pdf"},
+      {"no name", "", {}, "第7行.pdf"},
+      {"only dots and blanks", " .. ", {}, "第7行.pdf"},
+      {"trailing dots and blanks dropped", " 砂土. ", {}, "砂土.pdf"},
+      {"a device name of Windows", "con.1", {}, "_con.1.pdf"},
+      {"COM ports too", "Com3", {}, "_Com3.pdf"},
+      {"not a device", "console", {}, "console.pdf"},
+      {"a name taken, in any case", "A", {"a.pdf"}, "A-第7行.pdf"},
+      {"cut to 100 code-page bytes, never inside a character", std::string(90, 'x') + "黄土黄土黄土黄土", {},
+       std::string(90, 'x') + "黄土黄土黄.pdf"},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    batch::SampleRow row;
+    row.line = 7;
+    row.cells[batch::kSampleName] = c.sample;
+    EXPECT_EQ(batch::ReportFileName(row, c.taken), c.file);
   }
 }
 

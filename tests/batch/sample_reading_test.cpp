@@ -199,9 +199,11 @@ TEST_F(ReadingSampleFiles, FirstSheetOfAWorkbook) {
 
 TEST_F(ReadingSampleFiles, MissingOrDamagedFiles) {
   store_test::WriteBytes(PathOf("damaged.xls"), {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1, 0, 0});
+  store_test::WriteBytes(PathOf("newer.xlsx"), {0x50, 0x4B, 0x03, 0x04, 0x14, 0, 0, 0});
   const std::pair<const char*, const char*> cases[] = {
       {"none.csv", "不存在"},
       {"damaged.xls", "无法读取样品工作簿"},
+      {"newer.xlsx", "请另存为 Excel 97-2003 工作簿（.xls）或 CSV"},
   };
   for (const auto& [name, says] : cases) {
     SCOPED_TRACE(name);
