@@ -44,6 +44,7 @@ std::string ColumnName(std::size_t column) { return kColumnNames[column].chinese
 // The columns the chain reads, and the saturated water when the row has it.
 std::vector<std::string> InputProblems(const SampleRow& row) {
   std::vector<std::string> problems;
+  if (!row.problem.empty()) problems.push_back(row.problem);
   for (std::size_t c = kParticleDensity; c <= kSaturatedWater; ++c) {
     const std::string& text = row.cells[c];
     if (text.empty()) {

@@ -180,12 +180,25 @@ SampleTable TableOfRows(const std::vector<RawRow>& rows) {
     throw BatchFailure(message);
   }
 
+  // Up to the header's last named column.
+  const std::size_t namedWidth = static_cast<std::size_t>(
+      std::find_if(header->cells.rbegin(), header->cells.rend(), [](const std::string& c) { return !c.empty(); })
+          .base() -
+      header->cells.begin());
   for (auto row = header + 1; row != rows.end(); ++row) {
     if (IsBlank(row->cells)) continue;
     SampleRow sample;
     sample.line = row->line;
     for (std::size_t c = 0; c < kColumnCount; ++c) {
       if (table.present[c] && position[c] < row->cells.size()) sample.cells[c] = row->cells[position[c]];
+    }
+    // Values beyond the header's last column mean the cells have shifted,
+    // as an unquoted decimal comma shifts them.
+    const auto extra = std::find_if(row->cells.begin() + static_cast<std::ptrdiff_t>(
+                                        std::min(row->cells.size(), namedWidth)),
+                                    row->cells.end(), [](const std::string& c) { return !c.empty(); });
+    if (extra != row->cells.end()) {
+      sample.problem = "这一行有表头以外的值“" + *extra + "”，各值可能错了位（例如小数点写成了逗号）";
     }
     table.rows.push_back(std::move(sample));
   }
@@ -321,6 +334,12 @@ std::string DecodeSamplesText(std::span<const std::uint8_t> bytes) {
 }
 
 SampleTable ParseCsvSamples(std::string_view text) {
+  // Spreadsheet programs may name the separator in a first line "sep=;".
+  if (text.starts_with("sep=") && text.size() > 4) {
+    const char separator = text[4];
+    // From the line break on, so that the lines keep their numbers.
+    return TableOfRows(CsvRows(text.substr(std::min(text.find('\n'), text.size())), separator));
+  }
   return TableOfRows(CsvRows(text, DetectSeparator(text)));
 }
 

@@ -47,6 +47,7 @@ extern const std::array<ColumnNames, kColumnCount> kColumnNames;
 struct SampleRow {
   std::size_t line = 0;  // where the row starts, counted from 1 as an editor shows it
   std::array<std::string, kColumnCount> cells;  // empty where the file has nothing
+  std::string problem;  // why the row's cells cannot be trusted; empty when they can
 };
 
 struct SampleTable {

@@ -77,6 +77,8 @@ TEST_F(BatchRun, RefusedRowsKeepTheirPlaceAndSayWhy) {
        "λ毛百分数 (%)算得“inf”，不是有限的数；毛细管水 (Kg)算得“inf”，不是有限的数；"
        "λ无百分数 (%)算得“inf”，不是有限的数；无效水 (Kg)算得“inf”，不是有限的数"},
       {"no saturated water: no pore results", Sample("L", "2.7,1.35", kGoodClasses, ""), ""},
+      {"unquoted decimal comma: cells shifted", Sample("M", "2,65,1.25"),
+       "这一行有表头以外的值“45”，各值可能错了位（例如小数点写成了逗号）"},
   };
   std::string text = kHeader;
   for (const BadRow& row : rows) text += row.line;
@@ -101,7 +103,7 @@ TEST_F(BatchRun, RefusedRowsKeepTheirPlaceAndSayWhy) {
   }
   std::string lines;
   for (const std::string& line : refusedLines) lines += (lines.empty() ? "" : "、") + line;
-  EXPECT_EQ(Err(), "已计算 2 个样品，拒绝 10 个（样品文件第 " + lines + " 行，原因见“错误”列）。结果已写入“" +
+  EXPECT_EQ(Err(), "已计算 2 个样品，拒绝 11 个（样品文件第 " + lines + " 行，原因见“错误”列）。结果已写入“" +
                        PathOf("results.xls") + "”。\n");
 }
 

@@ -125,6 +125,27 @@ TEST(ReadingSamples, QuotesBlankRowsAndColumnsInAnyOrder) {
   EXPECT_EQ(table.rows[1].cells[batch::kFirstClass + 1], "8");
 }
 
+TEST(ReadingSamples, SeparatorNamedInAFirstLine) {
+  const SampleTable table = batch::ParseCsvSamples(
+      "sep=;\r\n样品;土粒密度;土壤容重;class1;class2;class3;class4;class5;class6;class7;class8;class9\r\n"
+      "A,1;2.65;1.25;0;5;10;20;20;20;10;10;5\r\n");
+  ASSERT_EQ(table.rows.size(), 1u);
+  EXPECT_EQ(table.rows[0].line, 3u);
+  EXPECT_EQ(table.rows[0].cells[batch::kSampleName], "A,1");
+  EXPECT_EQ(table.rows[0].cells[batch::kLastClass], "5");
+}
+
+// An unquoted decimal comma shifts the cells of a comma-separated row.
+TEST(ReadingSamples, ValuesBeyondTheHeaderMarkTheRow) {
+  const SampleTable table = batch::ParseCsvSamples(
+      "样品,土粒密度,土壤容重,class1,class2,class3,class4,class5,class6,class7,class8,class9,,\n"
+      "A,2,65,1,25,0,5,10,20,20,20,10,10,5\n"
+      "B,2.65,1.25,0,5,10,20,20,20,10,10,5,,\n");
+  ASSERT_EQ(table.rows.size(), 2u);
+  EXPECT_EQ(table.rows[0].problem, "这一行有表头以外的值“10”，各值可能错了位（例如小数点写成了逗号）");
+  EXPECT_EQ(table.rows[1].problem, "");
+}
+
 TEST(ReadingSamples, ShortRowsLeaveTheirLastCellsEmpty) {
   const SampleTable table =
       batch::ParseCsvSamples("样品,土粒密度,土壤容重,class1,class2,class3,class4,class5,class6,class7,"
