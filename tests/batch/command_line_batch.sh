@@ -59,6 +59,27 @@ check samples.csv from-workbook.xls
 batch 0 samples.csv -o results.csv
 check samples.csv results.csv
 
+# Random samples, as a lab's spreadsheet gives them: 0 to 4 decimals, empty
+# classes and capacities, bulk densities above the particle density.
+/usr/bin/python3 - <<'PY'
+import random
+random.seed(20261221)
+header = open("samples.csv", encoding="utf-8").readline()
+with open("random.csv", "w", encoding="utf-8") as f:
+    f.write(header)
+    for i in range(400):
+        shares = [0 if random.random() < 0.2 else random.random() ** 3 for _ in range(9)]
+        total = sum(shares) or 1
+        places = random.choice([0, 1, 2, 3])
+        classes = ["%.*f" % (places, 100 * s / total) for s in shares]
+        water = "" if random.random() < 0.3 else "%.*f" % (random.choice([0, 1, 2]), random.uniform(10, 60))
+        f.write("R%d,%.*f,%.*f,%s,%s\n" % (i, random.choice([2, 3, 4]), random.uniform(2.3, 2.9),
+                                          random.choice([2, 3, 4]), random.uniform(0.8, 2.95),
+                                          ",".join(classes), water))
+PY
+batch 1 random.csv
+check random.csv random-结果.xls
+
 # Refused rows: status 1, their lines in the summary, the others computed.
 {
   cat samples.csv
