@@ -10,5 +10,6 @@ const DialogTemplate& MainWindowTemplate();  // 102
 const DialogTemplate& FormulaNotesTemplate();     // 169
 const DialogTemplate& PoreWaterTemplate();        // 170
 const DialogTemplate& ReferenceChartTemplate();   // 178
+const DialogTemplate& TheoryCurvesTemplate();     // 180
 
 }  // namespace res

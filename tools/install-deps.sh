@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   # build
   cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins qt6-charts-dev libgsf-1-dev
+  libqt6opengl6-dev  # Qt Charts' CMake package asks for Qt OpenGL's
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   # the Chinese interface: a Song face for 宋体 and a sans face
   fonts-arphic-uming fonts-wqy-microhei fonts-dejavu-core
