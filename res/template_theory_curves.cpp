@@ -4,7 +4,7 @@
 // first size.
 #include "res/template_builders.h"
 #include "res/templates.h"
-#include "res/theory_curves_ids.h"
+#include "res/resource_ids.h"
 
 namespace res {
 

@@ -5,11 +5,11 @@
 
 namespace res {
 
-const DialogTemplate& AboutTemplate();       // 100
-const DialogTemplate& MainWindowTemplate();  // 102
-const DialogTemplate& FormulaNotesTemplate();     // 169
-const DialogTemplate& PoreWaterTemplate();        // 170
-const DialogTemplate& ReferenceChartTemplate();   // 178
-const DialogTemplate& TheoryCurvesTemplate();     // 180
+const DialogTemplate& AboutTemplate();
+const DialogTemplate& MainWindowTemplate();
+const DialogTemplate& FormulaNotesTemplate();
+const DialogTemplate& PoreWaterTemplate();
+const DialogTemplate& ReferenceChartTemplate();
+const DialogTemplate& TheoryCurvesTemplate();
 
 }  // namespace res

@@ -11,6 +11,7 @@
 
 #include "calc/field_text.h"
 #include "framework/fonts.h"
+#include "res/composition_classes.h"
 #include "ui/theory_charts.h"
 
 namespace {
@@ -41,7 +42,7 @@ std::vector<TableRow> InputRows(const calc::SampleTexts& t) {
       {QStringLiteral("土壤容重（g·cm⁻³）"), Shown(t.bulkDensity)},
   };
   for (std::size_t i = 0; i < t.classPercents.size(); ++i) {
-    rows.push_back({QStringLiteral("机械组成 %1（%）").arg(QString::fromUtf8(kClassLabels[i])),
+    rows.push_back({QStringLiteral("机械组成 %1（%）").arg(QString::fromUtf8(kCompositionClasses[i].label)),
                     Shown(t.classPercents[i])});
   }
   rows.push_back({QStringLiteral("机械组成合计（%）"), ClassTotal(t)});

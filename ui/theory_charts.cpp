@@ -15,6 +15,7 @@
 
 #include "calc/field_text.h"
 #include "framework/fonts.h"
+#include "res/composition_classes.h"
 
 namespace {
 
@@ -293,7 +294,7 @@ BuiltChart KmaxChart(const calc::SampleTexts& texts) {
 }
 
 QString ClassLabel(std::size_t position) {
-  return QString::fromUtf8(kClassLabels[calc::kSizeClasses - 1 - position]);
+  return QString::fromUtf8(kCompositionClasses[calc::kSizeClasses - 1 - position].label);
 }
 
 BuiltChart GradingChart(const calc::SampleTexts& texts) {

@@ -15,12 +15,6 @@ enum class TheoryChart { Porosity, Kmax, Grading };
 inline constexpr std::array<TheoryChart, 3> kTheoryCharts = {TheoryChart::Porosity, TheoryChart::Kmax,
                                                              TheoryChart::Grading};
 
-// The labels of the nine size classes, coarse to fine, as the main window
-// shows them.
-inline constexpr std::array<const char*, calc::kSizeClasses> kClassLabels = {
-    ">1.0mm",      "1.0～0.5mm",   "0.5～0.25mm",   "0.25～0.10mm", "0.10～0.05mm",
-    "0.05～0.01mm", "0.01～0.003mm", "0.003～0.001mm", "<0.001mm"};
-
 // The object names of the series that mark the sample's own values.
 inline constexpr char kPorosityLine[] = "porosity-line";        // K%
 inline constexpr char kCombinationPoint[] = "combination";      // ε β and its Ki

@@ -11,7 +11,7 @@
 
 #include "framework/file_dialog.h"
 #include "framework/message_box.h"
-#include "res/theory_curves_ids.h"
+#include "res/resource_ids.h"
 #include "ui/sample_report.h"
 
 namespace {
