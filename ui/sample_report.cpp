@@ -17,7 +17,9 @@
 namespace {
 
 constexpr int kDotsPerInch = 300;
-constexpr int kScreenDotsPerInch = 96;  // the scale the charts are laid out at
+// The charts are laid out as on a screen of this many dots per inch, a
+// little finer than a real one so that their keys fit half a page.
+constexpr int kScreenDotsPerInch = 110;
 constexpr qreal kMarginMm = 14;
 
 struct TableRow {
@@ -83,6 +85,7 @@ int DrawTable(QPainter& painter, const QString& heading, const std::vector<Table
   painter.setPen(QPen(Qt::black, 2));
   painter.drawLine(area.left(), y, area.right(), y);
   for (const TableRow& row : rows) {
+    painter.setPen(Qt::black);
     painter.drawText(QRect(area.left(), y, labelWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.label);
     painter.drawText(QRect(area.left() + labelWidth, y, area.width() - labelWidth, rowHeight),
                      Qt::AlignLeft | Qt::AlignVCenter, row.value.isEmpty() ? QStringLiteral("—") : row.value);

@@ -31,7 +31,7 @@ struct AxisRange {
 constexpr AxisRange kBetaAxis{0, 100};
 constexpr AxisRange kPorosityAxis{20, 70};
 constexpr AxisRange kCoefficientAxis{0.40, 0.72};
-constexpr AxisRange kKmaxAxis{53, 66};
+constexpr AxisRange kKmaxAxis{52, 66};
 constexpr AxisRange kDiameterAxis{0.0005, 2};  // mm, logarithmic
 
 // The key names every tenth row of the grid; the other rows share its colours.
@@ -39,6 +39,8 @@ constexpr int kKeyedEpsilonStep = 10;
 
 const QColor kMarkColour(200, 0, 0);
 const QColor kLineColour(40, 40, 40);
+const QColor kBandColour(70, 150, 230, 140);
+const QColor kBoundaryColour(110, 110, 110);
 
 QString Fixed(double value, int decimals) { return QString::fromStdString(calc::FormatFixed(value, decimals)); }
 QString Shown(const std::string& text) { return QString::fromStdString(text); }
@@ -96,11 +98,11 @@ void AttachTips(QChart* chart, QAreaSeries* series, const QString& tip) {
 class ChartBuilder {
  public:
   ChartBuilder(const QString& title, const QString& xTitle, const QString& yTitle, AxisRange x, AxisRange y,
-               bool logarithmicX)
+               bool logarithmicX, Qt::Alignment key)
       : m_chart(std::make_unique<QChart>()), m_title(title), m_x(x), m_y(y) {
     InstallFontSubstitutes();
     m_chart->setFont(ChartFont(9));
-    m_chart->legend()->setAlignment(Qt::AlignRight);
+    m_chart->legend()->setAlignment(key);
     m_chart->legend()->setFont(ChartFont(8));
     m_chart->setMargins(QMargins(4, 4, 4, 4));
     if (logarithmicX) {
@@ -163,28 +165,32 @@ class ChartBuilder {
     AttachTips(m_chart.get(), line, [name](const QPointF&) { return name; });
   }
 
-  void MarkPoint(const QPointF& point, const QString& name, const char* objectName) {
+  void MarkPoint(const QPointF& point, const QString& name, const QString& tip, const char* objectName) {
     auto* scatter = new QScatterSeries;
     scatter->append(point);
     scatter->setMarkerSize(11);
     scatter->setColor(kMarkColour);
     scatter->setBorderColor(Qt::white);
     Add(scatter, name, objectName);
-    AttachTips(m_chart.get(), scatter, [name](const QPointF&) { return name; });
+    AttachTips(m_chart.get(), scatter, [tip](const QPointF&) { return tip; });
   }
 
   void Note(const QString& note) { m_notes << note; }
 
-  // Checks a field's value: empty, non-numeric or off the axis leaves its
-  // mark out with a note.
-  std::optional<double> Readable(const QString& what, const std::string& text, const AxisRange& axis) {
+  void OffAxisNote(const QString& what, const std::string& text) {
+    Note(what + QStringLiteral(" = ") + Shown(text) + QStringLiteral(" 在坐标范围之外，未标出"));
+  }
+
+  // A field's value for a mark on an axis: an empty or non-numeric text,
+  // or a value beyond the axis, leaves the mark out with a note.
+  std::optional<double> OnAxis(const QString& what, const std::string& text, const AxisRange& axis) {
     const std::optional<double> value = calc::ChartValue(text);
     if (!value) {
       Note(what + QStringLiteral(" 为空或不是数字，未标出"));
       return std::nullopt;
     }
     if (!axis.Holds(*value)) {
-      Note(what + QStringLiteral(" = ") + Shown(text) + QStringLiteral(" 在坐标范围之外，未标出"));
+      OffAxisNote(what, text);
       return std::nullopt;
     }
     return value;
@@ -219,7 +225,7 @@ QList<QPointF> ToPoints(const auto& chartPoints) {
 
 BuiltChart PorosityChart(const calc::SampleTexts& texts) {
   ChartBuilder b(QStringLiteral("理论孔隙度曲线"), QStringLiteral("55式团粒百分含量 β（%）"),
-                 QStringLiteral("理论孔隙度 Ki（%）"), kBetaAxis, kPorosityAxis, false);
+                 QStringLiteral("理论孔隙度 Ki（%）"), kBetaAxis, kPorosityAxis, false, Qt::AlignRight);
   b.ValueX()->setLabelFormat(QStringLiteral("%.0f"));
   b.ValueY()->setLabelFormat(QStringLiteral("%.0f"));
   for (const calc::PorosityCurve& curve : calc::PorosityCurves()) {
@@ -239,7 +245,7 @@ BuiltChart PorosityChart(const calc::SampleTexts& texts) {
           .arg(Fixed(p.y(), 4));
     });
   }
-  if (const auto k = b.Readable(QStringLiteral("K%"), texts.porosity, b.Y())) {
+  if (const auto k = b.OnAxis(QStringLiteral("K%"), texts.porosity, b.Y())) {
     b.MarkLine(true, *k, QStringLiteral("K% = ") + Shown(texts.porosity), kPorosityLine);
   }
   if (const auto mark = calc::CombinationMark(texts)) {
@@ -251,7 +257,7 @@ BuiltChart PorosityChart(const calc::SampleTexts& texts) {
                              .arg(c.gamma)
                              .arg(Fixed(mark->porosity, 4));
     if (b.Y().Holds(mark->porosity)) {
-      b.MarkPoint(QPointF(c.beta, mark->porosity), name, kCombinationPoint);
+      b.MarkPoint(QPointF(c.beta, mark->porosity), name, name, kCombinationPoint);
     } else {
       b.Note(name + QStringLiteral(" 在坐标范围之外，未标出"));
     }
@@ -263,14 +269,14 @@ BuiltChart PorosityChart(const calc::SampleTexts& texts) {
 
 BuiltChart KmaxChart(const calc::SampleTexts& texts) {
   ChartBuilder b(QStringLiteral("A–Kmax 曲线"), QStringLiteral("团聚系数 A"),
-                 QStringLiteral("孔隙度最大值 Kmax（%）"), kCoefficientAxis, kKmaxAxis, false);
-  b.ValueX()->setTickCount(9);
+                 QStringLiteral("孔隙度最大值 Kmax（%）"), kCoefficientAxis, kKmaxAxis, false, Qt::AlignBottom);
+  b.ValueX()->setTickCount(5);
   b.ValueX()->setLabelFormat(QStringLiteral("%.2f"));
-  b.ValueY()->setTickCount(14);
+  b.ValueY()->setTickCount(8);
   b.ValueY()->setLabelFormat(QStringLiteral("%.0f"));
   QLineSeries* table = b.Line(ToPoints(calc::KmaxCurve()), QColor(30, 90, 180), Qt::SolidLine, 1.5);
   table->setPointsVisible(true);
-  b.Add(table, QStringLiteral("Kmax 表（51 行）"), kKmaxTableCurve);
+  b.Add(table, QStringLiteral("Kmax 表"), kKmaxTableCurve);
   AttachTips(b.Chart(), table, [](const QPointF& p) {
     const auto points = calc::KmaxCurve();
     const auto row = std::find(points.begin(), points.end(), calc::ChartPoint{p.x(), p.y()});
@@ -281,14 +287,13 @@ BuiltChart KmaxChart(const calc::SampleTexts& texts) {
         .arg(Fixed(p.x(), 6))
         .arg(Fixed(p.y(), 4));
   });
-  const auto a = b.Readable(QStringLiteral("A"), texts.coefficientA, b.X());
-  const auto kmax = b.Readable(QStringLiteral("Kmax"), texts.kmax, b.Y());
+  const auto a = b.OnAxis(QStringLiteral("A"), texts.coefficientA, b.X());
+  const auto kmax = b.OnAxis(QStringLiteral("Kmax"), texts.kmax, b.Y());
   if (a) b.MarkLine(false, *a, QStringLiteral("A = ") + Shown(texts.coefficientA), kCoefficientLine);
   if (kmax) b.MarkLine(true, *kmax, QStringLiteral("Kmax = ") + Shown(texts.kmax), kKmaxLine);
   if (a && kmax) {
-    b.MarkPoint(QPointF(*a, *kmax),
-                QStringLiteral("A = %1，Kmax = %2").arg(Shown(texts.coefficientA), Shown(texts.kmax)),
-                kKmaxPoint);
+    b.MarkPoint(QPointF(*a, *kmax), QStringLiteral("本样品"),
+                QStringLiteral("A = %1，Kmax = %2").arg(Shown(texts.coefficientA), Shown(texts.kmax)), kKmaxPoint);
   }
   return b.Finish();
 }
@@ -305,10 +310,12 @@ BuiltChart GradingChart(const calc::SampleTexts& texts) {
       calc::GradingOf(percents, static_cast<float>(calc::ParseNumber(lambdaText)));
   const double top = std::max(100.0, std::ceil(grading.total / 10.0) * 10.0);
   ChartBuilder b(QStringLiteral("颗粒级配曲线"), QStringLiteral("粒径（mm）"),
-                 QStringLiteral("小于该粒径的累积含量（%）"), kDiameterAxis, AxisRange{0, top}, true);
+                 QStringLiteral("小于该粒径的累积含量（%）"), kDiameterAxis, AxisRange{0, top}, true, Qt::AlignBottom);
   b.ValueY()->setLabelFormat(QStringLiteral("%.0f"));
 
-  const auto lambdaIj = b.Readable(QStringLiteral("λij"), texts.permeableShare, b.Y());
+  // The classes are shaded for any numeric λij; its line only when on the axis.
+  const std::optional<double> lambdaIj = calc::ChartValue(texts.permeableShare);
+  if (!lambdaIj) b.Note(QStringLiteral("λij 为空或不是数字，未标出 λij 线和透水径级"));
   if (lambdaIj) {
     // The classes the composition sum counts, whole or in part.
     bool wholeKeyed = false;
@@ -326,26 +333,35 @@ BuiltChart GradingChart(const calc::SampleTexts& texts) {
       auto* band = new QAreaSeries(upper, lower);
       upper->setParent(band);
       lower->setParent(band);
-      band->setPen(Qt::NoPen);
+      band->setPen(QPen(kBandColour, 1));
       band->setBrush(whole ? QBrush(QColor(70, 150, 230, 70)) : QBrush(QColor(70, 150, 230, 110), Qt::BDiagPattern));
       const bool keyed = whole ? !wholeKeyed : !partKeyed;
       (whole ? wholeKeyed : partKeyed) = true;
-      b.Add(band, whole ? QStringLiteral("透水径级（整级计入）") : QStringLiteral("透水径级（部分计入）"),
+      b.Add(band, whole ? QStringLiteral("整级透水") : QStringLiteral("部分透水"),
             kPermeableBand, keyed);
       AttachTips(b.Chart(), band,
                  QStringLiteral("%1：%2%，计入 %3%")
                      .arg(ClassLabel(k), Percent(static_cast<double>(c.percent)), Percent(c.countedPercent)));
     }
-  } else {
-    b.Note(QStringLiteral("未标出透水径级"));
   }
 
+  // The class boundaries, each a faint upright line with its diameter as tip.
+  for (double boundary : calc::kClassBoundariesMm) {
+    QLineSeries* line = b.Line({{boundary, 0}, {boundary, top}}, kBoundaryColour, Qt::DotLine, 1.0);
+    b.Add(line, QStringLiteral("径级界限"), kClassBoundary, false);
+    const QString tip = QStringLiteral("径级界限 %1 mm").arg(boundary);
+    AttachTips(b.Chart(), line, [tip](const QPointF&) { return tip; });
+  }
   QLineSeries* curve = b.Line(ToPoints(grading.finer), QColor(30, 90, 180), Qt::SolidLine, 2.0);
   curve->setPointsVisible(true);
-  b.Add(curve, QStringLiteral("累积曲线（合计 %1%）").arg(Percent(grading.total)), kGradingCurve);
+  b.Add(curve, QStringLiteral("累积（合计 %1%）").arg(Percent(grading.total)), kGradingCurve);
   AttachTips(b.Chart(), curve,
              [](const QPointF& p) { return QStringLiteral("< %1 mm：%2%").arg(p.x()).arg(Percent(p.y())); });
-  if (lambdaIj) b.MarkLine(true, *lambdaIj, QStringLiteral("λij = ") + Shown(texts.permeableShare), kLambdaIjLine);
+  if (lambdaIj && b.Y().Holds(*lambdaIj)) {
+    b.MarkLine(true, *lambdaIj, QStringLiteral("λij = ") + Shown(texts.permeableShare), kLambdaIjLine);
+  } else if (lambdaIj) {
+    b.OffAxisNote(QStringLiteral("λij"), texts.permeableShare);
+  }
   return b.Finish();
 }
 

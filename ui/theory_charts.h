@@ -25,6 +25,7 @@ inline constexpr char kKmaxTableCurve[] = "kmax-table";
 inline constexpr char kGradingCurve[] = "grading";
 inline constexpr char kLambdaIjLine[] = "lambda-ij-line";       // λij
 inline constexpr char kPermeableBand[] = "permeable-band";      // one per class counted
+inline constexpr char kClassBoundary[] = "class-boundary";      // one per boundary
 
 struct BuiltChart {
   std::unique_ptr<QChart> chart;

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The real program under Xvfb: after the whole chain, 理论曲线 is reached from
+# the keyboard (Shift+Tab twice from 退出程序, then Space), each of its three
+# charts is shown and photographed, and closing it leaves both workbooks as
+# they were.
+source "$(dirname "$0")/xvfb_lib.sh"
+
+start_xvfb
+dir="$WORK/lab"
+mkdir "$dir"
+start_app "$dir"
+w="$(wait_window "欢迎使用土壤物理性质计算程序")"
+sleep 0.3
+run_chain "$w" 0 5 10 20 20 20 10 10 5
+sleep 0.5
+before="$(md5sum "$dir"/*.xls)"
+
+tab "$w" 10                           # from 1053 round to 退出程序
+keys "$w" shift+Tab shift+Tab space   # 1058 理论曲线
+curves="$(wait_window "理论曲线")"
+sleep 0.5
+screenshot theory-curves-porosity.png
+geometry="$(xdotool getwindowgeometry "$curves")"
+keys "$curves" Tab space              # A–Kmax 曲线
+sleep 0.3
+screenshot theory-curves-kmax.png
+keys "$curves" Tab space              # 颗粒级配曲线
+sleep 0.3
+screenshot theory-curves-grading.png
+keys "$curves" Escape
+sleep 0.3
+xdotool search --name "^理论曲线\$" >/dev/null 2>&1 && fail "理论曲线 stayed open after Escape"
+kill -0 "$APP_PID" 2>/dev/null || fail "the program ended with the window"
+
+keys "$w" Escape
+wait_exit
+[ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS"
+[ "$(md5sum "$dir"/*.xls)" = "$before" ] || fail "the workbooks changed while 理论曲线 was open"
+[ "$(ls "$dir" | grep -vc '\.xls$')" -eq 0 ] || fail "files other than the workbooks appeared: $(ls "$dir")"
+echo "理论曲线 opened from the keyboard, showed its three charts and changed no workbook ($geometry)"
