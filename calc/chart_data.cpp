@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <limits>
 
+#include "base/code_page.h"
+#include "base/number_text.h"
 #include "calc/field_text.h"
 
 namespace calc {
@@ -56,7 +58,7 @@ std::optional<double> ChartValue(std::string_view text) {
   std::string_view number = text.substr(begin, end - begin);
   if (!number.empty() && number.back() == '%') number.remove_suffix(1);
   if (number.empty() || DecimalNumberLength(number) != number.size()) return std::nullopt;
-  const double value = ParseNumber(number);
+  const double value = base::ParseNumber(number);
   if (!std::isfinite(value)) return std::nullopt;
   return value;
 }
@@ -123,7 +125,7 @@ std::array<float, kSizeClasses> PositionPercents(
   std::array<float, kSizeClasses> percents{};
   for (std::size_t index = 0; index < kSizeClasses; ++index) {
     percents[kSizeClasses - 1 - index] =
-        static_cast<float>(ParseNumber(CutToBytes(coarseToFine[index], kFieldBytes)));
+        static_cast<float>(base::ParseNumber(base::CutToBytes(coarseToFine[index], kFieldBytes)));
   }
   return percents;
 }

@@ -5,13 +5,14 @@
 #include <initializer_list>
 #include <utility>
 
+#include "base/exception.h"
+#include "base/number_text.h"
 #include "calc/aggregate.h"
 #include "calc/composition.h"
 #include "calc/field_text.h"
 #include "calc/permeability.h"
 #include "calc/porosity.h"
 #include "calc/structure.h"
-#include "framework/afx_exception.h"
 #include "framework/message_box.h"
 #include "framework/resources.h"
 #include "res/composition_classes.h"
@@ -244,8 +245,8 @@ void CMainCalcDlg::ClearFields(int buttonId) {
 
 void CMainCalcDlg::OnCalcPorosity() {
   const double particleDensity =
-      calc::ParseNumber(GetDlgItemText(IDC_PARTICLE_DENSITY, kFieldBytes));
-  const double bulkDensity = calc::ParseNumber(GetDlgItemText(IDC_BULK_DENSITY, kFieldBytes));
+      base::ParseNumber(GetDlgItemText(IDC_PARTICLE_DENSITY, kFieldBytes));
+  const double bulkDensity = base::ParseNumber(GetDlgItemText(IDC_BULK_DENSITY, kFieldBytes));
   if (!(particleDensity > bulkDensity)) {
     AfxMessageBox("土壤密度必须大于土壤容重");
     SetDlgItemText(IDC_PARTICLE_DENSITY, "");
@@ -273,29 +274,29 @@ void CMainCalcDlg::SearchStructureCombination(double k) {
   }
   store.Close();
   const calc::StructureCombination best = search.Candidate();
-  SetDlgItemText(IDC_EPSILON, calc::FormatInteger(best.epsilon));
-  SetDlgItemText(IDC_DELTA, calc::FormatInteger(best.delta));
-  SetDlgItemText(IDC_BETA, calc::FormatInteger(best.beta));
-  SetDlgItemText(IDC_GAMMA, calc::FormatInteger(best.gamma));
+  SetDlgItemText(IDC_EPSILON, base::FormatInteger(best.epsilon));
+  SetDlgItemText(IDC_DELTA, base::FormatInteger(best.delta));
+  SetDlgItemText(IDC_BETA, base::FormatInteger(best.beta));
+  SetDlgItemText(IDC_GAMMA, base::FormatInteger(best.gamma));
 }
 
 void CMainCalcDlg::OnCalcCoefficientA() {
-  const double epsilon = calc::ParseNumber(GetDlgItemText(IDC_EPSILON, kFieldBytes));
-  const double delta = calc::ParseNumber(GetDlgItemText(IDC_DELTA, kFieldBytes));
-  const double beta = calc::ParseNumber(GetDlgItemText(IDC_BETA, kFieldBytes));
-  const double gamma = calc::ParseNumber(GetDlgItemText(IDC_GAMMA, kFieldBytes));
+  const double epsilon = base::ParseNumber(GetDlgItemText(IDC_EPSILON, kFieldBytes));
+  const double delta = base::ParseNumber(GetDlgItemText(IDC_DELTA, kFieldBytes));
+  const double beta = base::ParseNumber(GetDlgItemText(IDC_BETA, kFieldBytes));
+  const double gamma = base::ParseNumber(GetDlgItemText(IDC_GAMMA, kFieldBytes));
   const double a = calc::AggregateCoefficient(epsilon, delta, beta, gamma);
-  const std::string text = calc::FormatFixed(a, 4);
+  const std::string text = base::FormatFixed(a, 4);
   SetDlgItemText(IDC_COEFFICIENT_A, text);
   SetDlgItemText(IDC_PERMEABILITY_A, text);
   const int row = calc::NearestKmaxRow(a);
-  SetDlgItemText(IDC_KMAX, calc::FormatFixed(calc::KmaxTable[row - 1].kmax, 4));
+  SetDlgItemText(IDC_KMAX, base::FormatFixed(calc::KmaxTable[row - 1].kmax, 4));
 }
 
 void CMainCalcDlg::OnCalcPermeableShare() {
-  const double kmax = calc::ParseNumber(GetDlgItemText(IDC_KMAX, kFieldBytes));
-  const double k = calc::ParseNumber(GetDlgItemText(IDC_SHARE_POROSITY, kFieldBytes));
-  SetDlgItemText(IDC_PERMEABLE_SHARE, calc::FormatFixed(calc::PermeableShare(k, kmax), 4));
+  const double kmax = base::ParseNumber(GetDlgItemText(IDC_KMAX, kFieldBytes));
+  const double k = base::ParseNumber(GetDlgItemText(IDC_SHARE_POROSITY, kFieldBytes));
+  SetDlgItemText(IDC_PERMEABLE_SHARE, base::FormatFixed(calc::PermeableShare(k, kmax), 4));
 }
 
 void CMainCalcDlg::OnCalcCompositionSum() {
@@ -305,13 +306,13 @@ void CMainCalcDlg::OnCalcCompositionSum() {
   for (int index = 0; index < 9; ++index) {
     const int position = 8 - index;
     const std::string median = GetDlgItemText(kCompositionClasses[index].medianId, kFieldBytes);
-    medians[position] = ToSingle(calc::ParseNumber(median));
-    percents[position] = ToSingle(calc::ParseNumber(SharedComposition.classPercentText[index]));
+    medians[position] = ToSingle(base::ParseNumber(median));
+    percents[position] = ToSingle(base::ParseNumber(SharedComposition.classPercentText[index]));
   }
-  const float lambdaIj = ToSingle(calc::ParseNumber(SharedComposition.lambdaIjText));
+  const float lambdaIj = ToSingle(base::ParseNumber(SharedComposition.lambdaIjText));
   const calc::CompositionResult result = calc::CompositionSum(medians, percents, lambdaIj);
   SharedComposition.permeableSum = result.permeable;
-  const std::string text = calc::FormatFixed(result.sum, 7);
+  const std::string text = base::FormatFixed(result.sum, 7);
   SetDlgItemText(IDC_COMPOSITION_SUM, text);
   SetDlgItemText(IDC_PERMEABILITY_SUM, text);
 }
@@ -319,15 +320,15 @@ void CMainCalcDlg::OnCalcCompositionSum() {
 void CMainCalcDlg::OnCalcPermeability() {
   using calc::kLongFieldBytes;
   const float k =
-      ToSingle(calc::ParseNumber(GetDlgItemText(IDC_PERMEABILITY_POROSITY, kLongFieldBytes)));
-  const float a = ToSingle(calc::ParseNumber(GetDlgItemText(IDC_PERMEABILITY_A, kLongFieldBytes)));
-  const float sum = ToSingle(calc::ParseNumber(GetDlgItemText(IDC_PERMEABILITY_SUM, kLongFieldBytes)));
+      ToSingle(base::ParseNumber(GetDlgItemText(IDC_PERMEABILITY_POROSITY, kLongFieldBytes)));
+  const float a = ToSingle(base::ParseNumber(GetDlgItemText(IDC_PERMEABILITY_A, kLongFieldBytes)));
+  const float sum = ToSingle(base::ParseNumber(GetDlgItemText(IDC_PERMEABILITY_SUM, kLongFieldBytes)));
   const float lambdaIj =
-      ToSingle(calc::ParseNumber(GetDlgItemText(IDC_PERMEABLE_SHARE, kLongFieldBytes)));
+      ToSingle(base::ParseNumber(GetDlgItemText(IDC_PERMEABLE_SHARE, kLongFieldBytes)));
   const double u = calc::ComputePermeability(k, a, sum);
-  const std::string text = calc::FormatFixed(u, 4);
+  const std::string text = base::FormatFixed(u, 4);
   ++m_runCount;
-  const std::string label = "第" + calc::FormatInteger(m_runCount) + "次计算";
+  const std::string label = "第" + base::FormatInteger(m_runCount) + "次计算";
   SetDlgItemText(IDC_PERMEABILITY, text);
   if (auto failure = AppendExperimentRow(label, k, a, lambdaIj, sum, u)) {
     AfxMessageBox(std::string("本次计算（") + label + "）未能记录到 " + kExperimentWorkbook + "：" +

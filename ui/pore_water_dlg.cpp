@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/number_text.h"
 #include "calc/field_text.h"
 #include "calc/pore_water.h"
 #include "res/resource_ids.h"
@@ -118,16 +119,16 @@ int CPoreWaterDlg::OnInitDialog() {
     SetDlgItemText(prefill.fieldId, SharedComposition.classPercentText[prefill.classIndex]);
   }
   for (int id : kLambdaIjFields) SetDlgItemText(id, SharedComposition.lambdaIjText);
-  const std::string sum = calc::FormatFixed(static_cast<double>(SharedComposition.permeableSum), kResultDecimals);
+  const std::string sum = base::FormatFixed(static_cast<double>(SharedComposition.permeableSum), kResultDecimals);
   for (int id : kPermeableSumFields) SetDlgItemText(id, sum);
   return 1;  // the focus goes to 退出
 }
 
 void CPoreWaterDlg::CalculateRow(int buttonId) {
   const CalcRow& row = RowOf(kCalcRows, buttonId);
-  const double first = calc::ParseNumber(GetDlgItemText(row.firstId, calc::kFieldBytes));
-  const double second = calc::ParseNumber(GetDlgItemText(row.secondId, calc::kFieldBytes));
-  const std::string result = calc::FormatFixed(row.operation(first, second), kResultDecimals);
+  const double first = base::ParseNumber(GetDlgItemText(row.firstId, calc::kFieldBytes));
+  const double second = base::ParseNumber(GetDlgItemText(row.secondId, calc::kFieldBytes));
+  const std::string result = base::FormatFixed(row.operation(first, second), kResultDecimals);
   SetDlgItemText(row.resultId, result);
   if (row.nextFirstId != kNoField) SetDlgItemText(row.nextFirstId, result);
 }

@@ -9,7 +9,7 @@
 #include <QSaveFile>
 #include <vector>
 
-#include "calc/field_text.h"
+#include "base/number_text.h"
 #include "framework/fonts.h"
 #include "res/composition_classes.h"
 #include "ui/theory_charts.h"
@@ -32,7 +32,7 @@ QString Shown(const std::string& text) { return QString::fromStdString(text); }
 // The total of the nine classes, as the grading chart counts them.
 QString ClassTotal(const calc::SampleTexts& texts) {
   const calc::Grading grading = calc::GradingOf(calc::PositionPercents(texts.classPercents), 0);
-  QString text = QString::fromStdString(calc::FormatFixed(grading.total, 4));
+  QString text = QString::fromStdString(base::FormatFixed(grading.total, 4));
   while (text.endsWith('0')) text.chop(1);
   if (text.endsWith('.')) text.chop(1);
   return text;

@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+#include "base/code_page.h"
+#include "base/number_text.h"
 #include "calc/field_text.h"
 #include "framework/fonts.h"
 #include "res/composition_classes.h"
@@ -42,7 +44,7 @@ const QColor kLineColour(40, 40, 40);
 const QColor kBandColour(70, 150, 230, 140);
 const QColor kBoundaryColour(110, 110, 110);
 
-QString Fixed(double value, int decimals) { return QString::fromStdString(calc::FormatFixed(value, decimals)); }
+QString Fixed(double value, int decimals) { return QString::fromStdString(base::FormatFixed(value, decimals)); }
 QString Shown(const std::string& text) { return QString::fromStdString(text); }
 
 QString Percent(double value) {
@@ -305,9 +307,9 @@ QString ClassLabel(std::size_t position) {
 BuiltChart GradingChart(const calc::SampleTexts& texts) {
   const std::array<float, calc::kSizeClasses> percents = calc::PositionPercents(texts.classPercents);
   // The λij the composition sum reads: the field's first 14 characters.
-  const std::string lambdaText = calc::CutToBytes(texts.permeableShare, calc::kFieldBytes);
+  const std::string lambdaText = base::CutToBytes(texts.permeableShare, calc::kFieldBytes);
   const calc::Grading grading =
-      calc::GradingOf(percents, static_cast<float>(calc::ParseNumber(lambdaText)));
+      calc::GradingOf(percents, static_cast<float>(base::ParseNumber(lambdaText)));
   const double top = std::max(100.0, std::ceil(grading.total / 10.0) * 10.0);
   ChartBuilder b(QStringLiteral("颗粒级配曲线"), QStringLiteral("粒径（mm）"),
                  QStringLiteral("小于该粒径的累积含量（%）"), kDiameterAxis, AxisRange{0, top}, true, Qt::AlignBottom);

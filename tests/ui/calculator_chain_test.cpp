@@ -2,7 +2,7 @@
 // the results read back from the fields and from the workbooks.
 #include <QtTest>
 
-#include "calc/field_text.h"
+#include "base/number_text.h"
 #include "calc/structure.h"
 #include "res/resource_ids.h"
 #include "tests/ui/main_window_session.h"
@@ -18,7 +18,7 @@ constexpr char kExperiment[] = "实验数据.xls";
 constexpr char kGrid[] = "实验数据二.xls";
 
 // The value a grid cell holds once written with six decimals.
-double Stored(double value) { return calc::ParseNumber(calc::FormatFixed(value, 6)); }
+double Stored(double value) { return base::ParseNumber(base::FormatFixed(value, 6)); }
 
 std::vector<xls::Row> ExpectedGridBlock() {
   const calc::PorosityGrid grid(0);

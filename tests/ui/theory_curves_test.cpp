@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "calc/chart_data.h"
-#include "calc/field_text.h"
+#include "base/number_text.h"
 #include "framework/file_dialog.h"
 #include "res/composition_classes.h"
 #include "res/resource_ids.h"
@@ -40,7 +40,7 @@ std::map<QString, QString> FieldTexts(CDialog& dialog) {
   return texts;
 }
 
-double Value(CDialog& dialog, int id) { return calc::ParseNumber(Text(dialog, id).toStdString()); }
+double Value(CDialog& dialog, int id) { return base::ParseNumber(Text(dialog, id).toStdString()); }
 
 template <class Series = QXYSeries>
 Series* Named(QChart* chart, const char* objectName) {
