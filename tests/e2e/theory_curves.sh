@@ -14,6 +14,7 @@ sleep 0.3
 run_chain "$w" 0 5 10 20 20 20 10 10 5
 sleep 0.5
 before="$(md5sum "$dir"/*.xls)"
+listing="$(ls -A "$dir")"
 
 tab "$w" 10                           # from 1053 round to 退出程序
 keys "$w" shift+Tab shift+Tab space   # 1058 理论曲线
@@ -31,10 +32,10 @@ keys "$curves" Escape
 sleep 0.3
 xdotool search --name "^理论曲线\$" >/dev/null 2>&1 && fail "理论曲线 stayed open after Escape"
 kill -0 "$APP_PID" 2>/dev/null || fail "the program ended with the window"
+[ "$(md5sum "$dir"/*.xls)" = "$before" ] || fail "the workbooks changed while 理论曲线 was open"
+[ "$(ls -A "$dir")" = "$listing" ] || fail "files appeared or went: $(ls -A "$dir")"
 
 keys "$w" Escape
 wait_exit
 [ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS"
-[ "$(md5sum "$dir"/*.xls)" = "$before" ] || fail "the workbooks changed while 理论曲线 was open"
-[ "$(ls "$dir" | grep -vc '\.xls$')" -eq 0 ] || fail "files other than the workbooks appeared: $(ls "$dir")"
 echo "理论曲线 opened from the keyboard, showed its three charts and changed no workbook ($geometry)"
