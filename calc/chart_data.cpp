@@ -104,15 +104,20 @@ Grading GradingOf(const std::array<float, kSizeClasses>& percents, float lambdaI
     finer += static_cast<double>(percents[k]);
     GradingClass& c = grading.classes[k];
     c.finerBoundMm = k == 0 ? 0.0 : kClassBoundariesMm[k - 1];
-    c.coarserBoundMm =
-        k + 1 < kSizeClasses ? kClassBoundariesMm[k] : std::numeric_limits<double>::infinity();
+    c.coarserBoundMm = k + 1 < kSizeClasses ? kClassBoundariesMm[k] : std::numeric_limits<double>::infinity();
     c.percent = percents[k];
     c.count = split.counts[k];
     switch (c.count) {
-      case ClassCount::Whole: c.countedPercent = static_cast<double>(percents[k]); break;
-      case ClassCount::Partial: c.countedPercent = split.remaining; break;
+      case ClassCount::Whole:
+        c.countedPercent = static_cast<double>(percents[k]);
+        break;
+      case ClassCount::Partial:
+        c.countedPercent = split.remaining;
+        break;
       case ClassCount::Excluded:
-      case ClassCount::NotCounted: c.countedPercent = 0; break;
+      case ClassCount::NotCounted:
+        c.countedPercent = 0;
+        break;
     }
     if (k + 1 < kSizeClasses) grading.finer[k] = {kClassBoundariesMm[k], finer};
   }
@@ -120,8 +125,7 @@ Grading GradingOf(const std::array<float, kSizeClasses>& percents, float lambdaI
   return grading;
 }
 
-std::array<float, kSizeClasses> PositionPercents(
-    const std::array<std::string, kSizeClasses>& coarseToFine) {
+std::array<float, kSizeClasses> PositionPercents(const std::array<std::string, kSizeClasses>& coarseToFine) {
   std::array<float, kSizeClasses> percents{};
   for (std::size_t index = 0; index < kSizeClasses; ++index) {
     percents[kSizeClasses - 1 - index] =

@@ -21,19 +21,19 @@ struct ChartPoint {
 
 // The texts of a sample as the main window shows them.
 struct SampleTexts {
-  std::string particleDensity;                       // 土粒密度, g·cm⁻³
-  std::string bulkDensity;                           // 土壤容重, g·cm⁻³
+  std::string particleDensity;                          // 土粒密度, g·cm⁻³
+  std::string bulkDensity;                              // 土壤容重, g·cm⁻³
   std::array<std::string, kSizeClasses> classPercents;  // coarse (">1.0mm") to fine ("<0.001mm")
-  std::string porosity;                              // K%
-  std::string epsilon;                               // ε %
-  std::string delta;                                 // δ %
-  std::string beta;                                  // β %
-  std::string gamma;                                 // γ %
-  std::string coefficientA;                          // A
-  std::string kmax;                                  // Kmax
-  std::string permeableShare;                        // λij %
-  std::string compositionSum;                        // Σ di² λi %, cm²
-  std::string permeability;                          // u, mm·min⁻¹
+  std::string porosity;                                 // K%
+  std::string epsilon;                                  // ε %
+  std::string delta;                                    // δ %
+  std::string beta;                                     // β %
+  std::string gamma;                                    // γ %
+  std::string coefficientA;                             // A
+  std::string kmax;                                     // Kmax
+  std::string permeableShare;                           // λij %
+  std::string compositionSum;                           // Σ di² λi %, cm²
+  std::string permeability;                             // u, mm·min⁻¹
 };
 
 // A field text as a value to mark on a chart: a finite C-locale number with
@@ -63,8 +63,8 @@ std::optional<MarkedCombination> CombinationMark(const SampleTexts& texts);
 std::array<ChartPoint, kKmaxRows> KmaxCurve();
 
 // The class boundaries in mm, fine to coarse: between position k and k+1.
-inline constexpr std::array<double, kSizeClasses - 1> kClassBoundariesMm = {
-    0.001, 0.003, 0.01, 0.05, 0.10, 0.25, 0.5, 1.0};
+inline constexpr std::array<double, kSizeClasses - 1> kClassBoundariesMm = {0.001, 0.003, 0.01, 0.05,
+                                                                            0.10,  0.25,  0.5,  1.0};
 
 struct GradingClass {
   double finerBoundMm = 0;    // 0 for "<0.001mm"
@@ -77,7 +77,7 @@ struct GradingClass {
 struct Grading {
   // Cumulative percent finer than each boundary, fine to coarse.
   std::array<ChartPoint, kSizeClasses - 1> finer{};
-  double total = 0;  // all nine classes
+  double total = 0;                                  // all nine classes
   std::array<GradingClass, kSizeClasses> classes{};  // position order
 };
 
@@ -87,7 +87,6 @@ Grading GradingOf(const std::array<float, kSizeClasses>& percents, float lambdaI
 
 // The nine percentage texts (coarse to fine) read as the composition sum
 // reads them, in position order (fine to coarse).
-std::array<float, kSizeClasses> PositionPercents(
-    const std::array<std::string, kSizeClasses>& coarseToFine);
+std::array<float, kSizeClasses> PositionPercents(const std::array<std::string, kSizeClasses>& coarseToFine);
 
 }  // namespace calc

@@ -2,9 +2,9 @@
 // name above the chart, the picture and report buttons below it. The window
 // lays these out again whenever it is resized; the positions here give its
 // first size.
+#include "res/resource_ids.h"
 #include "res/template_builders.h"
 #include "res/templates.h"
-#include "res/resource_ids.h"
 
 namespace res {
 

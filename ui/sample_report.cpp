@@ -75,7 +75,8 @@ QFont ReportFont(int pointSize, bool bold = false) {
 }
 
 // Draws a table of label and value columns with a heading; returns its bottom.
-int DrawTable(QPainter& painter, const QString& heading, const std::vector<TableRow>& rows, const QRect& area) {
+int DrawTable(QPainter& painter, const QString& heading, const std::vector<TableRow>& rows,
+              const QRect& area) {
   painter.setFont(ReportFont(11, true));
   const int headingHeight = painter.fontMetrics().height();
   painter.drawText(QRect(area.left(), area.top(), area.width(), headingHeight), Qt::AlignLeft, heading);
@@ -87,7 +88,8 @@ int DrawTable(QPainter& painter, const QString& heading, const std::vector<Table
   painter.drawLine(area.left(), y, area.right(), y);
   for (const TableRow& row : rows) {
     painter.setPen(Qt::black);
-    painter.drawText(QRect(area.left(), y, labelWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.label);
+    painter.drawText(QRect(area.left(), y, labelWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     row.label);
     painter.drawText(QRect(area.left() + labelWidth, y, area.width() - labelWidth, rowHeight),
                      Qt::AlignLeft | Qt::AlignVCenter, row.value.isEmpty() ? QStringLiteral("—") : row.value);
     y += rowHeight;

@@ -44,7 +44,9 @@ const QColor kLineColour(40, 40, 40);
 const QColor kBandColour(70, 150, 230, 140);
 const QColor kBoundaryColour(110, 110, 110);
 
-QString Fixed(double value, int decimals) { return QString::fromStdString(base::FormatFixed(value, decimals)); }
+QString Fixed(double value, int decimals) {
+  return QString::fromStdString(base::FormatFixed(value, decimals));
+}
 QString Shown(const std::string& text) { return QString::fromStdString(text); }
 
 QString Percent(double value) {
@@ -271,7 +273,8 @@ BuiltChart PorosityChart(const calc::SampleTexts& texts) {
 
 BuiltChart KmaxChart(const calc::SampleTexts& texts) {
   ChartBuilder b(QStringLiteral("A–Kmax 曲线"), QStringLiteral("团聚系数 A"),
-                 QStringLiteral("孔隙度最大值 Kmax（%）"), kCoefficientAxis, kKmaxAxis, false, Qt::AlignBottom);
+                 QStringLiteral("孔隙度最大值 Kmax（%）"), kCoefficientAxis, kKmaxAxis, false,
+                 Qt::AlignBottom);
   b.ValueX()->setTickCount(5);
   b.ValueX()->setLabelFormat(QStringLiteral("%.2f"));
   b.ValueY()->setTickCount(8);
@@ -295,7 +298,8 @@ BuiltChart KmaxChart(const calc::SampleTexts& texts) {
   if (kmax) b.MarkLine(true, *kmax, QStringLiteral("Kmax = ") + Shown(texts.kmax), kKmaxLine);
   if (a && kmax) {
     b.MarkPoint(QPointF(*a, *kmax), QStringLiteral("本样品"),
-                QStringLiteral("A = %1，Kmax = %2").arg(Shown(texts.coefficientA), Shown(texts.kmax)), kKmaxPoint);
+                QStringLiteral("A = %1，Kmax = %2").arg(Shown(texts.coefficientA), Shown(texts.kmax)),
+                kKmaxPoint);
   }
   return b.Finish();
 }
@@ -308,11 +312,11 @@ BuiltChart GradingChart(const calc::SampleTexts& texts) {
   const std::array<float, calc::kSizeClasses> percents = calc::PositionPercents(texts.classPercents);
   // The λij the composition sum reads: the field's first 14 characters.
   const std::string lambdaText = base::CutToBytes(texts.permeableShare, calc::kFieldBytes);
-  const calc::Grading grading =
-      calc::GradingOf(percents, static_cast<float>(base::ParseNumber(lambdaText)));
+  const calc::Grading grading = calc::GradingOf(percents, static_cast<float>(base::ParseNumber(lambdaText)));
   const double top = std::max(100.0, std::ceil(grading.total / 10.0) * 10.0);
   ChartBuilder b(QStringLiteral("颗粒级配曲线"), QStringLiteral("粒径（mm）"),
-                 QStringLiteral("小于该粒径的累积含量（%）"), kDiameterAxis, AxisRange{0, top}, true, Qt::AlignBottom);
+                 QStringLiteral("小于该粒径的累积含量（%）"), kDiameterAxis, AxisRange{0, top}, true,
+                 Qt::AlignBottom);
   b.ValueY()->setLabelFormat(QStringLiteral("%.0f"));
 
   // The classes are shaded for any numeric λij; its line only when on the axis.
@@ -336,11 +340,11 @@ BuiltChart GradingChart(const calc::SampleTexts& texts) {
       upper->setParent(band);
       lower->setParent(band);
       band->setPen(QPen(kBandColour, 1));
-      band->setBrush(whole ? QBrush(QColor(70, 150, 230, 70)) : QBrush(QColor(70, 150, 230, 110), Qt::BDiagPattern));
+      band->setBrush(whole ? QBrush(QColor(70, 150, 230, 70))
+                           : QBrush(QColor(70, 150, 230, 110), Qt::BDiagPattern));
       const bool keyed = whole ? !wholeKeyed : !partKeyed;
       (whole ? wholeKeyed : partKeyed) = true;
-      b.Add(band, whole ? QStringLiteral("整级透水") : QStringLiteral("部分透水"),
-            kPermeableBand, keyed);
+      b.Add(band, whole ? QStringLiteral("整级透水") : QStringLiteral("部分透水"), kPermeableBand, keyed);
       AttachTips(b.Chart(), band,
                  QStringLiteral("%1：%2%，计入 %3%")
                      .arg(ClassLabel(k), Percent(static_cast<double>(c.percent)), Percent(c.countedPercent)));
@@ -371,9 +375,12 @@ BuiltChart GradingChart(const calc::SampleTexts& texts) {
 
 BuiltChart BuildTheoryChart(TheoryChart which, const calc::SampleTexts& texts) {
   switch (which) {
-    case TheoryChart::Porosity: return PorosityChart(texts);
-    case TheoryChart::Kmax: return KmaxChart(texts);
-    case TheoryChart::Grading: return GradingChart(texts);
+    case TheoryChart::Porosity:
+      return PorosityChart(texts);
+    case TheoryChart::Kmax:
+      return KmaxChart(texts);
+    case TheoryChart::Grading:
+      return GradingChart(texts);
   }
   return PorosityChart(texts);
 }

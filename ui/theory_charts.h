@@ -23,9 +23,9 @@ inline constexpr char kKmaxLine[] = "kmax-line";                // Kmax
 inline constexpr char kKmaxPoint[] = "kmax-point";              // (A, Kmax)
 inline constexpr char kKmaxTableCurve[] = "kmax-table";
 inline constexpr char kGradingCurve[] = "grading";
-inline constexpr char kLambdaIjLine[] = "lambda-ij-line";       // λij
-inline constexpr char kPermeableBand[] = "permeable-band";      // one per class counted
-inline constexpr char kClassBoundary[] = "class-boundary";      // one per boundary
+inline constexpr char kLambdaIjLine[] = "lambda-ij-line";   // λij
+inline constexpr char kPermeableBand[] = "permeable-band";  // one per class counted
+inline constexpr char kClassBoundary[] = "class-boundary";  // one per boundary
 
 struct BuiltChart {
   std::unique_ptr<QChart> chart;

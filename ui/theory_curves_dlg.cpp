@@ -46,7 +46,8 @@ const std::vector<MessageEntry>& CTheoryCurvesDlg::GetMessageMap() const {
     };
     for (const ChartChoice& choice : kChartChoices) {
       const TheoryChart chart = choice.chart;
-      map.push_back({Notify::Clicked, choice.buttonId, [chart](CDialog& d) { static_cast<D&>(d).ShowChart(chart); }});
+      map.push_back(
+          {Notify::Clicked, choice.buttonId, [chart](CDialog& d) { static_cast<D&>(d).ShowChart(chart); }});
     }
     return map;
   }();
@@ -68,7 +69,8 @@ int CTheoryCurvesDlg::OnInitDialog() {
     m_notes[IndexOf(which)] = built.notes;
   }
   for (const ChartChoice& choice : kChartChoices) {
-    if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(choice.buttonId))) button->setCheckable(true);
+    if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(choice.buttonId)))
+      button->setCheckable(true);
   }
   LayOutControls();
   FitScreen();
@@ -146,9 +148,9 @@ void CTheoryCurvesDlg::OnSavePicture() {
 }
 
 void CTheoryCurvesDlg::OnExportReport() {
-  const auto path =
-      AfxChooseSaveFile(this, {"导出报告", SuggestedName(QStringLiteral("土壤物理性质计算报告"), "pdf"),
-                               "PDF 文件 (*.pdf)", "pdf"});
+  const auto path = AfxChooseSaveFile(
+      this,
+      {"导出报告", SuggestedName(QStringLiteral("土壤物理性质计算报告"), "pdf"), "PDF 文件 (*.pdf)", "pdf"});
   if (!path) return;
   const SampleReport report{
       QString::fromStdString(GetDlgItemText(IDC_SAMPLE_NAME, kWholeText)).trimmed().toStdString(),

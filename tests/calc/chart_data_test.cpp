@@ -82,9 +82,8 @@ TEST(PorosityCurves, SelectedPorositiesOfTheFormula) {
     double ki;
   };
   const Case cases[] = {
-      {"first cell", 1, 1, 52.8984},     {"beta 2", 1, 2, 53.123212},
-      {"epsilon 4", 2, 1, 52.2568},      {"all fifty", 25, 26, 40.3675},
-      {"epsilon 98", 49, 1, 22.1016},    {"highest", 1, 51, 64.139},
+      {"first cell", 1, 1, 52.8984},  {"beta 2", 1, 2, 53.123212},    {"epsilon 4", 2, 1, 52.2568},
+      {"all fifty", 25, 26, 40.3675}, {"epsilon 98", 49, 1, 22.1016}, {"highest", 1, 51, 64.139},
       {"delta 0", 50, 37, 21.46},
   };
   const auto curves = calc::PorosityCurves();
@@ -143,7 +142,7 @@ TEST(KmaxCurve, IsTheTableAsPrinted) {
     double a, kmax;
   };
   const Row rows[] = {
-      {"first", 1, 0.414214, 53.5427},   {"Kmax 59.227", 26, 0.55775, 59.227},
+      {"first", 1, 0.414214, 53.5427},         {"Kmax 59.227", 26, 0.55775, 59.227},
       {"Kmax 62.9496", 42, 0.649622, 62.9496}, {"A 0.66848", 45, 0.66848, 63.635},
       {"last", 51, 0.701302, 65.0112},
   };
@@ -162,10 +161,7 @@ TEST(Grading, CumulativePercentFinerAtEachBoundary) {
   };
   const Case cases[] = {
       {"a lab sample", {0, 5, 10, 20, 20, 20, 10, 10, 5}, {5, 15, 25, 45, 65, 85, 95, 100}, 100},
-      {"zeros at both ends and between",
-       {0, 0, 30, 0, 20, 10, 10, 0, 0},
-       {0, 0, 10, 20, 40, 40, 70, 70},
-       70},
+      {"zeros at both ends and between", {0, 0, 30, 0, 20, 10, 10, 0, 0}, {0, 0, 10, 20, 40, 40, 70, 70}, 70},
       {"a 145 % total", {20, 25, 30, 20, 20, 10, 10, 5, 5}, {5, 10, 20, 30, 50, 70, 100, 125}, 145},
       {"all zero", {0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, 0},
   };
@@ -203,16 +199,41 @@ TEST(Grading, PermeableClassesFollowTheCompositionSum) {
   };
   const Case cases[] = {
       {"crossing in the middle, finest excluded",
-       {0, 5, 10, 20, 20, 20, 10, 10, 5}, 60, {X, W, W, W, P, N, N, N, N}, 4, 15, 55},
+       {0, 5, 10, 20, 20, 20, 10, 10, 5},
+       60,
+       {X, W, W, W, P, N, N, N, N},
+       4,
+       15,
+       55},
       {"zeros finer than the excluded class stay whole",
-       {0, 0, 30, 30, 20, 10, 10, 0, 0}, 50, {W, W, X, W, W, P, N, N, N}, 5, 10, 40},
+       {0, 0, 30, 30, 20, 10, 10, 0, 0},
+       50,
+       {W, W, X, W, W, P, N, N, N},
+       5,
+       10,
+       40},
       {"reaching lambda-ij exactly does not cross",
-       {0, 5, 10, 20, 20, 20, 10, 10, 0}, 60, {W, X, W, W, W, P, N, N, N}, 5, 0, 50},
-      {"the finest class crosses at once", {0, 0, 0, 0, 0, 0, 0, 0, 30}, 20,
-       {P, N, N, N, N, N, N, N, N}, 0, 20, 20},
+       {0, 5, 10, 20, 20, 20, 10, 10, 0},
+       60,
+       {W, X, W, W, W, P, N, N, N},
+       5,
+       0,
+       50},
+      {"the finest class crosses at once",
+       {0, 0, 0, 0, 0, 0, 0, 0, 30},
+       20,
+       {P, N, N, N, N, N, N, N, N},
+       0,
+       20,
+       20},
       {"no class crosses", {0, 0, 0, 0, 0, 0, 10, 20, 30}, 80, {X, W, W, W, W, W, W, W, W}, -1, 0, 30},
-      {"a 145 % total", {20, 25, 30, 20, 20, 10, 10, 5, 5}, 98.6693f, {X, W, W, W, W, W, P, N, N}, 6,
-       28.6693, 93.6693f},
+      {"a 145 % total",
+       {20, 25, 30, 20, 20, 10, 10, 5, 5},
+       98.6693f,
+       {X, W, W, W, W, W, P, N, N},
+       6,
+       28.6693,
+       93.6693f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -16,8 +16,8 @@ inline QString PopplerOutput(const QString& tool, const QStringList& arguments) 
 }
 
 inline QString PdfText(const QString& path) {
-  return PopplerOutput(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
-                                                     QStringLiteral("-")});
+  return PopplerOutput(QStringLiteral("pdftotext"),
+                       {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
 }
 
 }  // namespace uitest

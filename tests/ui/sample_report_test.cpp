@@ -1,13 +1,14 @@
 // The one-page report written without any window, as a batch writes it,
 // read back with poppler's tools: one A4 page, every text searchable, the
 // Chinese fonts embedded, and a clear failure when the file cannot be made.
+#include "ui/sample_report.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "tests/ui/pdf_reading.h"
-#include "ui/sample_report.h"
 
 using namespace uitest;
 
@@ -42,9 +43,9 @@ calc::SampleTexts OverfullSample() {
 }
 
 std::vector<std::string> ShownTexts(const calc::SampleTexts& t) {
-  std::vector<std::string> texts = {t.particleDensity, t.bulkDensity, t.porosity,       t.epsilon,
-                                    t.delta,           t.beta,        t.gamma,          t.coefficientA,
-                                    t.kmax,            t.permeableShare, t.compositionSum, t.permeability};
+  std::vector<std::string> texts = {
+      t.particleDensity, t.bulkDensity,  t.porosity, t.epsilon,        t.delta,          t.beta,
+      t.gamma,           t.coefficientA, t.kmax,     t.permeableShare, t.compositionSum, t.permeability};
   texts.insert(texts.end(), t.classPercents.begin(), t.classPercents.end());
   std::erase(texts, std::string());
   return texts;
@@ -71,7 +72,8 @@ class SampleReportTest : public QObject {
     QFETCH(QString, total);
     QTemporaryDir dir;
     const QString path = dir.filePath("样品报告.pdf");
-    const auto failure = WriteSampleReport({name.toStdString(), "2026-12-21 01:30", texts}, path.toStdString());
+    const auto failure =
+        WriteSampleReport({name.toStdString(), "2026-12-21 01:30", texts}, path.toStdString());
     QVERIFY2(!failure, failure ? failure->c_str() : "");
 
     const QString info = PopplerOutput("pdfinfo", {path});

@@ -13,8 +13,8 @@
 #include <map>
 #include <optional>
 
-#include "calc/chart_data.h"
 #include "base/number_text.h"
+#include "calc/chart_data.h"
 #include "framework/file_dialog.h"
 #include "res/composition_classes.h"
 #include "res/resource_ids.h"
@@ -126,18 +126,35 @@ class TheoryCurvesTest : public QObject {
     QTest::addColumn<QString>("lambdaIj");
     QTest::addColumn<QStringList>("shown");  // object names of the marks drawn
     QTest::addColumn<int>("notes");          // porosity, Kmax and grading notes together
-    QTest::newRow("all shown") << "52.8302%" << "26" << "0.5290" << "58.1301" << "98.6693"
-                               << QStringList{kPorosityLine, kCombinationPoint, kCoefficientLine, kKmaxLine,
-                                              kKmaxPoint, kLambdaIjLine}
+    QTest::newRow("all shown") << "52.8302%"
+                               << "26"
+                               << "0.5290"
+                               << "58.1301"
+                               << "98.6693" << QStringList{kPorosityLine, kCombinationPoint, kCoefficientLine,
+                                                           kKmaxLine,     kKmaxPoint,        kLambdaIjLine}
                                << 0;
-    QTest::newRow("all empty") << "" << "" << "" << "" << "" << QStringList{} << 5;
-    QTest::newRow("not numbers") << "abc" << "x" << "1.2.3" << "-" << "inf" << QStringList{} << 5;
-    QTest::newRow("beyond the axes") << "100.0000%" << "26" << "1.5297" << "65.0112" << "1e10"
-                                     << QStringList{kCombinationPoint, kKmaxLine} << 3;
-    QTest::newRow("a fraction of a combination") << "52.8302%" << "26.5" << "0.5290" << "58.1301" << "98.6693"
-                                                 << QStringList{kPorosityLine, kCoefficientLine, kKmaxLine,
-                                                                kKmaxPoint, kLambdaIjLine}
-                                                 << 1;
+    QTest::newRow("all empty") << ""
+                               << ""
+                               << ""
+                               << ""
+                               << "" << QStringList{} << 5;
+    QTest::newRow("not numbers") << "abc"
+                                 << "x"
+                                 << "1.2.3"
+                                 << "-"
+                                 << "inf" << QStringList{} << 5;
+    QTest::newRow("beyond the axes") << "100.0000%"
+                                     << "26"
+                                     << "1.5297"
+                                     << "65.0112"
+                                     << "1e10" << QStringList{kCombinationPoint, kKmaxLine} << 3;
+    QTest::newRow("a fraction of a combination")
+        << "52.8302%"
+        << "26.5"
+        << "0.5290"
+        << "58.1301"
+        << "98.6693" << QStringList{kPorosityLine, kCoefficientLine, kKmaxLine, kKmaxPoint, kLambdaIjLine}
+        << 1;
   }
   void marksLeftOutAreNamedInTheChart() {
     QFETCH(QString, porosity);
@@ -170,7 +187,8 @@ class TheoryCurvesTest : public QObject {
     }
     for (const QString& mark : shown) {
       bool found = false;
-      for (TheoryChart which : kTheoryCharts) found = found || Named<QAbstractSeries>(curves.Chart(which), qPrintable(mark));
+      for (TheoryChart which : kTheoryCharts)
+        found = found || Named<QAbstractSeries>(curves.Chart(which), qPrintable(mark));
       QVERIFY2(found, qPrintable(mark));
     }
     QCOMPARE(noteCount, notes);
@@ -193,7 +211,10 @@ class TheoryCurvesTest : public QObject {
     };
     const Tip tips[] = {
         {TheoryChart::Porosity, "ε 26%", {89.6, 52.9}, "ε 26%，δ 74%，β 90%，γ 10%\nKi = 52.8382%"},
-        {TheoryChart::Kmax, kKmaxTableCurve, {0.5291, 58.13}, "第 21 行：β 40%，γ 60%\nA = 0.529040，Kmax = 58.1301"},
+        {TheoryChart::Kmax,
+         kKmaxTableCurve,
+         {0.5291, 58.13},
+         "第 21 行：β 40%，γ 60%\nA = 0.529040，Kmax = 58.1301"},
         {TheoryChart::Grading, kGradingCurve, {0.049, 45.2}, "< 0.05 mm：45%"},
         {TheoryChart::Kmax, kKmaxLine, {0.6, 61.112}, "Kmax = 61.1120"},
     };
@@ -202,7 +223,8 @@ class TheoryCurvesTest : public QObject {
       curves.ShowChart(tip.chart);
       QXYSeries* series = Named(chart, tip.series);
       for (QAbstractSeries* s : chart->series()) {
-        if (series == nullptr && s->name() == QString::fromUtf8(tip.series)) series = qobject_cast<QXYSeries*>(s);
+        if (series == nullptr && s->name() == QString::fromUtf8(tip.series))
+          series = qobject_cast<QXYSeries*>(s);
       }
       QVERIFY2(series != nullptr, tip.series);
       emit series->hovered(tip.near, true);
@@ -238,12 +260,13 @@ class TheoryCurvesTest : public QObject {
     for (const auto& [button, chart] : choices) {
       Click(curves, button);
       QCOMPARE(curves.VisibleChart(), chart);
-      for (const auto& [other, unused] : choices) QCOMPARE(ButtonOf(curves, other)->isChecked(), other == button);
+      for (const auto& [other, unused] : choices)
+        QCOMPARE(ButtonOf(curves, other)->isChecked(), other == button);
     }
   }
 
   void savePictureWritesOnlyTheChosenFile_data() {
-    QTest::addColumn<QString>("chosen");    // relative to a fresh directory; empty: cancelled
+    QTest::addColumn<QString>("chosen");  // relative to a fresh directory; empty: cancelled
     QTest::addColumn<bool>("written");
     QTest::addColumn<int>("messages");
     QTest::newRow("cancelled") << QString() << false << 0;
@@ -314,7 +337,8 @@ class TheoryCurvesTest : public QObject {
     Click(d, IDC_CALC_POROSITY);
     Click(d, IDC_CALC_COEFFICIENT_A);
     Click(d, IDC_CALC_PERMEABLE_SHARE);
-    for (std::size_t i = 0; i < kPercents.size(); ++i) TypeInto(d, kCompositionClasses[i].percentId, kPercents[i]);
+    for (std::size_t i = 0; i < kPercents.size(); ++i)
+      TypeInto(d, kCompositionClasses[i].percentId, kPercents[i]);
     LeaveWithTab(d);
     Click(d, IDC_CALC_COMPOSITION_SUM);
     Click(d, IDC_CALC_PERMEABILITY);
@@ -343,14 +367,19 @@ class TheoryCurvesTest : public QObject {
 
   static void CheckCharts(CDialog& d, CTheoryCurvesDlg& curves) {
     const calc::SampleTexts chain = ChainTexts();
-    const std::pair<int, std::string> shown[] = {
-        {IDC_POROSITY, chain.porosity},         {IDC_EPSILON, chain.epsilon},
-        {IDC_DELTA, chain.delta},               {IDC_BETA, chain.beta},
-        {IDC_GAMMA, chain.gamma},               {IDC_COEFFICIENT_A, chain.coefficientA},
-        {IDC_KMAX, chain.kmax},                 {IDC_PERMEABLE_SHARE, chain.permeableShare},
-        {IDC_COMPOSITION_SUM, chain.compositionSum}, {IDC_PERMEABILITY, chain.permeability}};
+    const std::pair<int, std::string> shown[] = {{IDC_POROSITY, chain.porosity},
+                                                 {IDC_EPSILON, chain.epsilon},
+                                                 {IDC_DELTA, chain.delta},
+                                                 {IDC_BETA, chain.beta},
+                                                 {IDC_GAMMA, chain.gamma},
+                                                 {IDC_COEFFICIENT_A, chain.coefficientA},
+                                                 {IDC_KMAX, chain.kmax},
+                                                 {IDC_PERMEABLE_SHARE, chain.permeableShare},
+                                                 {IDC_COMPOSITION_SUM, chain.compositionSum},
+                                                 {IDC_PERMEABILITY, chain.permeability}};
     for (const auto& [id, text] : shown) QCOMPARE(Text(d, id), QString::fromStdString(text));
-    for (TheoryChart which : kTheoryCharts) QVERIFY2(curves.Notes(which).isEmpty(), qPrintable(curves.Notes(which).join("|")));
+    for (TheoryChart which : kTheoryCharts)
+      QVERIFY2(curves.Notes(which).isEmpty(), qPrintable(curves.Notes(which).join("|")));
 
     QChart* porosity = curves.Chart(TheoryChart::Porosity);
     int curvesSeen = 0;
@@ -371,18 +400,21 @@ class TheoryCurvesTest : public QObject {
     const int beta = Text(d, IDC_BETA).toInt();
     const QList<QPointF> combination = Named(porosity, kCombinationPoint)->points();
     QCOMPARE(combination.size(), qsizetype{1});
-    QCOMPARE(combination[0], QPointF(beta, calc::TheoreticalPorosity(epsilon, Text(d, IDC_DELTA).toInt(), beta,
-                                                                     Text(d, IDC_GAMMA).toInt())));
+    QCOMPARE(combination[0], QPointF(beta, calc::TheoreticalPorosity(epsilon, Text(d, IDC_DELTA).toInt(),
+                                                                     beta, Text(d, IDC_GAMMA).toInt())));
 
     QChart* kmax = curves.Chart(TheoryChart::Kmax);
     const QList<QPointF> table = Named(kmax, kKmaxTableCurve)->points();
     QCOMPARE(table.size(), qsizetype{51});
     for (std::size_t r = 0; r < calc::KmaxTable.size(); ++r) {
-      QCOMPARE(table[static_cast<qsizetype>(r)], QPointF(calc::KmaxTable[r].coefficientA, calc::KmaxTable[r].kmax));
+      QCOMPARE(table[static_cast<qsizetype>(r)],
+               QPointF(calc::KmaxTable[r].coefficientA, calc::KmaxTable[r].kmax));
     }
-    for (const QPointF& p : Named(kmax, kCoefficientLine)->points()) QCOMPARE(p.x(), Value(d, IDC_COEFFICIENT_A));
+    for (const QPointF& p : Named(kmax, kCoefficientLine)->points())
+      QCOMPARE(p.x(), Value(d, IDC_COEFFICIENT_A));
     for (const QPointF& p : Named(kmax, kKmaxLine)->points()) QCOMPARE(p.y(), Value(d, IDC_KMAX));
-    QCOMPARE(Named(kmax, kKmaxPoint)->points().value(0), QPointF(Value(d, IDC_COEFFICIENT_A), Value(d, IDC_KMAX)));
+    QCOMPARE(Named(kmax, kKmaxPoint)->points().value(0),
+             QPointF(Value(d, IDC_COEFFICIENT_A), Value(d, IDC_KMAX)));
 
     QChart* grading = curves.Chart(TheoryChart::Grading);
     const QList<QPointF> finer = Named(grading, kGradingCurve)->points();
@@ -391,7 +423,8 @@ class TheoryCurvesTest : public QObject {
     for (std::size_t b = 0; b < expectedFiner.size(); ++b) {
       QCOMPARE(finer[static_cast<qsizetype>(b)], QPointF(calc::kClassBoundariesMm[b], expectedFiner[b]));
     }
-    for (const QPointF& p : Named(grading, kLambdaIjLine)->points()) QCOMPARE(p.y(), Value(d, IDC_PERMEABLE_SHARE));
+    for (const QPointF& p : Named(grading, kLambdaIjLine)->points())
+      QCOMPARE(p.y(), Value(d, IDC_PERMEABLE_SHARE));
     QCOMPARE(CountNamed(grading, kClassBoundary), 8);
     // λij 86.4482 crosses in "0.5～0.25mm" (cumulative 85 before it, 95 with
     // it); "<0.001mm" is left out: five whole classes and the crossing one.
