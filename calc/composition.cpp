@@ -37,7 +37,6 @@ PermeableClasses SplitPermeableClasses(const std::array<float, kSizeClasses>& pe
   split.runningSum = s;
   if (split.crossing >= 0) {
     const auto j = static_cast<std::size_t>(split.crossing);
-    split.finerSum = prev;
     split.remaining = l - static_cast<double>(prev);  // step 5
     split.counts[j] = ClassCount::Partial;
     for (std::size_t k = j + 1; k < kSizeClasses; ++k) split.counts[k] = ClassCount::NotCounted;

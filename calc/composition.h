@@ -28,9 +28,9 @@ enum class ClassCount {
 struct PermeableClasses {
   std::array<ClassCount, kSizeClasses> counts{};  // position order
   int crossing = -1;      // 0-based position of the crossing class, -1 when none crosses
-  float finerSum = 0;     // single-precision running sum of the classes finer than it
   float runningSum = 0;   // the running sum where the scan stopped (all nine when none crosses)
-  double remaining = 0;   // lambda-ij less finerSum: the crossing class's counted part
+  double remaining = 0;   // lambda-ij less the single-precision sum of the classes finer than
+                          // the crossing one: the crossing class's counted part
 };
 
 // percents in position order, fine (index 0, "<0.001mm") to coarse (index 8,
