@@ -62,6 +62,17 @@ std::string JoinProblems(const std::vector<std::string>& problems) {
   return out;
 }
 
+calc::ChainInput ChainInputOf(const SampleTable& samples, const SampleRow& row) {
+  calc::ChainInput input{row.cells[kParticleDensity], row.cells[kBulkDensity], {}, std::nullopt};
+  for (std::size_t i = 0; i < input.classPercents.size(); ++i) {
+    input.classPercents[i] = row.cells[kFirstClass + i];
+  }
+  if (samples.present[kSaturatedWater] && !row.cells[kSaturatedWater].empty()) {
+    input.saturatedWater = row.cells[kSaturatedWater];
+  }
+  return input;
+}
+
 // Characters no file system takes in a name, or that Windows reserves.
 bool Unsafe(char c) {
   return static_cast<unsigned char>(c) < 0x20 || c == 0x7F ||
@@ -101,9 +112,11 @@ std::size_t WriteReports(const BatchOptions& options, const SampleTable& samples
   std::vector<std::string> failures;
   for (std::size_t i = 0; i < results.size(); ++i) {
     if (!results[i].error.empty()) continue;
-    taken.push_back(ReportFileName(samples.rows[i], taken));
-    if (auto failure = options.writeReport(samples.rows[i], results[i].texts, *options.reports / taken.back())) {
-      failures.push_back("第" + std::to_string(samples.rows[i].line) + "行：" + *failure);
+    const SampleRow& row = samples.rows[i];
+    taken.push_back(ReportFileName(row, taken));
+    const calc::SampleTexts texts = calc::SampleTextsOf(ChainInputOf(samples, row), results[i].texts);
+    if (auto failure = options.writeReport(row.cells[kSampleName], texts, *options.reports / taken.back())) {
+      failures.push_back("第" + std::to_string(row.line) + "行：" + *failure);
     }
   }
   if (!failures.empty()) {
@@ -155,14 +168,7 @@ SampleResult ComputeSample(const SampleTable& samples, const SampleRow& row) {
     result.error = JoinProblems(problems);
     return result;
   }
-  calc::ChainInput input{row.cells[kParticleDensity], row.cells[kBulkDensity], {}, std::nullopt};
-  for (std::size_t i = 0; i < input.classPercents.size(); ++i) {
-    input.classPercents[i] = row.cells[kFirstClass + i];
-  }
-  if (samples.present[kSaturatedWater] && !row.cells[kSaturatedWater].empty()) {
-    input.saturatedWater = row.cells[kSaturatedWater];
-  }
-  result.texts = calc::RunChain(input);
+  result.texts = calc::RunChain(ChainInputOf(samples, row));
   if (result.texts.refused) {
     result.error = kDensityRefusal;
   } else if (const auto bad = NonFiniteResults(result.texts); !bad.empty()) {

@@ -13,13 +13,14 @@
 
 #include "batch/results_writing.h"
 #include "batch/sample_reading.h"
+#include "calc/chain.h"
 
 namespace batch {
 
 // Writes one computed sample's report into file; nullopt when written, else
 // what failed.
 using ReportWriter = std::function<std::optional<std::string>(
-    const SampleRow& row, const calc::ChainTexts& texts, const std::filesystem::path& file)>;
+    const std::string& sampleName, const calc::SampleTexts& texts, const std::filesystem::path& file)>;
 
 struct BatchOptions {
   std::filesystem::path samples;

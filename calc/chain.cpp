@@ -158,4 +158,10 @@ ChainTexts RunChain(const ChainInput& input) {
   return out;
 }
 
+SampleTexts SampleTextsOf(const ChainInput& input, const ChainTexts& texts) {
+  return {input.particleDensity, input.bulkDensity, input.classPercents, texts.porosity, texts.epsilon,
+          texts.delta,           texts.beta,        texts.gamma,         texts.coefficientA, texts.kmax,
+          texts.permeableShare,  texts.compositionSum, texts.permeability};
+}
+
 }  // namespace calc

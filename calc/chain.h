@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "calc/chart_data.h"
 #include "calc/composition.h"
 #include "calc/structure.h"
 
@@ -108,5 +109,9 @@ struct ChainTexts {
 // the fields read them; then, with a saturated water capacity, the
 // pore-water window opened and its rows pressed from top to bottom.
 ChainTexts RunChain(const ChainInput& input);
+
+// The inputs and the main window's results together, as the 理论曲线
+// window and its report take them.
+SampleTexts SampleTextsOf(const ChainInput& input, const ChainTexts& texts);
 
 }  // namespace calc

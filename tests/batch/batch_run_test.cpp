@@ -249,19 +249,20 @@ TEST_F(BatchRun, ReportsOfTheComputedSamples) {
   std::vector<std::string> written;
   BatchOptions options = Options();
   options.reports = PathOf("reports");
-  options.writeReport = [&](const batch::SampleRow& row, const calc::ChainTexts& texts, const fs::path& file) {
+  options.writeReport = [&](const std::string& name, const calc::SampleTexts& texts, const fs::path& file) {
     EXPECT_TRUE(fs::exists(PathOf("results.xls")));
-    written.push_back(file.string() + " " + row.cells[batch::kSampleName] + " " + texts.porosity);
+    written.push_back(file.string() + " " + name + " " + texts.particleDensity + " " + texts.porosity + " " +
+                      texts.classPercents[8] + " " + texts.permeability);
     return std::optional<std::string>();
   };
   EXPECT_EQ(Run(options), 1);
-  EXPECT_EQ(written, (std::vector<std::string>{PathOf("reports/A.pdf") + " A 52.8302%",
-                                               PathOf("reports/a-第4行.pdf") + " a 50.0000%"}));
+  EXPECT_EQ(written, (std::vector<std::string>{PathOf("reports/A.pdf") + " A 2.65 52.8302% 5 7.0119",
+                                               PathOf("reports/a-第4行.pdf") + " a 2.7 50.0000% 5 4.2620"}));
   EXPECT_NE(Err().find("。另写出 2 份报告。"), std::string::npos) << Err();
 
   options.force = true;
-  options.writeReport = [](const batch::SampleRow& row, const calc::ChainTexts&, const fs::path&) {
-    return row.line == 2 ? std::optional<std::string>("磁盘已满") : std::nullopt;
+  options.writeReport = [](const std::string& name, const calc::SampleTexts&, const fs::path&) {
+    return name == "A" ? std::optional<std::string>("磁盘已满") : std::nullopt;
   };
   EXPECT_EQ(Run(options), batch::kBatchFailed);
   EXPECT_EQ(Err(), "批量计算失败：已计算 2 个样品，拒绝 1 个（样品文件第 3 行，原因见“错误”列）。结果已写入“" +

@@ -59,6 +59,16 @@ check samples.csv from-workbook.xls
 batch 0 samples.csv -o results.csv
 check samples.csv results.csv
 
+# One report per sample, named after it, read back as text.
+batch 0 samples.csv -o with-reports.xls --reports "reports dir"
+grep -q "另写出 4 份报告。" "$err" || fail "reports summary: $(cat "$err")"
+[ "$(cd "reports dir" && ls | sort | tr '\n' '|')" = "砂土.pdf|黄土-1.pdf|黄土-2.pdf|黏土 3.pdf|" ] ||
+  fail "report files: $(ls "reports dir")"
+report="$(pdftotext "reports dir/黄土-1.pdf" -)"
+for shown in "样品名称：黄土-1" "2.65" "52.8302%" "0.6054" "61.1120" "86.4482" "0.0000989" "7.0119"; do
+  grep -qF "$shown" <<<"$report" || fail "the report of 黄土-1 lacks $shown: $report"
+done
+
 # Random samples, as a lab's spreadsheet gives them: 0 to 4 decimals, empty
 # classes and capacities, bulk densities above the particle density.
 /usr/bin/python3 - <<'PY'
