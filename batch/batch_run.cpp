@@ -56,9 +56,12 @@ std::vector<std::string> InputProblems(const SampleRow& row) {
   return problems;
 }
 
-std::string JoinProblems(const std::vector<std::string>& problems) {
+std::string Joined(const std::vector<std::string>& texts, std::string_view separator) {
   std::string out;
-  for (const std::string& p : problems) out += (out.empty() ? "" : "；") + p;
+  for (const std::string& text : texts) {
+    if (!out.empty()) out += separator;
+    out += text;
+  }
   return out;
 }
 
@@ -128,9 +131,9 @@ std::size_t WriteReports(const BatchOptions& options, const SampleTable& samples
 }
 
 std::string LineList(const std::vector<std::size_t>& lines) {
-  std::string out;
-  for (std::size_t line : lines) out += (out.empty() ? "" : "、") + std::to_string(line);
-  return out;
+  std::vector<std::string> texts;
+  for (std::size_t line : lines) texts.push_back(std::to_string(line));
+  return Joined(texts, "、");
 }
 
 }  // namespace
@@ -165,7 +168,7 @@ std::string ReportFileName(const SampleRow& row, const std::vector<std::string>&
 SampleResult ComputeSample(const SampleTable& samples, const SampleRow& row) {
   SampleResult result;
   if (const auto problems = InputProblems(row); !problems.empty()) {
-    result.error = JoinProblems(problems);
+    result.error = Joined(problems, "；");
     return result;
   }
   result.texts = calc::RunChain(ChainInputOf(samples, row));
@@ -174,7 +177,7 @@ SampleResult ComputeSample(const SampleTable& samples, const SampleRow& row) {
   } else if (const auto bad = NonFiniteResults(result.texts); !bad.empty()) {
     std::vector<std::string> problems;
     for (const auto& [header, text] : bad) problems.push_back(header + "算得“" + text + "”，不是有限的数");
-    result.error = JoinProblems(problems);
+    result.error = Joined(problems, "；");
   }
   return result;
 }
@@ -233,9 +236,7 @@ std::string SummaryText(const BatchSummary& summary) {
   text += "。结果已写入" + Quoted(summary.results) + "。";
   if (summary.reports > 0) text += "另写出 " + std::to_string(summary.reports) + " 份报告。";
   if (!summary.ignoredHeaders.empty()) {
-    std::string ignored;
-    for (const std::string& h : summary.ignoredHeaders) ignored += (ignored.empty() ? "" : "、") + h;
-    text += "\n未识别而略过的列：" + ignored + "。";
+    text += "\n未识别而略过的列：" + Joined(summary.ignoredHeaders, "、") + "。";
   }
   return text;
 }
