@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -264,12 +265,19 @@ void CDialog::Create() {
 
 int CDialog::DoModal() {
   InitWindow();
-  // The window that opened this one waits, disabled, as on the platform.
+  // The window that opened this one waits, disabled, as on the platform, and
+  // gets back the focus it had: disabling it took the focus away, and Qt
+  // would give it to its first control, the default button.
   CDialog* owner = AfxGetMainWnd();
   const bool disableOwner = owner != nullptr && owner != this && owner->isEnabled();
+  const QPointer<QWidget> ownerFocus = disableOwner ? owner->focusWidget() : nullptr;
   if (disableOwner) owner->setEnabled(false);
   const int result = exec();
-  if (disableOwner) owner->setEnabled(true);
+  if (disableOwner) {
+    owner->setEnabled(true);
+    owner->activateWindow();
+    if (ownerFocus != nullptr && ownerFocus->isEnabled()) ownerFocus->setFocus(Qt::ActiveWindowFocusReason);
+  }
   return result;
 }
 

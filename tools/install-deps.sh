@@ -10,7 +10,7 @@ PACKAGES=(
   # the Chinese interface: a Song face for 宋体 and a sans face
   fonts-arphic-uming fonts-wqy-microhei fonts-dejavu-core
   # tests: a real X server, independent workbook readers, a German locale
-  xvfb xauth xdotool x11-utils imagemagick locales
+  xvfb xauth xdotool x11-utils imagemagick locales openbox
   python3-xlrd gnumeric libreoffice-calc-nogui libfreexl-dev
   # packaging
   dpkg-dev fakeroot file desktop-file-utils libxcb1-dev
