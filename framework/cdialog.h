@@ -108,6 +108,15 @@ class CDialog : public QDialog {
   // Opens the window menu at a position on the screen.
   void ShowSystemMenu(const QPoint& globalPos);
 
+  // The template's client area in pixels. A window that does not fit the
+  // screen's available area is made as large as the area allows and shows
+  // this much through two scroll bars, scrolled by ClientOffset.
+  QSize ClientSize() const;
+  QPoint ClientOffset() const { return m_clientOffset; }
+  bool ScrollsClient() const;
+  // Fits the window to the available area of its screen again.
+  void FitToScreen();
+
  protected:
   virtual int OnInitDialog();
   virtual void DoDataExchange() {}
@@ -124,6 +133,8 @@ class CDialog : public QDialog {
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -135,6 +146,10 @@ class CDialog : public QDialog {
   void QueueKillFocus(int id);
   bool RunPendingKillFocus();
   void PressEnter();
+  QMargins FrameMargins() const;
+  QScrollBar* ClientScrollBar(Qt::Orientation orientation);
+  void ScrollClientTo(QPoint offset);
+  void ScrollIntoView(const QWidget* control);
 
   const DialogTemplate* m_template;
   int m_baseX = 0;
@@ -143,7 +158,12 @@ class CDialog : public QDialog {
   bool m_hasSystemMenu = false;
   CMenu m_systemMenu;
   std::map<int, QWidget*> m_controls;
+  std::vector<QWidget*> m_placed;  // every control of the template, statics too
   std::vector<int> m_pendingKillFocus;
+  QScrollBar* m_clientHScroll = nullptr;
+  QScrollBar* m_clientVScroll = nullptr;
+  QPoint m_clientOffset;
+  bool m_fittedWithFrame = false;
 };
 
 // The window the application runs as its main window.
