@@ -2,12 +2,12 @@
 
 #include <charconv>
 
-#include "calc/field_text.h"
+#include "base/number_text.h"
 #include "store/workbook_store.h"
 
 namespace {
 
-std::string Number(double value) { return calc::FormatFixed(value, 6); }
+std::string Number(double value) { return base::FormatFixed(value, 6); }
 
 // The composition sum is a single-precision value of typically 1e-4 to 1e-7,
 // which six decimals would cut to a digit or to 0: it is written as the
@@ -23,7 +23,7 @@ std::string SingleNumber(double value) {
 // names.
 std::string GridColumnName(int column) {
   std::string name = "\"";
-  name += calc::FormatInteger(column);
+  name += base::FormatInteger(column);
   name += '"';
   return name;
 }

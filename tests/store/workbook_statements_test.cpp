@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "calc/field_text.h"
+#include "base/number_text.h"
 #include "store/workbook_store.h"
 #include "tests/store/store_test_support.h"
 
@@ -76,7 +76,7 @@ TEST(WorkbookStatements, CompositionSumKeepsItsSinglePrecisionDigits) {
   // Any single-precision value, of any size, reads back as itself.
   for (float sum = 1e-12f; sum < 1e7f; sum *= 1.37f) {
     const std::string text = StoredSum(sum);
-    EXPECT_EQ(static_cast<float>(calc::ParseNumber(text)), sum) << text;
+    EXPECT_EQ(static_cast<float>(base::ParseNumber(text)), sum) << text;
     EXPECT_EQ(text.find(','), std::string::npos) << text;
   }
   EXPECT_EQ(StoredSum(std::numeric_limits<float>::infinity()), "inf");
@@ -131,8 +131,8 @@ TEST_F(StoredSumTest, XlrdReadsEverySumBackAsTheSingleValue) {
     SCOPED_TRACE(kSumCases[i].name);
     const std::size_t blank = lines[i].find(' ');
     EXPECT_EQ(lines[i].substr(0, blank), "2") << "not a number cell: " << lines[i];
-    const double read = calc::ParseNumber(lines[i].substr(blank + 1));
-    EXPECT_EQ(read, calc::ParseNumber(kSumCases[i].text)) << lines[i];
+    const double read = base::ParseNumber(lines[i].substr(blank + 1));
+    EXPECT_EQ(read, base::ParseNumber(kSumCases[i].text)) << lines[i];
     EXPECT_EQ(static_cast<float>(read), kSumCases[i].sum) << lines[i];
   }
 }
