@@ -518,6 +518,21 @@ void CDialog::EnableDlgItem(int id, bool enable) {
   if (QWidget* widget = GetDlgItem(id)) widget->setEnabled(enable);
 }
 
+void CDialog::SetDlgItemHint(int id, const std::string& hint) {
+  QWidget* widget = GetDlgItem(id);
+  if (widget == nullptr) return;
+  widget->setToolTip(QString::fromStdString(hint));
+  widget->setAccessibleDescription(QString::fromStdString(hint));
+  if (hint.empty()) {
+    widget->setPalette(QPalette());
+    return;
+  }
+  QPalette marked = widget->palette();
+  marked.setColor(QPalette::Base, QColor(255, 236, 179));  // amber, as a warning
+  marked.setColor(QPalette::Text, QColor(140, 40, 0));
+  widget->setPalette(marked);
+}
+
 void CDialog::GotoDlgCtrl(int id) {
   if (QWidget* widget = GetDlgItem(id)) {
     widget->setFocus(Qt::OtherFocusReason);

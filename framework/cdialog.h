@@ -91,6 +91,10 @@ class CDialog : public QDialog {
   void SetDlgItemText(int id, const std::string& text);
   QWidget* GetDlgItem(int id) const;
   void EnableDlgItem(int id, bool enable);
+  // Marks a control with a hint the user may read or ignore: a warning
+  // colour and the hint as its tool tip. It blocks nothing and moves nothing;
+  // an empty hint takes the mark away.
+  void SetDlgItemHint(int id, const std::string& hint);
   void GotoDlgCtrl(int id);
 
   CMenu* GetSystemMenu();  // nullptr when the template has no system menu

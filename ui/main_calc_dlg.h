@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "calc/composition.h"
 #include "framework/cdialog.h"
 
 class CMainCalcDlg : public CDialog {
@@ -40,10 +41,12 @@ class CMainCalcDlg : public CDialog {
   void OnChangeEpsilon();
   void OnChangeBeta();
   void OnChangeLambdaIj();
+  void OnChangeCompositionSum();
   void OnFormulaNotes();
   void OnReferenceChart();
   void OnPoreWater();
   void CheckNumericField(int id);
+  void ShowCompositionHint(const calc::CompositionTotal& total);
   void MirrorClassPercent(int index);
   void ClearFields(int buttonId);
   void SearchStructureCombination(double k);
