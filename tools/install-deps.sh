@@ -8,7 +8,8 @@ set -euo pipefail
 
 # Building and running.
 RUN_PACKAGES=(
-  cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgsf-1-dev
+  cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins qt6-charts-dev libgsf-1-dev
+  libqt6opengl6-dev  # Qt Charts' CMake package asks for Qt OpenGL's
   # the Chinese interface: a Song face for 宋体 and a sans face
   fonts-arphic-uming fonts-wqy-microhei fonts-dejavu-core
 )
@@ -18,8 +19,8 @@ TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   # a real X server with a window manager, and a German locale
   xvfb xauth xdotool x11-utils imagemagick openbox locales
-  # independent workbook readers
-  python3-xlrd gnumeric libreoffice-calc-nogui libfreexl-dev
+  # independent workbook readers, and the report's text and page read back
+  python3-xlrd gnumeric libreoffice-calc-nogui libfreexl-dev poppler-utils
   # the package and its checks; libxcb's headers for the start-up benchmark
   dpkg-dev fakeroot file desktop-file-utils lintian libxcb1-dev
 )

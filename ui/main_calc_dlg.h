@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "calc/chart_data.h"
 #include "calc/composition.h"
 #include "framework/cdialog.h"
 
@@ -45,6 +46,8 @@ class CMainCalcDlg : public CDialog {
   void OnFormulaNotes();
   void OnReferenceChart();
   void OnPoreWater();
+  void OnTheoryCurves();
+  calc::SampleTexts ShownTexts() const;
   void CheckNumericField(int id);
   void ShowCompositionHint(const calc::CompositionTotal& total);
   void MirrorClassPercent(int index);
