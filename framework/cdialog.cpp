@@ -160,7 +160,8 @@ QScrollBar* CDialog::ClientScrollBar(Qt::Orientation orientation) {
 // the available area is reached by scrolling, and the bars appear only then.
 void CDialog::FitToScreen() {
   const QScreen* screen = this->screen();
-  if (screen == nullptr) return;
+  // A window that made itself resizable lays itself out at any size.
+  if (screen == nullptr || minimumSize() != maximumSize()) return;
   // A spare pixel all round: at fractional scales the frame's pixels round.
   const QRect area = screen->availableGeometry().marginsRemoved(QMargins(1, 1, 1, 1));
   const QMargins frame = FrameMargins();
