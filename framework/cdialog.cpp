@@ -39,6 +39,8 @@ constexpr QMargins kTypicalFrame(4, 30, 4, 4);
 // Room kept around a control scrolled into view.
 constexpr int kScrollMargin = 6;
 
+bool Shown(const QScrollBar* bar) { return bar != nullptr && !bar->isHidden(); }
+
 // Rounds as the platform's MulDiv does for the positive values of layouts.
 int MulDiv(int value, int numerator, int denominator) {
   const long long product = static_cast<long long>(value) * numerator;
@@ -136,10 +138,7 @@ QMargins CDialog::FrameMargins() const {
   return kTypicalFrame;
 }
 
-bool CDialog::ScrollsClient() const {
-  return (m_clientHScroll != nullptr && !m_clientHScroll->isHidden()) ||
-         (m_clientVScroll != nullptr && !m_clientVScroll->isHidden());
-}
+bool CDialog::ScrollsClient() const { return Shown(m_clientHScroll) || Shown(m_clientVScroll); }
 
 QScrollBar* CDialog::ClientScrollBar(Qt::Orientation orientation) {
   QScrollBar*& bar = orientation == Qt::Horizontal ? m_clientHScroll : m_clientVScroll;
@@ -210,10 +209,8 @@ void CDialog::FitToScreen() {
 }
 
 void CDialog::ScrollClientTo(QPoint offset) {
-  const QScrollBar* h = m_clientHScroll;
-  const QScrollBar* v = m_clientVScroll;
-  offset.setX(h != nullptr && !h->isHidden() ? std::clamp(offset.x(), 0, h->maximum()) : 0);
-  offset.setY(v != nullptr && !v->isHidden() ? std::clamp(offset.y(), 0, v->maximum()) : 0);
+  offset.setX(Shown(m_clientHScroll) ? std::clamp(offset.x(), 0, m_clientHScroll->maximum()) : 0);
+  offset.setY(Shown(m_clientVScroll) ? std::clamp(offset.y(), 0, m_clientVScroll->maximum()) : 0);
   if (offset == m_clientOffset) return;
   const QPoint shift = m_clientOffset - offset;
   m_clientOffset = offset;
@@ -230,8 +227,8 @@ void CDialog::ScrollIntoView(const QWidget* control) {
   if (placed == nullptr || placed == m_clientHScroll || placed == m_clientVScroll) return;
   const QRect wanted = placed->geometry().translated(m_clientOffset).marginsAdded(
       QMargins(kScrollMargin, kScrollMargin, kScrollMargin, kScrollMargin));
-  const QSize view(m_clientVScroll != nullptr && !m_clientVScroll->isHidden() ? m_clientVScroll->x() : width(),
-                   m_clientHScroll != nullptr && !m_clientHScroll->isHidden() ? m_clientHScroll->y() : height());
+  const QSize view(Shown(m_clientVScroll) ? m_clientVScroll->x() : width(),
+                   Shown(m_clientHScroll) ? m_clientHScroll->y() : height());
   QPoint offset = m_clientOffset;
   if (wanted.right() >= offset.x() + view.width()) offset.setX(wanted.right() + 1 - view.width());
   if (wanted.left() < offset.x()) offset.setX(wanted.left());
@@ -630,8 +627,7 @@ void CDialog::contextMenuEvent(QContextMenuEvent* event) { ShowSystemMenu(event-
 
 void CDialog::paintEvent(QPaintEvent* /*event*/) {
   QPainter dc(this);
-  if (m_clientHScroll != nullptr && !m_clientHScroll->isHidden() && m_clientVScroll != nullptr &&
-      !m_clientVScroll->isHidden()) {
+  if (Shown(m_clientHScroll) && Shown(m_clientVScroll)) {
     // The corner between the two bars belongs to no control.
     dc.fillRect(QRect(m_clientVScroll->x(), m_clientHScroll->y(), m_clientVScroll->width(),
                       m_clientHScroll->height()),
@@ -646,9 +642,8 @@ void CDialog::paintEvent(QPaintEvent* /*event*/) {
 }
 
 void CDialog::wheelEvent(QWheelEvent* event) {
-  QScrollBar* bar = m_clientVScroll != nullptr && !m_clientVScroll->isHidden() ? m_clientVScroll
-                                                                                : m_clientHScroll;
-  if (bar != nullptr && !bar->isHidden()) {
+  QScrollBar* bar = Shown(m_clientVScroll) ? m_clientVScroll : m_clientHScroll;
+  if (Shown(bar)) {
     QCoreApplication::sendEvent(bar, event);
   } else {
     QDialog::wheelEvent(event);
