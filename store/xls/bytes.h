@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "store/xls_workbook.h"
+#include "store/xls/cell.h"
 
 namespace xls {
 

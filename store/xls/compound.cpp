@@ -13,9 +13,9 @@
 #include <memory>
 #include <optional>
 
+#include "store/xls/cell.h"
 #include "store/xls/records.h"
 #include "store/xls/text.h"
-#include "store/xls_workbook.h"
 
 namespace xls {
 

@@ -12,7 +12,7 @@
 
 #include "store/xls/records.h"
 #include "store/xls/sst.h"
-#include "store/xls_workbook.h"
+#include "store/xls/cell.h"
 
 namespace xls {
 
