@@ -189,10 +189,9 @@ std::optional<std::vector<std::uint8_t>> StreamHead(GsfInput* input, std::string
   if (!stream || isStorage) return std::nullopt;
   std::vector<std::uint8_t> head;
   while (true) {
-    std::uint8_t header[4];
+    std::uint8_t header[kRecordHeaderSize];
     if (!gsf_input_read(stream.get(), sizeof header, header)) return std::nullopt;
-    const auto type = static_cast<std::uint16_t>(header[0] | header[1] << 8);
-    const auto length = static_cast<std::size_t>(header[2] | header[3] << 8);
+    const auto [type, length] = ReadRecordHeader(header);
     if (length > kMaxRecordData) return std::nullopt;
     const std::size_t at = head.size();
     head.resize(at + sizeof header + length);
