@@ -221,6 +221,25 @@ Table ReadTable(const xls::Workbook& workbook, const std::string& name) {
   return table;
 }
 
+// How the cells of a number column of a table created here show their
+// numbers: with the six decimals the program's statements write ("%f"),
+// and the composition sum, which they write with every digit of its
+// single-precision value, with nine significant digits.
+struct ColumnNumberFormat {
+  const char* column;
+  const char* format;
+};
+constexpr char kSixDecimals[] = "0.000000";
+constexpr ColumnNumberFormat kOwnNumberFormats[] = {{"土壤机械组成", "0.00000000E+00"}};
+
+std::string NumberFormatOf(const sql::ColumnDefinition& column) {
+  if (column.type != sql::ColumnType::Number) return {};
+  for (const ColumnNumberFormat& own : kOwnNumberFormats) {
+    if (sql::SameName(column.name, own.column)) return own.format;
+  }
+  return kSixDecimals;
+}
+
 std::string Shown(const xls::CellValue& value) {
   if (value.kind == xls::CellKind::Text) return "文本 '" + value.text + "'";
   return "数值 " + calc::FormatFixed(value.number, 6);
@@ -312,10 +331,12 @@ struct CDatabase::Impl {
   void Apply(const sql::CreateTable& statement) {
     if (HasTable(statement.table)) throw Failure("表 " + statement.table + " 已存在");
     xls::Row header;
+    std::vector<std::string> formats;
     for (const sql::ColumnDefinition& column : statement.columns) {
       header.push_back(xls::CellValue::Text(column.name));
+      formats.push_back(NumberFormatOf(column));
     }
-    Decoded().AddSheet(statement.table, header);
+    Decoded().AddSheet(statement.table, header, formats);
     changed = true;
   }
 

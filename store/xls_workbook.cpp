@@ -253,18 +253,26 @@ std::vector<std::string> Workbook::SheetNames() const {
   return names;
 }
 
-void Workbook::AddSheet(std::string_view name, const Row& header) {
+void Workbook::AddSheet(std::string_view name, const Row& header,
+                        const std::vector<std::string>& numberFormats) {
   std::u16string checked = CheckedSheetName(name);
   if (HasSheet(name)) throw FormatError("工作表 " + std::string(name) + " 已存在");
-  SharedStrings strings = impl_->globals.sst;
+  // Everything that can fail happens on copies.
+  Globals globals = impl_->globals;
+  std::vector<NewColumn> columns(std::max(header.size(), numberFormats.size()));
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (c < header.size() && header[c].kind == CellKind::Text) columns[c].header = Utf8ToUtf16(header[c].text);
+    if (c < numberFormats.size()) columns[c].numberFormat = Utf8ToUtf16(numberFormats[c]);
+    columns[c].xf = CellFormatFor(globals, columns[c].numberFormat);
+  }
   Sheet sheet;
   sheet.name = checked;
   sheet.worksheet = true;
-  sheet.rewritten = AppendToSheet(EmptyWorksheet(impl_->sheets.empty()), {header},
-                                  impl_->globals.xfs, strings, name)
+  sheet.rewritten = AppendToSheet(EmptyWorksheet(impl_->sheets.empty(), columns), {header},
+                                  globals.xfs, globals.sst, name)
                         .bytes;
-  impl_->globals.sst = std::move(strings);
-  AddBoundSheet(impl_->globals, checked);
+  AddBoundSheet(globals, checked);
+  impl_->globals = std::move(globals);
   impl_->sheets.push_back(std::move(sheet));
 }
 

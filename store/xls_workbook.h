@@ -41,8 +41,12 @@ class Workbook {
   // Sheet names compare case-insensitively, as the spreadsheet programs do.
   bool HasSheet(std::string_view name) const;
   std::vector<std::string> SheetNames() const;
-  // Adds a sheet at the end holding one row, the header.
-  void AddSheet(std::string_view name, const Row& header);
+  // Adds a sheet at the end holding one row, the header. Each column is
+  // made wide enough to show its header, and its cells show numbers in
+  // the Excel number format code given for it ("0.000000"; General when
+  // no code or an empty one is given).
+  void AddSheet(std::string_view name, const Row& header,
+                const std::vector<std::string>& numberFormats = {});
   // All rows of a sheet from its first row; empty cells inside a row are
   // Empty, rows past the last cell are not listed.
   std::vector<Row> ReadSheet(std::string_view name) const;

@@ -113,6 +113,12 @@ std::vector<std::uint8_t> NewGlobalsStream() {
   return out;
 }
 
+// Inserts before records[at], keeping the place of the shared strings.
+void InsertRecord(Globals& globals, std::size_t at, Record record) {
+  globals.records.insert(globals.records.begin() + static_cast<std::ptrdiff_t>(at), std::move(record));
+  if (at <= globals.sstAt) ++globals.sstAt;
+}
+
 std::size_t CountOf(const Globals& globals, std::uint16_t type) {
   return static_cast<std::size_t>(std::count_if(globals.records.begin(), globals.records.end(),
                                                 [&](const Record& r) { return r.type == type; }));
@@ -208,6 +214,70 @@ Globals NewGlobals() {
   return ParseGlobals(NewGlobalsStream(), end);
 }
 
+namespace {
+
+std::optional<std::uint16_t> FormatIndexOf(const Globals& globals, const std::u16string& code) {
+  for (const Record& r : globals.records) {
+    if (r.type != rec::kFormat) continue;
+    ByteReader in(r.data);
+    const std::uint16_t index = in.U16();
+    if (ReadXlString(in) == code) return index;
+  }
+  return std::nullopt;
+}
+
+std::uint16_t AddFormat(Globals& globals, const std::u16string& code) {
+  std::uint16_t index = kFirstOwnFormat;
+  std::size_t firstXf = globals.records.size();
+  for (std::size_t i = 0; i < globals.records.size(); ++i) {
+    const Record& r = globals.records[i];
+    if (r.type == rec::kFormat) index = std::max<std::uint16_t>(index, GetU16(r.data, 0) + 1);
+    if (r.type == rec::kXf && firstXf == globals.records.size()) firstXf = i;
+  }
+  // FORMAT records lie before the cell formats that refer to them.
+  InsertRecord(globals, firstXf, {rec::kFormat, RecordData(rec::kFormat, [&](RecordWriter& w) {
+                                    w.U16(index);
+                                    WriteXlString(w, code);
+                                  })});
+  return index;
+}
+
+std::vector<std::uint8_t> CellXfData(std::uint16_t format) {
+  std::vector<std::uint8_t> bytes;
+  RecordWriter w(bytes);
+  Xf(w, format, kCellXfOfNormalStyle, kSetsNumberFormat);
+  return {bytes.begin() + kRecordHeaderSize, bytes.end()};
+}
+
+std::optional<std::uint16_t> XfIndexOf(const Globals& globals, const std::vector<std::uint8_t>& data) {
+  std::uint16_t xf = 0;
+  for (const Record& r : globals.records) {
+    if (r.type != rec::kXf || r.data.size() < 6) continue;
+    if (r.data == data) return xf;
+    ++xf;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::uint16_t CellFormatFor(Globals& globals, const std::u16string& code) {
+  if (code.empty()) return kDefaultCellXf;
+  const std::optional<std::uint16_t> known = FormatIndexOf(globals, code);
+  if (known) {
+    if (const std::optional<std::uint16_t> xf = XfIndexOf(globals, CellXfData(*known))) return *xf;
+  }
+  if (globals.xfs.isCellXf.size() >= kMaxXfs) throw FormatError("工作簿中的单元格格式过多，无法再添加");
+  const std::uint16_t format = known ? *known : AddFormat(globals, code);
+  std::size_t lastXf = 0;
+  for (std::size_t i = 0; i < globals.records.size(); ++i) {
+    if (globals.records[i].type == rec::kXf) lastXf = i;
+  }
+  InsertRecord(globals, lastXf + 1, {rec::kXf, CellXfData(format)});
+  globals.xfs.isCellXf.push_back(true);
+  return static_cast<std::uint16_t>(globals.xfs.isCellXf.size() - 1);
+}
+
 std::vector<BoundSheet> BoundSheets(const Globals& globals) {
   std::vector<BoundSheet> sheets;
   for (const Record& r : globals.records) {
@@ -228,9 +298,7 @@ void AddBoundSheet(Globals& globals, const std::u16string& name) {
   for (std::size_t i = 0; i < globals.records.size(); ++i) {
     if (globals.records[i].type == rec::kBoundSheet) at = i + 1;
   }
-  globals.records.insert(globals.records.begin() + static_cast<std::ptrdiff_t>(at),
-                         {rec::kBoundSheet, BoundSheetData(name)});
-  if (at <= globals.sstAt) ++globals.sstAt;
+  InsertRecord(globals, at, {rec::kBoundSheet, BoundSheetData(name)});
   CountNewSheet(globals, CountOf(globals, rec::kBoundSheet));
 }
 

@@ -14,7 +14,6 @@
 namespace xls {
 
 inline constexpr std::uint16_t kWorksheetType = 0x0010;
-inline constexpr std::uint16_t kDefaultCellXf = 15;
 inline constexpr std::size_t kMaxColumns = 256;
 inline constexpr std::size_t kRowsPerBlock = 32;
 inline constexpr std::size_t kRowRecordSize = kRecordHeaderSize + 16;

@@ -141,6 +141,12 @@ void WriteShortXlString(RecordWriter& w, std::u16string_view s) {
   WriteChars(w, s, highByte);
 }
 
+void WriteXlString(RecordWriter& w, std::u16string_view s) {
+  bool highByte = !FitsCompressed(s);
+  w.U16(static_cast<std::uint16_t>(s.size())).U8(highByte ? 1 : 0);
+  WriteChars(w, s, highByte);
+}
+
 bool ContinuedReader::Available() {
   while (chunk_ < chunks_.size() && pos_ >= chunks_[chunk_].size()) {
     ++chunk_;

@@ -28,6 +28,7 @@ void WriteChars(RecordWriter& w, std::u16string_view s, bool highByte);
 std::u16string ReadShortXlString(ByteReader& r);
 std::u16string ReadXlString(ByteReader& r);
 void WriteShortXlString(RecordWriter& w, std::u16string_view s);
+void WriteXlString(RecordWriter& w, std::u16string_view s);
 
 // The data of a record and of the CONTINUE records after it, read as one:
 // a string's characters that run into the next record resume there after a

@@ -37,6 +37,9 @@ std::vector<Row> ReadCells(std::span<const std::uint8_t> sheet, const SharedStri
                            std::size_t first, std::size_t rowCount);
 std::size_t CountUsedRows(std::span<const std::uint8_t> sheet);
 
+// The cell format of a cell nothing else formats, as Excel numbers them.
+inline constexpr std::uint16_t kDefaultCellXf = 15;
+
 // What the workbook's globals tell about formats.
 struct XfTable {
   std::vector<bool> isCellXf;  // per XF record
@@ -54,7 +57,16 @@ struct AppendedSheet {
 AppendedSheet AppendToSheet(std::span<const std::uint8_t> sheet, const std::vector<Row>& rows,
                             const XfTable& xfs, SharedStrings& sst, std::string_view sheetName);
 
-// An empty worksheet with the records a spreadsheet program expects.
-std::vector<std::uint8_t> EmptyWorksheet(bool selected);
+// A column of a new sheet: its header text, the number format code its
+// numbers show in (empty for General) and the cell format that has it.
+struct NewColumn {
+  std::u16string header;
+  std::u16string numberFormat;
+  std::uint16_t xf = kDefaultCellXf;
+};
+
+// An empty worksheet with the records a spreadsheet program expects; each
+// column wide enough for its header and its numbers, and formatted so.
+std::vector<std::uint8_t> EmptyWorksheet(bool selected, std::span<const NewColumn> columns);
 
 }  // namespace xls
