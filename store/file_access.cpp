@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "framework/afx_exception.h"
+#include "base/exception.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "framework/afx_exception.h"
+#include "base/exception.h"
 
 namespace fs = std::filesystem;
 

@@ -6,8 +6,6 @@
 
 #include "store/database.h"
 
-inline constexpr char kExcelDriver[] = "MICROSOFT EXCEL DRIVER (*.XLS)";
-
 class WorkbookStore {
  public:
   // The connection text for a workbook file, built from the template
