@@ -236,7 +236,7 @@ constexpr ColumnNumberFormat kOwnNumberFormats[] = {{"土壤机械组成", "0.00
 std::string NumberFormatOf(const sql::ColumnDefinition& column) {
   if (column.type != sql::ColumnType::Number) return {};
   for (const ColumnNumberFormat& own : kOwnNumberFormats) {
-    if (sql::SameName(column.name, own.column)) return own.format;
+    if (EqualsIgnoringAsciiCase(column.name, own.column)) return own.format;
   }
   return kSixDecimals;
 }

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "calc/field_text.h"
+#include "base/number_text.h"
 #include "store/workbook_statements.h"
 #include "store/workbook_store.h"
 #include "store/xls_workbook.h"
@@ -427,7 +427,7 @@ TEST_F(Interop, CreatedWorkbooksShowWholeHeadersAndStoredDecimals) {
   const std::vector<std::string> experimentShown = {"第1次计算", "45.123402", "86.448196",
                                                     "1234.567891", "9.88999041E-05", "0.000001"};
   std::vector<std::string> gridShown;
-  for (double v : values) gridShown.push_back(calc::FormatFixed(v, 6));
+  for (double v : values) gridShown.push_back(base::FormatFixed(v, 6));
   struct Case {
     const char* name;
     fs::path file;
