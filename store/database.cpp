@@ -384,19 +384,18 @@ struct CDatabase::Impl {
     }
   }
 
-  // The rows of all statements go into each sheet at once: every append
-  // passes over the whole sheet.
+  // The rows of all statements go into each sheet at once; the workbook is
+  // then written straight into the temporary file that replaces it.
   void Save() {
-    std::vector<std::uint8_t> written;
     try {
       for (const Table& table : tables) {
         if (!table.pending.empty()) Decoded().AppendRows(table.name, table.pending);
       }
-      written = Decoded().Serialize();
+      const xls::Workbook& workbook = Decoded();
+      ReplaceFileAtomically(file, [&workbook](int fd) { return workbook.WriteTo(fd); });
     } catch (const xls::FormatError& e) {
       throw CDBException("无法保存" + QuotedWorkbook(file) + "：" + e.what() + "；工作簿保持原样。");
     }
-    ReplaceFileAtomically(file, written);
   }
 
   CDBException Failure(const std::string& what) const {

@@ -206,23 +206,33 @@ bool Workbook::SameSheetName(std::string_view a, std::string_view b) {
   }
 }
 
-std::vector<std::uint8_t> Workbook::Serialize() const {
-  if (impl_->sheets.empty()) throw FormatError("工作簿中没有工作表");
-  BuiltGlobals globals = BuildGlobals(impl_->globals);
-  // The sheets go into the compound file from where they lie; only their
-  // INDEX records, which point at stream positions, are copied to be moved.
-  std::vector<std::span<const std::uint8_t>> pieces{globals.bytes};
+// The compound file to be written, with the Workbook stream as pieces
+// that point into the sheets where they lie and into the few parts made
+// anew, which this holds.
+struct Workbook::Layout {
+  BuiltGlobals globals;
   std::vector<PlacedIndex> indexes;
-  indexes.reserve(impl_->sheets.size());  // the pieces point into them
-  std::size_t position = globals.bytes.size();
+  std::vector<std::uint8_t> padding;
+  CompoundEntry container;
+};
+
+Workbook::Layout Workbook::Lay() const {
+  if (impl_->sheets.empty()) throw FormatError("工作簿中没有工作表");
+  Layout laid;
+  laid.globals = BuildGlobals(impl_->globals);
+  // Only the sheets' INDEX records, which point at stream positions, are
+  // copied to be moved.
+  std::vector<std::span<const std::uint8_t>> pieces{laid.globals.bytes};
+  laid.indexes.reserve(impl_->sheets.size());  // the pieces point into them
+  std::size_t position = laid.globals.bytes.size();
   for (std::size_t i = 0; i < impl_->sheets.size(); ++i) {
     const Sheet& sheet = impl_->sheets[i];
     std::span<const std::uint8_t> bytes = impl_->Bytes(sheet);
     if (position > UINT32_MAX) throw FormatError("工作簿过大，无法保存为 Excel 97-2003 格式");
-    PutU32(globals.bytes, globals.sheetPositionFields.at(i), static_cast<std::uint32_t>(position));
+    PutU32(laid.globals.bytes, laid.globals.sheetPositionFields.at(i), static_cast<std::uint32_t>(position));
     if (auto placed = PlaceIndex(bytes, Impl::BasePosition(sheet), position)) {
-      indexes.push_back(std::move(*placed));
-      const PlacedIndex& index = indexes.back();
+      laid.indexes.push_back(std::move(*placed));
+      const PlacedIndex& index = laid.indexes.back();
       pieces.push_back(bytes.first(index.offset));
       pieces.push_back(index.record);
       pieces.push_back(bytes.subspan(index.offset + index.record.size()));
@@ -231,17 +241,19 @@ std::vector<std::uint8_t> Workbook::Serialize() const {
     }
     position += bytes.size();
   }
-  const std::vector<std::uint8_t> padding(kMinStreamSize - std::min(position, kMinStreamSize), 0);
-  pieces.push_back(padding);
-  position += padding.size();
+  laid.padding.assign(kMinStreamSize - std::min(position, kMinStreamSize), 0);
+  pieces.push_back(laid.padding);
 
-  CompoundEntry container = impl_->container;
-  for (CompoundEntry& e : container.children) {
+  laid.container = impl_->container;
+  for (CompoundEntry& e : laid.container.children) {
     if (!e.storage && SameName(e.name, kWorkbookStream)) e.pieces = pieces;
   }
-  // Room for the stream, its sector tables and the other, small streams.
-  return WriteCompoundFile(container, position + position / 64 + 64 * 1024);
+  return laid;
 }
+
+std::vector<std::uint8_t> Workbook::Serialize() const { return WriteCompoundFile(Lay().container); }
+
+int Workbook::WriteTo(int fd) const { return WriteCompoundFile(Lay().container, fd); }
 
 bool Workbook::HasSheet(std::string_view name) const {
   return impl_->Find(name) < impl_->sheets.size();

@@ -37,6 +37,10 @@ class Workbook {
   static bool SameSheetName(std::string_view a, std::string_view b);
   // The whole compound file. Throws FormatError when there is no sheet.
   std::vector<std::uint8_t> Serialize() const;
+  // The same, written into the open, empty file `fd` as it is laid out,
+  // without holding it whole. Returns 0 or the error number of a failed
+  // write; throws FormatError as Serialize does.
+  int WriteTo(int fd) const;
 
   // Sheet names compare case-insensitively, as the spreadsheet programs do.
   bool HasSheet(std::string_view name) const;
@@ -61,6 +65,8 @@ class Workbook {
 
  private:
   struct Impl;
+  struct Layout;
+  Layout Lay() const;
   std::unique_ptr<Impl> impl_;
 };
 

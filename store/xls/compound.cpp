@@ -8,7 +8,12 @@
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output.h>
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -75,36 +80,74 @@ void Write(GsfOutput* out, std::span<const std::uint8_t> data) {
   }
 }
 
-// A GsfOutput that writes straight into a vector, so that the finished file
-// need not be copied out of libgsf's memory output once more.
-struct VectorOutput {
+// A GsfOutput over a file descriptor: the file is written as libgsf lays
+// it out, through a buffer, so that a large workbook is never held whole.
+// libgsf goes back only to fill in the header at the end.
+struct FdOutput {
   GsfOutput parent;
-  std::vector<std::uint8_t>* bytes;
+  int fd;
+  int error;  // of the first failed write, or 0
+  std::vector<std::uint8_t>* buffer;
+  gsf_off_t bufferAt;  // file offset of buffer's first byte
 };
-struct VectorOutputClass {
+struct FdOutputClass {
   GsfOutputClass parent;
 };
 
-G_DEFINE_TYPE(VectorOutput, xls_vector_output, GSF_OUTPUT_TYPE)
+G_DEFINE_TYPE(FdOutput, xls_fd_output, GSF_OUTPUT_TYPE)
 
-gboolean VectorOutputWrite(GsfOutput* output, size_t count, const guint8* data) {
-  std::vector<std::uint8_t>& bytes = *reinterpret_cast<VectorOutput*>(output)->bytes;
-  const auto at = static_cast<std::size_t>(output->cur_offset);
-  if (bytes.size() < at + count) bytes.resize(at + count);
-  std::copy(data, data + count, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+constexpr std::size_t kWriteBuffer = 1 << 20;
+
+struct UniqueFdHolder {
+  explicit UniqueFdHolder(int f) : fd(f) {}
+  ~UniqueFdHolder() {
+    if (fd >= 0) ::close(fd);
+  }
+  UniqueFdHolder(const UniqueFdHolder&) = delete;
+  UniqueFdHolder& operator=(const UniqueFdHolder&) = delete;
+  int fd;
+};
+
+bool Flush(FdOutput& out) {
+  std::span<const std::uint8_t> rest = *out.buffer;
+  gsf_off_t at = out.bufferAt;
+  while (!rest.empty() && out.error == 0) {
+    const ssize_t written = ::pwrite(out.fd, rest.data(), rest.size(), at);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) {
+      out.error = errno;
+      break;
+    }
+    rest = rest.subspan(static_cast<std::size_t>(written));
+    at += written;
+  }
+  out.bufferAt += static_cast<gsf_off_t>(out.buffer->size());
+  out.buffer->clear();
+  return out.error == 0;
+}
+
+gboolean FdOutputWrite(GsfOutput* output, size_t count, const guint8* data) {
+  FdOutput& out = *reinterpret_cast<FdOutput*>(output);
+  const gsf_off_t at = output->cur_offset;
+  const bool follows = at == out.bufferAt + static_cast<gsf_off_t>(out.buffer->size());
+  if (!follows || out.buffer->size() + count > kWriteBuffer) {
+    if (!Flush(out)) return FALSE;
+    out.bufferAt = at;
+  }
+  out.buffer->insert(out.buffer->end(), data, data + count);
   return TRUE;
 }
-// GsfOutput itself moves the offset; a vector can be written anywhere.
-gboolean VectorOutputSeek(GsfOutput*, gsf_off_t, GSeekType) { return TRUE; }
-gboolean VectorOutputClose(GsfOutput*) { return TRUE; }
+// GsfOutput itself moves the offset; writes land where it says.
+gboolean FdOutputSeek(GsfOutput*, gsf_off_t, GSeekType) { return TRUE; }
+gboolean FdOutputClose(GsfOutput* output) { return Flush(*reinterpret_cast<FdOutput*>(output)); }
 
-void xls_vector_output_class_init(VectorOutputClass* type) {
+void xls_fd_output_class_init(FdOutputClass* type) {
   GsfOutputClass* output = GSF_OUTPUT_CLASS(type);
-  output->Write = VectorOutputWrite;
-  output->Seek = VectorOutputSeek;
-  output->Close = VectorOutputClose;
+  output->Write = FdOutputWrite;
+  output->Seek = FdOutputSeek;
+  output->Close = FdOutputClose;
 }
-void xls_vector_output_init(VectorOutput*) {}
+void xls_fd_output_init(FdOutput*) {}
 
 void WriteStorage(GsfOutfile* storage, const CompoundEntry& entry) {
   gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(storage), entry.classId.data());
@@ -232,18 +275,50 @@ std::optional<std::vector<std::uint8_t>> ReadStreamHeadOfFile(const std::string&
   return StreamHead(input.get(), streamName, lastType);
 }
 
-std::vector<std::uint8_t> WriteCompoundFile(const CompoundEntry& root, std::size_t expectedSize) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(expectedSize);
-  GsfPtr<GsfOutput> sink(GSF_OUTPUT(g_object_new(xls_vector_output_get_type(), nullptr)));
-  reinterpret_cast<VectorOutput*>(sink.get())->bytes = &bytes;
+int WriteCompoundFile(const CompoundEntry& root, int fd) {
+  std::vector<std::uint8_t> buffer;
+  buffer.reserve(kWriteBuffer);
+  GsfPtr<GsfOutput> sink(GSF_OUTPUT(g_object_new(xls_fd_output_get_type(), nullptr)));
+  FdOutput& out = *reinterpret_cast<FdOutput*>(sink.get());
+  out.fd = fd;
+  out.error = 0;
+  out.buffer = &buffer;
+  out.bufferAt = 0;
   {
     GsfPtr<GsfOutfile> ole(gsf_outfile_msole_new(sink.get()));
     if (!ole) throw FormatError(kWriteFailed);
-    WriteStorage(ole.get(), root);
-    if (!gsf_output_close(GSF_OUTPUT(ole.get()))) throw FormatError(kWriteFailed);
+    try {
+      WriteStorage(ole.get(), root);
+    } catch (const FormatError&) {
+      if (out.error != 0) return out.error;  // the disk refused, not the contents
+      throw;
+    }
+    if (!gsf_output_close(GSF_OUTPUT(ole.get()))) {
+      if (out.error != 0) return out.error;
+      throw FormatError(kWriteFailed);
+    }
   }
-  if (bytes.empty()) throw FormatError(kWriteFailed);
+  // Closing the compound file closes the sink, which flushes the buffer.
+  if (!gsf_output_is_closed(sink.get()) && !gsf_output_close(sink.get()) && out.error == 0) {
+    throw FormatError(kWriteFailed);
+  }
+  return out.error;
+}
+
+std::vector<std::uint8_t> WriteCompoundFile(const CompoundEntry& root) {
+  // Through a file in memory, so that both forms are written by one code.
+  const UniqueFdHolder memory(::memfd_create("workbook", MFD_CLOEXEC));
+  const int fd = memory.fd;
+  if (fd < 0 || WriteCompoundFile(root, fd) != 0) throw FormatError(kWriteFailed);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || status.st_size <= 0) throw FormatError(kWriteFailed);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (got <= 0) throw FormatError(kWriteFailed);
+    done += static_cast<std::size_t>(got);
+  }
   return bytes;
 }
 

@@ -33,7 +33,11 @@ CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes);
 std::optional<std::vector<std::uint8_t>> ReadStreamHeadOfFile(const std::string& path,
                                                               std::string_view streamName,
                                                               std::uint16_t lastType);
-// `expectedSize` is room reserved up front for the file.
-std::vector<std::uint8_t> WriteCompoundFile(const CompoundEntry& root, std::size_t expectedSize = 0);
+// Writes the compound file into the open file `fd` from its start. Returns
+// 0, or the error number of a failed write; throws FormatError when libgsf
+// cannot lay the file out.
+int WriteCompoundFile(const CompoundEntry& root, int fd);
+// The same, as bytes in memory.
+std::vector<std::uint8_t> WriteCompoundFile(const CompoundEntry& root);
 
 }  // namespace xls
