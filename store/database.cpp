@@ -204,21 +204,18 @@ void NoteLastRow(Table& table, const xls::Row& row) {
   }
 }
 
-// A row with no cells is not listed; it reads as an empty row.
-xls::Row RowAt(const xls::Workbook& workbook, const std::string& table, std::size_t index) {
-  std::vector<xls::Row> rows = workbook.ReadRows(table, index, 1);
-  return rows.empty() ? xls::Row{} : std::move(rows.front());
-}
-
+// The header and the last row in use come from the one walk over the
+// sheet that the append at close uses again.
 Table ReadTable(const xls::Workbook& workbook, const std::string& name) {
   Table table;
   table.name = name;
-  table.usedRows = workbook.UsedRowCount(name);
+  const xls::Workbook::TableEdges edges = workbook.Edges(name);
+  table.usedRows = edges.usedRows;
   if (table.usedRows == 0) return table;
-  for (const xls::CellValue& header : RowAt(workbook, name, 0)) {
+  for (const xls::CellValue& header : edges.first) {
     table.columns.push_back({ColumnName(header), xls::CellKind::Empty});
   }
-  if (table.usedRows > 1) NoteLastRow(table, RowAt(workbook, name, table.usedRows - 1));
+  if (table.usedRows > 1) NoteLastRow(table, edges.last);
   return table;
 }
 

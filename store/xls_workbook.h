@@ -59,6 +59,16 @@ class Workbook {
   std::vector<Row> ReadRows(std::string_view name, std::size_t first, std::size_t count) const;
   // Number of rows in use (index of the last used row + 1); 0 when empty.
   std::size_t UsedRowCount(std::string_view name) const;
+  // What a reader of a table needs, from one walk over the sheet that an
+  // append then uses again: the rows in use, the first row (the header) and
+  // the last row in use, as ReadSheet lists them. Throws FormatError, also
+  // for a sheet whose table could not take rows.
+  struct TableEdges {
+    std::size_t usedRows = 0;
+    Row first;
+    Row last;
+  };
+  TableEdges Edges(std::string_view name) const;
   // Appends rows directly below the last used row. Throws FormatError past
   // kMaxRows, leaving the workbook unchanged.
   void AppendRows(std::string_view name, const std::vector<Row>& rows);

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <list>
 #include <map>
+#include <stdexcept>
+#include <utility>
 
-#include "store/xls/sheet_records.h"
+#include "store/xls/sheet_layout.h"
 #include "store/xls/text.h"
 #include "store/xls/worksheet.h"
 
@@ -15,8 +18,6 @@ namespace xls {
 namespace {
 
 constexpr std::size_t kMaxTextLength = 32767;
-
-const char* const kUnsafeTable = "工作簿中含有无法安全保留的内容：工作表的单元格记录排列异常";
 
 // A cell of a row being written: a value, or a formatted blank kept.
 struct NewCell {
@@ -66,182 +67,6 @@ std::vector<std::uint8_t> EncodeCells(std::uint16_t row, const std::vector<NewCe
     i = end;
   }
   return out;
-}
-
-// ---- the cell table of an existing sheet ----
-
-using RowRecord = std::array<std::uint8_t, kRowRecordSize>;
-
-// Neighbouring cell records of one row, as they lie in the sheet.
-struct StoredCells {
-  std::uint16_t row = 0;
-  std::span<const std::uint8_t> bytes;
-};
-
-// A sheet has tens of thousands of rows: nothing here is allocated per row
-// that is only carried over.
-struct TableRow {
-  RowRecord rowRecord{};
-  bool hasRowRecord = false;
-  // Its cell records as stored: pieces firstPiece ... firstPiece +
-  // pieceCount - 1 of the layout; or, once the row is filled, the records
-  // written for it.
-  std::size_t firstPiece = 0;
-  std::size_t pieceCount = 0;
-  std::vector<std::uint8_t> written;
-  int firstCol = -1;
-  int lastCol = -1;
-
-  bool Empty() const { return !hasRowRecord && pieceCount == 0 && written.empty(); }
-
-  void Cover(int first, int last) {
-    firstCol = firstCol < 0 ? first : std::min(firstCol, first);
-    lastCol = std::max(lastCol, last);
-  }
-};
-
-struct ColumnFormat {
-  std::uint16_t first;
-  std::uint16_t last;
-  std::uint16_t xf;
-};
-
-struct SheetLayout {
-  std::size_t tableBegin = 0;  // byte range of ROW, cell and DBCELL records
-  std::size_t tableEnd = 0;
-  std::size_t indexAt = 0;  // INDEX record, when hasIndex
-  bool hasIndex = false;
-  std::size_t dimensionsAt = 0;
-  bool hasDimensions = false;
-  std::uint16_t defaultRowHeight = 0x00FF;
-  std::vector<ColumnFormat> columns;
-  std::vector<TableRow> rows;  // by row number, up to the last row in the table
-  std::vector<StoredCells> pieces;  // by row, each row's in stored order
-  std::size_t usedRows = 0;
-
-  TableRow& Row(std::uint16_t index) {
-    if (rows.size() <= index) rows.resize(index + 1u);
-    return rows[index];
-  }
-  void Store(std::uint16_t row, std::span<const std::uint8_t> record) {
-    if (!pieces.empty() && pieces.back().row == row &&
-        pieces.back().bytes.data() + pieces.back().bytes.size() == record.data()) {
-      pieces.back().bytes = {pieces.back().bytes.data(), pieces.back().bytes.size() + record.size()};
-    } else {
-      pieces.push_back({row, record});
-    }
-  }
-  // Once every piece is stored: gives each row its run of pieces.
-  void IndexPieces() {
-    auto byRow = [](const StoredCells& a, const StoredCells& b) { return a.row < b.row; };
-    if (!std::is_sorted(pieces.begin(), pieces.end(), byRow)) {
-      std::stable_sort(pieces.begin(), pieces.end(), byRow);
-    }
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-      TableRow& row = rows[pieces[i].row];
-      if (row.pieceCount == 0) row.firstPiece = i;
-      ++row.pieceCount;
-    }
-  }
-  std::span<const StoredCells> PiecesOf(const TableRow& row) const {
-    return std::span(pieces).subspan(row.firstPiece, row.pieceCount);
-  }
-  void AppendCells(const TableRow& row, std::vector<std::uint8_t>& out) const {
-    for (const StoredCells& piece : PiecesOf(row)) {
-      out.insert(out.end(), piece.bytes.begin(), piece.bytes.end());
-    }
-    out.insert(out.end(), row.written.begin(), row.written.end());
-  }
-};
-
-void ReadLayoutRecord(const RecordView& r, SheetLayout& layout) {
-  ByteReader in(r.data);
-  switch (r.type) {
-    case rec::kIndex:
-      if (!layout.hasIndex) layout.indexAt = r.offset;
-      layout.hasIndex = true;
-      break;
-    case rec::kDimensions:
-      layout.dimensionsAt = r.offset;
-      layout.hasDimensions = true;
-      break;
-    case rec::kDefaultRowHeight:
-      in.Skip(2);
-      layout.defaultRowHeight = in.U16();
-      break;
-    case rec::kColInfo: {
-      ColumnFormat c;
-      c.first = in.U16();
-      c.last = in.U16();
-      in.Skip(2);
-      c.xf = in.U16();
-      layout.columns.push_back(c);
-      break;
-    }
-    default:
-      break;
-  }
-}
-
-SheetLayout ReadLayout(std::span<const std::uint8_t> sheet) {
-  SheetLayout layout;
-  // Room for every row a sheet can have, so that rows never move as the
-  // table grows; only the rows in use are touched.
-  layout.rows.reserve(kMaxRows);
-  TopLevelRecords records(sheet);
-  enum { Before, Inside, After } state = Before;
-  // Row of the last cell, for attached records, or -1.
-  int current = -1;
-  RecordView r;
-  while (records.Next(r)) {
-    Placement placement = PlacementOf(r.type);
-    if (placement == Placement::Other || (placement == Placement::Attached && current < 0)) {
-      if (state == Inside) {
-        state = After;
-        layout.tableEnd = r.offset;
-      }
-      current = -1;
-      if (placement == Placement::Attached && r.type != rec::kContinue)
-        throw FormatError(kUnsafeTable);
-      ReadLayoutRecord(r, layout);
-      continue;
-    }
-    if (state == After) throw FormatError(kUnsafeTable);
-    if (state == Before) {
-      // The table is rebuilt after DIMENSIONS; it must already lie there.
-      if (!layout.hasDimensions) throw FormatError(kUnsafeTable);
-      state = Inside;
-      layout.tableBegin = r.offset;
-    }
-    if (placement == Placement::RowHead) {
-      if (r.data.size() != kRowRecordSize - 4) throw FormatError(kUnsafeTable);
-      TableRow& row = layout.Row(GetU16(r.data, 0));
-      if (row.hasRowRecord) throw FormatError(kUnsafeTable);
-      auto whole = WholeRecord(sheet, r);
-      std::copy(whole.begin(), whole.end(), row.rowRecord.begin());
-      row.hasRowRecord = true;
-      current = -1;
-    } else if (placement == Placement::Cell) {
-      CellSpan span = DescribeCell(r);
-      current = span.row;
-      TableRow& row = layout.Row(span.row);
-      row.Cover(span.firstCol, span.lastCol);
-      layout.Store(span.row, WholeRecord(sheet, r));
-      if (span.hasValue) layout.usedRows = std::max<std::size_t>(layout.usedRows, span.row + 1u);
-    } else if (placement == Placement::Attached) {
-      layout.Store(static_cast<std::uint16_t>(current), WholeRecord(sheet, r));
-    } else {
-      current = -1;  // DBCELL: rebuilt
-    }
-  }
-  if (state == Inside) layout.tableEnd = records.Eof().offset;
-  layout.IndexPieces();
-  if (!layout.hasDimensions) throw FormatError(kUnsafeTable);
-  if (state == Before) {
-    RecordCursor at(sheet, layout.dimensionsAt);
-    layout.tableBegin = layout.tableEnd = at.Next().End();
-  }
-  return layout;
 }
 
 // The formatted blanks of a row that holds no values, by column.
@@ -335,12 +160,14 @@ void FillRow(std::uint16_t index, const Row& values, SheetLayout& layout, const 
   PutU16(row.rowRecord, 4 + 4, static_cast<std::uint16_t>(row.lastCol + 1));
 }
 
-// Row blocks of up to 32 rows (rows 0-31, 32-63, ...): the ROW records,
-// then the cells row by row, then a DBCELL pointing back at both. Returns
-// where the DBCELL records lie in `out`.
-std::vector<std::size_t> BuildTable(const SheetLayout& layout, std::vector<std::uint8_t>& out) {
+// Row blocks of up to 32 rows (rows 0-31, 32-63, ...) from row `fromRow`
+// on, a block's first: the ROW records, then the cells row by row, then a
+// DBCELL pointing back at both. Returns where the DBCELL records lie in
+// `out`.
+std::vector<std::size_t> BuildTable(const SheetLayout& layout, std::size_t fromRow,
+                                    std::vector<std::uint8_t>& out) {
   std::vector<std::size_t> dbCells;
-  for (std::size_t blockStart = 0; blockStart < layout.rows.size(); blockStart += kRowsPerBlock) {
+  for (std::size_t blockStart = fromRow; blockStart < layout.rows.size(); blockStart += kRowsPerBlock) {
     const std::size_t blockEnd = std::min(blockStart + kRowsPerBlock, layout.rows.size());
     std::array<std::size_t, kRowsPerBlock> members{};
     std::size_t count = 0;
@@ -396,86 +223,163 @@ void PutDimensions(RecordWriter& w, const SheetLayout& layout) {
   w.U16(0).Commit();
 }
 
-// INDEX: rows in the table and where DEFCOLWIDTH and each DBCELL lie,
-// filled into the record reserved at `indexAt`.
-void FillIndex(std::span<std::uint8_t> out, std::size_t indexAt, const SheetLayout& layout,
-               std::size_t defColWidthAt, const std::vector<std::size_t>& dbCells) {
-  std::uint32_t first = 0, end = 0;
-  for (std::size_t index = 0; index < layout.rows.size(); ++index) {
-    if (layout.rows[index].Empty()) continue;
-    if (end == 0) first = static_cast<std::uint32_t>(index);
-    end = static_cast<std::uint32_t>(index + 1);
-  }
-  const std::size_t data = indexAt + kRecordHeaderSize;
-  PutU32(out, data + 4, first);
-  PutU32(out, data + 8, end);
-  PutU32(out, data + 12, static_cast<std::uint32_t>(defColWidthAt));
-  for (std::size_t k = 0; k < dbCells.size(); ++k) {
-    PutU32(out, data + kIndexFixedSize + 4 * k, static_cast<std::uint32_t>(dbCells[k]));
-  }
-}
+// Where the table is cut: what lies before `keepEnd` is carried over as it
+// lies, and the rows from `fromRow` on are written again behind it.
+struct TableCut {
+  std::size_t fromRow = 0;
+  std::size_t keepEnd = 0;
+};
 
-// Blocks holding at least one row, counted as BuildTable lays them out.
-std::size_t CountBlocks(const SheetLayout& layout) {
-  std::size_t blocks = 0;
-  std::size_t last = SIZE_MAX;
+// The rows already in the block that the first new row joins are written
+// again with it; the blocks before it are kept when the table is laid out
+// so that they end, at a DBCELL, before any record of a later row begins.
+// Otherwise the whole table is written again.
+TableCut CutFor(std::span<const std::uint8_t> sheet, const SheetLayout& layout, std::size_t firstNewRow) {
+  const std::size_t fromRow = firstNewRow / kRowsPerBlock * kRowsPerBlock;
+  std::size_t keptEnd = layout.tableBegin;  // of the last record of a kept row
+  std::size_t laterBegin = layout.tableEnd;  // of the first record of a later row
   for (std::size_t index = 0; index < layout.rows.size(); ++index) {
-    if (layout.rows[index].Empty() || index / kRowsPerBlock == last) continue;
-    last = index / kRowsPerBlock;
-    ++blocks;
-  }
-  return blocks;
-}
-
-std::vector<std::uint8_t> RebuildSheet(std::span<const std::uint8_t> sheet,
-                                       const SheetLayout& layout) {
-  std::vector<std::uint8_t> out;
-  out.reserve(sheet.size() + sheet.size() / 8 + 4096);
-  RecordWriter w(out);
-  std::size_t indexAt = 0;
-  std::size_t defColWidthAt = 0;
-  const std::size_t indexSize = kIndexFixedSize + 4 * CountBlocks(layout);
-  auto reserveIndex = [&] {
-    indexAt = w.Position();
-    w.Begin(rec::kIndex).Zeros(indexSize).Commit();
-  };
-  RecordCursor cursor(sheet);
-  while (cursor.Position() < layout.tableBegin) {
-    RecordView r = cursor.Next();
-    if (r.type == rec::kIndex && r.offset == layout.indexAt && layout.hasIndex) {
-      reserveIndex();
-    } else if (r.type == rec::kDimensions && r.offset == layout.dimensionsAt) {
-      PutDimensions(w, layout);
+    const TableRow& row = layout.rows[index];
+    if (row.lastEnd == 0) continue;  // no record in the sheet
+    if (index < fromRow) {
+      keptEnd = std::max(keptEnd, row.lastEnd);
     } else {
-      if (r.type == rec::kDefColWidth) defColWidthAt = out.size();
-      const auto whole = WholeRecord(sheet, r);
-      out.insert(out.end(), whole.begin(), whole.end());
+      laterBegin = std::min(laterBegin, row.firstAt);
     }
-    // Excel looks for INDEX right behind BOF; a sheet without one gets one.
-    if (r.offset == 0 && !layout.hasIndex) reserveIndex();
   }
-  const std::vector<std::size_t> dbCells = BuildTable(layout, out);
-  out.insert(out.end(), sheet.begin() + static_cast<std::ptrdiff_t>(layout.tableEnd), sheet.end());
-  FillIndex(out, indexAt, layout, defColWidthAt, dbCells);
-  return out;
+  if (keptEnd == layout.tableBegin) return {fromRow, layout.tableBegin};
+  for (auto at = layout.dbCells.rbegin(); at != layout.dbCells.rend(); ++at) {
+    RecordCursor cursor(sheet, *at);
+    const std::size_t end = cursor.Next().End();
+    if (end <= laterBegin && end >= keptEnd) return {fromRow, end};
+  }
+  return {0, layout.tableBegin};
 }
+
+// The appended sheet's parts laid end to end: spans into the sheet as it
+// was, and records made anew.
+class PartList {
+ public:
+  explicit PartList(std::span<const std::uint8_t> sheet) : sheet_(sheet) {}
+  // Carries bytes [from, to) of the sheet over.
+  void Keep(std::size_t from, std::size_t to) {
+    if (to <= from) return;
+    kept_.push_back({from, to, size_});
+    Add(sheet_.subspan(from, to - from));
+  }
+  // Adds new bytes; gives where they land and the bytes, to be filled in
+  // later.
+  std::pair<std::size_t, std::vector<std::uint8_t>*> Make(std::vector<std::uint8_t> bytes) {
+    const std::size_t at = size_;
+    made_.push_back(std::move(bytes));
+    Add(made_.back());
+    return {at, &made_.back()};
+  }
+  // Where a byte of a kept part of the sheet now lies.
+  std::size_t Moved(std::size_t at) const {
+    for (const Kept& k : kept_) {
+      if (k.from <= at && at < k.to) return k.landsAt + (at - k.from);
+    }
+    throw std::logic_error("a pointer into a part of the sheet that was not kept");
+  }
+  std::size_t PartCount() const { return parts_.size(); }
+  AppendedSheet Finish(std::size_t indexPart, std::size_t usedBefore) {
+    return {std::move(made_), std::move(parts_), indexPart, usedBefore};
+  }
+
+ private:
+  struct Kept {
+    std::size_t from, to, landsAt;
+  };
+  void Add(std::span<const std::uint8_t> part) {
+    parts_.push_back(part);
+    size_ += part.size();
+  }
+
+  std::span<const std::uint8_t> sheet_;
+  std::list<std::vector<std::uint8_t>> made_;
+  std::vector<std::span<const std::uint8_t>> parts_;
+  std::vector<Kept> kept_;
+  std::size_t size_ = 0;
+};
 
 }  // namespace
 
-AppendedSheet AppendToSheet(std::span<const std::uint8_t> sheet, const std::vector<Row>& rows,
-                            const XfTable& xfs, SharedStrings& sst, std::string_view sheetName) {
+AppendedSheet AppendToSheet(std::span<const std::uint8_t> sheet, SheetLayout layout,
+                            const std::vector<Row>& rows, const XfTable& xfs, SharedStrings& sst,
+                            std::string_view sheetName) {
   if (!Usable(kDefaultCellXf, xfs)) {
     throw FormatError("工作簿中含有无法安全保留的内容：缺少默认的单元格格式");
   }
-  SheetLayout layout = ReadLayout(sheet);
   if (layout.usedRows + rows.size() > kMaxRows) {
     throw FormatError("工作表 " + std::string(sheetName) + " 已达到 65536 行上限");
   }
+  const std::size_t usedBefore = layout.usedRows;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    FillRow(static_cast<std::uint16_t>(layout.usedRows + i), rows[i], layout, xfs, sst);
+    FillRow(static_cast<std::uint16_t>(usedBefore + i), rows[i], layout, xfs, sst);
   }
-  std::size_t usedBefore = layout.usedRows;
-  return {RebuildSheet(sheet, layout), usedBefore};
+  const TableCut cut = CutFor(sheet, layout, usedBefore);
+  std::vector<std::uint8_t> table;
+  const std::vector<std::size_t> newDbCells = BuildTable(layout, cut.fromRow, table);
+  std::vector<std::size_t> keptDbCells;
+  for (std::size_t at : layout.dbCells) {
+    if (at < cut.keepEnd) keptDbCells.push_back(at);
+  }
+
+  // Before the table INDEX and DIMENSIONS are made anew, the rest is kept;
+  // a sheet without INDEX gets one behind BOF, where Excel looks for it.
+  std::vector<std::uint8_t> index;
+  RecordWriter(index).Begin(rec::kIndex).Zeros(kIndexFixedSize + 4 * (keptDbCells.size() + newDbCells.size())).Commit();
+  std::vector<std::uint8_t> dimensions;
+  RecordWriter dimensionsWriter(dimensions);
+  PutDimensions(dimensionsWriter, layout);
+  struct Replaced {
+    std::size_t at, end;
+    std::vector<std::uint8_t>* bytes;
+  };
+  auto recordEnd = [&](std::size_t at) { return RecordCursor(sheet, at).Next().End(); };
+  const std::size_t bofEnd = recordEnd(0);
+  std::vector<Replaced> replaced = {
+      {layout.hasIndex ? layout.indexAt : bofEnd, layout.hasIndex ? recordEnd(layout.indexAt) : bofEnd, &index},
+      {layout.dimensionsAt, recordEnd(layout.dimensionsAt), &dimensions}};
+  if (replaced[1].at < replaced[0].at) std::swap(replaced[0], replaced[1]);
+
+  PartList parts(sheet);
+  std::size_t kept = 0;
+  std::vector<std::uint8_t>* indexRecord = nullptr;
+  std::size_t indexPart = 0;
+  for (const Replaced& r : replaced) {
+    parts.Keep(kept, r.at);
+    const bool isIndex = r.bytes == &index;
+    if (isIndex) indexPart = parts.PartCount();
+    std::vector<std::uint8_t>* made = parts.Make(std::move(*r.bytes)).second;
+    if (isIndex) indexRecord = made;
+    kept = r.end;
+  }
+  parts.Keep(kept, cut.keepEnd);
+  const std::size_t tableAt = parts.Make(std::move(table)).first;
+  parts.Keep(layout.tableEnd, sheet.size());
+
+  std::uint32_t first = 0, end = 0;
+  for (std::size_t row = 0; row < layout.rows.size(); ++row) {
+    if (layout.rows[row].Empty()) continue;
+    if (end == 0) first = static_cast<std::uint32_t>(row);
+    end = static_cast<std::uint32_t>(row + 1);
+  }
+  const std::size_t data = kRecordHeaderSize;
+  PutU32(*indexRecord, data + 4, first);
+  PutU32(*indexRecord, data + 8, end);
+  if (layout.defColWidthAt) {
+    PutU32(*indexRecord, data + 12, static_cast<std::uint32_t>(parts.Moved(*layout.defColWidthAt)));
+  }
+  std::size_t slot = data + kIndexFixedSize;
+  for (std::size_t at : keptDbCells) {
+    PutU32(*indexRecord, std::exchange(slot, slot + 4), static_cast<std::uint32_t>(parts.Moved(at)));
+  }
+  for (std::size_t at : newDbCells) {
+    PutU32(*indexRecord, std::exchange(slot, slot + 4), static_cast<std::uint32_t>(tableAt + at));
+  }
+  return parts.Finish(indexPart, usedBefore);
 }
 
 }  // namespace xls

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <map>
 
-#include "store/xls/sheet_records.h"
+#include "store/xls/sheet_layout.h"
 #include "store/xls/text.h"
 #include "store/xls/worksheet.h"
 
@@ -65,8 +65,8 @@ class CellGrid {
 };
 
 // The data of a record and of the CONTINUE records right behind it.
-std::vector<std::span<const std::uint8_t>> WithContinues(const RecordView& first,
-                                                         TopLevelRecords records) {
+template <class Records>
+std::vector<std::span<const std::uint8_t>> WithContinues(const RecordView& first, Records records) {
   std::vector<std::span<const std::uint8_t>> chunks{first.data};
   RecordView next;
   while (records.Next(next) && next.type == rec::kContinue) chunks.push_back(next.data);
@@ -108,27 +108,28 @@ std::size_t SubstreamLength(std::span<const std::uint8_t> stream, std::size_t be
   return records.Eof().End();
 }
 
+std::vector<std::uint8_t> ShiftedIndex(std::span<const std::uint8_t> record, std::size_t shift) {
+  std::vector<std::uint8_t> placed(record.begin(), record.end());
+  std::span<std::uint8_t> data = std::span(placed).subspan(kRecordHeaderSize);
+  if (data.size() < kIndexFixedSize || data.size() % 4 != 0) {
+    throw FormatError("工作簿中含有无法安全保留的内容：工作表索引记录无法更新");
+  }
+  // File pointers are 32-bit; a stream past 4 GiB cannot be described.
+  for (std::size_t at = 12; at < data.size(); at += 4) {
+    std::uint32_t old = GetU32(data, at);
+    if (at == 12 && old == 0) continue;  // no DEFCOLWIDTH pointer
+    PutU32(data, at, old + static_cast<std::uint32_t>(shift));
+  }
+  return placed;
+}
+
 std::optional<PlacedIndex> PlaceIndex(std::span<const std::uint8_t> bytes,
                                       std::size_t basePosition, std::size_t position) {
   TopLevelRecords records(bytes);
   RecordView r;
   while (records.Next(r)) {
     if (r.type != rec::kIndex) continue;
-    if (r.data.size() < kIndexFixedSize || r.data.size() % 4 != 0) {
-      throw FormatError("工作簿中含有无法安全保留的内容：工作表索引记录无法更新");
-    }
-    PlacedIndex placed{r.offset, {}};
-    auto whole = WholeRecord(bytes, r);
-    placed.record.assign(whole.begin(), whole.end());
-    // File pointers are 32-bit; a stream past 4 GiB cannot be described.
-    auto shift = static_cast<std::uint32_t>(position - basePosition);
-    std::span<std::uint8_t> data = std::span(placed.record).subspan(4);
-    for (std::size_t at = 12; at < data.size(); at += 4) {
-      std::uint32_t old = GetU32(data, at);
-      if (at == 12 && old == 0) continue;  // no DEFCOLWIDTH pointer
-      PutU32(data, at, old + shift);
-    }
-    return placed;
+    return PlacedIndex{r.offset, ShiftedIndex(WholeRecord(bytes, r), position - basePosition)};
   }
   return std::nullopt;
 }
@@ -140,10 +141,12 @@ bool IsWorksheet(std::span<const std::uint8_t> bytes) {
   return version == kBiff8 && bof.U16() == kWorksheetType;
 }
 
-std::vector<Row> ReadCells(std::span<const std::uint8_t> sheet, const SharedStrings& sst,
-                           std::size_t first, std::size_t rowCount) {
-  CellGrid grid(first, rowCount, sheet.size());
-  TopLevelRecords records(sheet);
+namespace {
+
+// The cells of the records into the grid; `records` gives them in order
+// as a sheet holds them, each formula before its STRING.
+template <class Records>
+std::vector<Row> ReadCellRecords(Records records, const SharedStrings& sst, CellGrid grid) {
   std::optional<std::pair<std::uint16_t, std::uint16_t>> pendingText;  // formula awaiting STRING
   RecordView r;
   while (records.Next(r)) {
@@ -209,6 +212,41 @@ std::vector<Row> ReadCells(std::span<const std::uint8_t> sheet, const SharedStri
     }
   }
   return grid.Take();
+}
+
+// The records of one row of a sheet's table, piece after piece.
+class RowRecords {
+ public:
+  explicit RowRecords(std::span<const StoredCells> pieces) : pieces_(pieces), cursor_({}) {}
+  bool Next(RecordView& out) {
+    while (cursor_.AtEnd()) {
+      if (next_ == pieces_.size()) return false;
+      cursor_ = RecordCursor(pieces_[next_++].bytes);
+    }
+    out = cursor_.Next();
+    return true;
+  }
+
+ private:
+  std::span<const StoredCells> pieces_;
+  std::size_t next_ = 0;
+  RecordCursor cursor_;
+};
+
+}  // namespace
+
+std::vector<Row> ReadCells(std::span<const std::uint8_t> sheet, const SharedStrings& sst,
+                           std::size_t first, std::size_t rowCount) {
+  return ReadCellRecords(TopLevelRecords(sheet), sst, CellGrid(first, rowCount, sheet.size()));
+}
+
+Row ReadTableRow(const SheetLayout& layout, std::size_t index, const SharedStrings& sst) {
+  if (index >= layout.rows.size()) return {};
+  const std::span<const StoredCells> pieces = layout.PiecesOf(layout.rows[index]);
+  std::size_t bytes = 0;
+  for (const StoredCells& piece : pieces) bytes += piece.bytes.size();
+  std::vector<Row> rows = ReadCellRecords(RowRecords(pieces), sst, CellGrid(index, 1, bytes));
+  return rows.empty() ? Row{} : std::move(rows.front());
 }
 
 std::size_t CountUsedRows(std::span<const std::uint8_t> sheet) {
