@@ -300,8 +300,8 @@ struct CDatabase::Impl {
 
   xls::Workbook& Decoded() {
     if (!decoded) {
-      const std::vector<std::uint8_t> bytes = ReadWholeFile();
-      decoded = Decoding([&] { return xls::Workbook::Parse(bytes); });
+      std::vector<std::uint8_t> bytes = ReadWholeFile();
+      decoded = Decoding([&] { return xls::Workbook::Parse(std::move(bytes)); });
     }
     return *decoded;
   }

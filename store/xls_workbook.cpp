@@ -91,8 +91,12 @@ std::u16string CheckedSheetName(std::string_view name) {
 }  // namespace
 
 struct Workbook::Impl {
+  std::vector<std::uint8_t> file;  // the bytes read
   CompoundEntry container;  // the Workbook stream's own data is left empty
-  std::vector<std::uint8_t> stream;  // the Workbook stream as read
+  // The Workbook stream as read: where it lies in the file when it lies in
+  // one piece there, or else the copy that libgsf gave.
+  std::span<const std::uint8_t> stream;
+  std::vector<std::uint8_t> streamCopy;
   Globals globals;
   std::vector<Sheet> sheets;  // in the order of their BOUNDSHEET records
 
@@ -156,10 +160,15 @@ Workbook Workbook::New() {
 }
 
 Workbook Workbook::Parse(std::span<const std::uint8_t> fileBytes) {
+  return Parse(std::vector<std::uint8_t>(fileBytes.begin(), fileBytes.end()));
+}
+
+Workbook Workbook::Parse(std::vector<std::uint8_t>&& fileBytes) {
   if (fileBytes.empty()) throw FormatError("文件为空，不是 Excel 97-2003 工作簿");
   Workbook book;
   Impl& impl = *book.impl_;
-  impl.container = ReadCompoundFile(fileBytes);
+  impl.file = std::move(fileBytes);
+  impl.container = ReadCompoundFile(impl.file, kWorkbookStream);
   bool hasBiff5 = std::any_of(
       impl.container.children.begin(), impl.container.children.end(),
       [](const CompoundEntry& e) { return !e.storage && SameName(e.name, kBiff5Stream); });
@@ -170,8 +179,14 @@ Workbook Workbook::Parse(std::span<const std::uint8_t> fileBytes) {
   // A second, older copy of the workbook would go stale on the first append.
   if (hasBiff5) throw FormatError("工作簿中含有无法安全保留的内容：Excel 5.0/95 格式的副本");
 
-  impl.stream = std::move(entry->data);
+  if (!entry->inPlace.empty()) {
+    impl.stream = entry->inPlace;
+  } else {
+    impl.streamCopy = std::move(entry->data);
+    impl.stream = impl.streamCopy;
+  }
   entry->data.clear();
+  entry->inPlace = {};
   std::span<const std::uint8_t> stream = impl.stream;
   std::size_t globalsEnd = 0;
   impl.globals = ParseGlobals(stream, globalsEnd);

@@ -28,6 +28,9 @@ class Workbook {
   static Workbook New();
   // Reads a whole .xls file's bytes. Throws FormatError.
   static Workbook Parse(std::span<const std::uint8_t> fileBytes);
+  // The same, keeping the bytes: the sheets are read where they lie in
+  // them, not copied.
+  static Workbook Parse(std::vector<std::uint8_t>&& fileBytes);
   // The names of the sheets of the workbook file at that path, read from
   // its globals and nothing else: far cheaper than Parse on a large file.
   // Nothing when that is not enough to tell; Parse then gives the sheets or

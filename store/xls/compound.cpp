@@ -33,6 +33,19 @@ const char* const kWriteFailed = "无法生成工作簿文件";
 constexpr int kMaxDepth = 32;
 constexpr std::size_t kCopyChunk = 64 * 1024;
 
+// libgsf files the siblings of the root entry under no storage and leaks
+// them. No valid compound file has any, and its first directory entry is
+// the root storage; a file that breaks this is refused before libgsf reads it.
+constexpr std::size_t kHeaderSize = 512;
+constexpr std::size_t kEntrySize = 128;
+
+unsigned U16(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<unsigned>(b[at] | b[at + 1] << 8);
+}
+std::uint32_t U32(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::uint32_t>(U16(b, at) | U16(b, at + 2) << 16);
+}
+
 struct Unref {
   void operator()(void* object) const { g_object_unref(object); }
 };
@@ -51,7 +64,120 @@ void ReadStream(GsfInput* input, std::size_t limit, CompoundEntry& entry) {
   }
 }
 
-void ReadStorage(GsfInfile* storage, std::size_t limit, int depth, CompoundEntry& entry) {
+// The named stream of the root storage, found through the file's own
+// tables.
+struct InPlace {
+  std::u16string name;
+  std::optional<std::span<const std::uint8_t>> bytes;
+};
+
+constexpr std::uint32_t kLastRegularSector = 0xFFFFFFF9;
+constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
+constexpr std::uint8_t kStreamEntry = 2;
+
+// Where a root stream lies in the file when its sectors follow one another
+// in order, as they do in the files libgsf writes: it is then used where it
+// lies instead of being copied. Nothing for every other case, which the
+// copy serves.
+std::optional<std::span<const std::uint8_t>> ContiguousRootStream(std::span<const std::uint8_t> file,
+                                                                  std::u16string_view name) {
+  if (file.size() < kHeaderSize) return std::nullopt;
+  const unsigned shift = U16(file, 0x1E);
+  if (shift != 9 && shift != 12) return std::nullopt;
+  const std::size_t sectorSize = std::size_t{1} << shift;
+  const std::size_t sectors = file.size() / sectorSize;
+  auto sectorAt = [&](std::uint32_t sector) -> std::optional<std::size_t> {
+    if (sector > kLastRegularSector) return std::nullopt;
+    const std::size_t at = (std::size_t{sector} + 1) << shift;
+    if (at + sectorSize > file.size()) return std::nullopt;
+    return at;
+  };
+  // The sectors of the allocation table: 109 listed in the header, the
+  // rest in a chain of further list sectors.
+  const std::uint32_t fatCount = U32(file, 0x2C);
+  if (fatCount > sectors) return std::nullopt;
+  std::vector<std::uint32_t> fat;
+  for (std::uint32_t i = 0; i < std::min<std::uint32_t>(fatCount, 109); ++i) fat.push_back(U32(file, 0x4C + 4 * i));
+  std::uint32_t more = U32(file, 0x44);
+  for (std::size_t hops = 0; fat.size() < fatCount && hops <= sectors; ++hops) {
+    const std::optional<std::size_t> at = sectorAt(more);
+    if (!at) return std::nullopt;
+    for (std::size_t k = 0; k + 1 < sectorSize / 4 && fat.size() < fatCount; ++k) fat.push_back(U32(file, *at + 4 * k));
+    more = U32(file, *at + sectorSize - 4);
+  }
+  if (fat.size() != fatCount) return std::nullopt;
+  const std::size_t perSector = sectorSize / 4;
+  auto next = [&](std::uint32_t sector) -> std::optional<std::uint32_t> {
+    if (sector / perSector >= fat.size()) return std::nullopt;
+    const std::optional<std::size_t> at = sectorAt(fat[sector / perSector]);
+    if (!at) return std::nullopt;
+    return U32(file, *at + 4 * (sector % perSector));
+  };
+  std::vector<std::size_t> directory;
+  for (std::uint32_t sector = U32(file, 0x30); sector != kEndOfChain;) {
+    const std::optional<std::size_t> at = sectorAt(sector);
+    const std::optional<std::uint32_t> following = next(sector);
+    if (!at || !following || directory.size() >= sectors) return std::nullopt;
+    directory.push_back(*at);
+    sector = *following;
+  }
+  const std::size_t entriesPerSector = sectorSize / kEntrySize;
+  auto entryAt = [&](std::uint32_t id) -> std::optional<std::span<const std::uint8_t>> {
+    if (id / entriesPerSector >= directory.size()) return std::nullopt;
+    return file.subspan(directory[id / entriesPerSector] + kEntrySize * (id % entriesPerSector), kEntrySize);
+  };
+  const std::optional<std::span<const std::uint8_t>> root = entryAt(0);
+  if (!root) return std::nullopt;
+  // The root's children form a tree through their left and right links.
+  std::vector<std::uint32_t> pending = {U32(*root, 0x4C)};
+  std::optional<std::span<const std::uint8_t>> found;
+  for (std::size_t visits = 0; !pending.empty() && visits <= directory.size() * entriesPerSector; ++visits) {
+    const std::uint32_t id = pending.back();
+    pending.pop_back();
+    const std::optional<std::span<const std::uint8_t>> e = id <= kLastRegularSector ? entryAt(id) : std::nullopt;
+    if (!e) continue;
+    const std::size_t nameBytes = std::min<std::size_t>(U16(*e, 0x40), 64);
+    std::u16string entryName;
+    for (std::size_t k = 0; k + 1 < nameBytes; k += 2) {
+      const auto c = static_cast<char16_t>(U16(*e, k));
+      if (c == 0) break;
+      entryName.push_back(c);
+    }
+    if ((*e)[0x42] == kStreamEntry && EqualsIgnoringAsciiCase(entryName, name)) {
+      if (found) return std::nullopt;  // two of that name: leave it to libgsf
+      found = e;
+    }
+    pending.push_back(U32(*e, 0x44));
+    pending.push_back(U32(*e, 0x48));
+  }
+  if (!found) return std::nullopt;
+  const std::uint32_t start = U32(*found, 0x74);
+  const std::uint64_t size = U32(*found, 0x78) | (shift == 12 ? std::uint64_t{U32(*found, 0x7C)} << 32 : 0);
+  if (size < U32(file, 0x38) || size == 0) return std::nullopt;  // in the mini stream
+  const std::size_t count = static_cast<std::size_t>((size + sectorSize - 1) / sectorSize);
+  if (count > sectors) return std::nullopt;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::optional<std::uint32_t> following = next(static_cast<std::uint32_t>(start + k));
+    const std::uint32_t wanted = k + 1 == count ? kEndOfChain : static_cast<std::uint32_t>(start + k + 1);
+    if (!following || *following != wanted) return std::nullopt;
+  }
+  const std::optional<std::size_t> at = sectorAt(start);
+  if (!at || *at + size > file.size()) return std::nullopt;
+  return file.subspan(*at, static_cast<std::size_t>(size));
+}
+
+// A stream libgsf finds at that place with the bytes given, as far as a
+// look at its first bytes can tell.
+bool SameStream(GsfInput* input, std::span<const std::uint8_t> bytes) {
+  if (gsf_input_size(input) != static_cast<gsf_off_t>(bytes.size())) return false;
+  std::array<std::uint8_t, 4096> head{};
+  const std::size_t n = std::min(head.size(), bytes.size());
+  if (!gsf_input_read(input, n, head.data())) return false;
+  return std::equal(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(n), bytes.begin());
+}
+
+void ReadStorage(GsfInfile* storage, std::size_t limit, int depth, CompoundEntry& entry,
+                 const InPlace* inPlace = nullptr) {
   if (depth > kMaxDepth) throw FormatError(kDamagedCompound);
   entry.storage = true;
   gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(storage), entry.classId.data());
@@ -64,6 +190,9 @@ void ReadStorage(GsfInfile* storage, std::size_t limit, int depth, CompoundEntry
     sub.name = name;
     if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0) {
       ReadStorage(GSF_INFILE(child.get()), limit, depth + 1, sub);
+    } else if (inPlace && inPlace->bytes && EqualsIgnoringAsciiCase(Utf8ToUtf16(name), inPlace->name) &&
+               SameStream(child.get(), *inPlace->bytes)) {
+      sub.inPlace = *inPlace->bytes;
     } else {
       ReadStream(child.get(), limit, sub);
     }
@@ -166,19 +295,6 @@ void WriteStorage(GsfOutfile* storage, const CompoundEntry& entry) {
   }
 }
 
-// libgsf files the siblings of the root entry under no storage and leaks
-// them. No valid compound file has any, and its first directory entry is
-// the root storage; a file that breaks this is refused before libgsf reads it.
-constexpr std::size_t kHeaderSize = 512;
-constexpr std::size_t kEntrySize = 128;
-
-unsigned U16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<unsigned>(b[at] | b[at + 1] << 8);
-}
-std::uint32_t U32(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint32_t>(U16(b, at) | U16(b, at + 2) << 16);
-}
-
 // Where the root directory entry lies, from the header; nothing when libgsf
 // refuses such a header anyway.
 std::optional<std::uint64_t> RootEntryOffset(std::span<const std::uint8_t> header) {
@@ -248,7 +364,7 @@ std::optional<std::vector<std::uint8_t>> StreamHead(GsfInput* input, std::string
 
 }  // namespace
 
-CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes) {
+CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes, std::string_view inPlaceStream) {
   if (RootEntryMalformed(bytes)) throw FormatError(kDamagedCompound);
   GsfPtr<GsfInput> input(
       gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE));
@@ -259,8 +375,10 @@ CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes) {
   if (!root) throw FormatError(kNotCompound);
   CompoundEntry entry;
   entry.name = "Root Entry";
+  InPlace inPlace{Utf8ToUtf16(inPlaceStream), std::nullopt};
+  if (!inPlaceStream.empty()) inPlace.bytes = ContiguousRootStream(bytes, inPlace.name);
   // No stream can be larger than the file that holds it.
-  ReadStorage(root.get(), bytes.size(), 0, entry);
+  ReadStorage(root.get(), bytes.size(), 0, entry, &inPlace);
   return entry;
 }
 

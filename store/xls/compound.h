@@ -18,13 +18,17 @@ struct CompoundEntry {
   bool storage = false;
   std::array<std::uint8_t, 16> classId{};  // storages only
   std::vector<std::uint8_t> data;          // streams only
+  // Instead of data, a stream used where it lies in the bytes read.
+  std::span<const std::uint8_t> inPlace;
   // Written after data, for a stream handed over in parts; never read.
   std::vector<std::span<const std::uint8_t>> pieces;
   std::vector<CompoundEntry> children;     // storages only
 };
 
 // The root storage. Throws FormatError when the bytes are no compound file.
-CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes);
+// The root stream named `inPlaceStream` is not copied when it lies in the
+// bytes in one piece: its entry then spans the bytes, which must outlive it.
+CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes, std::string_view inPlaceStream = {});
 // The leading records of the named stream of the root of the compound file
 // at that path, up to and including the first record of type lastType, read
 // without reading the rest of the file. Nothing when there is no such

@@ -499,3 +499,32 @@ TEST(XlsRecordWriter, LongDataGoesOnInContinueRecords) {
     EXPECT_EQ(joined, want);
   }
 }
+
+// A Workbook stream whose sectors follow one another is used where it lies
+// in the file; it must be exactly the stream libgsf reads, and a stream too
+// small for full sectors is copied instead.
+TEST(XlsCompound, StreamReadInPlaceIsTheStreamLibgsfReads) {
+  const Bytes big = ExperimentBook(3000).Serialize();
+  Bytes small(100);
+  for (std::size_t i = 0; i < small.size(); ++i) small[i] = static_cast<std::uint8_t>(i);
+  struct Case {
+    const char* name;
+    Bytes file;
+    bool inPlace;
+  } cases[] = {
+      {"written by the codec", big, true},
+      {"empty workbook", ExperimentBook(0).Serialize(), true},
+      {"in the mini stream", CompoundWith("Workbook", small), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const xls::CompoundEntry copied = xls::ReadCompoundFile(c.file);
+    const xls::CompoundEntry placed = xls::ReadCompoundFile(c.file, "Workbook");
+    ASSERT_EQ(copied.children.size(), placed.children.size());
+    const xls::CompoundEntry& want = copied.children.front();
+    const xls::CompoundEntry& got = placed.children.front();
+    EXPECT_EQ(!got.inPlace.empty(), c.inPlace);
+    const Bytes gotBytes = got.inPlace.empty() ? got.data : Bytes(got.inPlace.begin(), got.inPlace.end());
+    EXPECT_EQ(gotBytes, want.data);
+  }
+}
