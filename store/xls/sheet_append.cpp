@@ -239,12 +239,12 @@ TableCut CutFor(std::span<const std::uint8_t> sheet, const SheetLayout& layout, 
   std::size_t keptEnd = layout.tableBegin;  // of the last record of a kept row
   std::size_t laterBegin = layout.tableEnd;  // of the first record of a later row
   for (std::size_t index = 0; index < layout.rows.size(); ++index) {
-    const TableRow& row = layout.rows[index];
-    if (row.lastEnd == 0) continue;  // no record in the sheet
+    const auto extent = layout.Extent(layout.rows[index], sheet);
+    if (!extent) continue;  // no record in the sheet
     if (index < fromRow) {
-      keptEnd = std::max(keptEnd, row.lastEnd);
+      keptEnd = std::max(keptEnd, extent->second);
     } else {
-      laterBegin = std::min(laterBegin, row.firstAt);
+      laterBegin = std::min(laterBegin, extent->first);
     }
   }
   if (keptEnd == layout.tableBegin) return {fromRow, layout.tableBegin};
@@ -315,10 +315,12 @@ AppendedSheet AppendToSheet(std::span<const std::uint8_t> sheet, SheetLayout lay
     throw FormatError("工作表 " + std::string(sheetName) + " 已达到 65536 行上限");
   }
   const std::size_t usedBefore = layout.usedRows;
+  // From the sheet as it lies, before the new rows take the place of what
+  // their rows held.
+  const TableCut cut = CutFor(sheet, layout, usedBefore);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     FillRow(static_cast<std::uint16_t>(usedBefore + i), rows[i], layout, xfs, sst);
   }
-  const TableCut cut = CutFor(sheet, layout, usedBefore);
   std::vector<std::uint8_t> table;
   const std::vector<std::size_t> newDbCells = BuildTable(layout, cut.fromRow, table);
   std::vector<std::size_t> keptDbCells;

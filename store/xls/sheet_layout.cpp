@@ -49,6 +49,7 @@ SheetLayout ScanSheet(std::span<const std::uint8_t> sheet) {
   enum { Before, Inside, After } state = Before;
   // Row of the last cell, for attached records, or -1.
   int current = -1;
+  TableRow* currentRow = nullptr;  // rows never move: room for all is reserved
   RecordView r;
   while (records.Next(r)) {
     Placement placement = PlacementOf(r.type);
@@ -77,18 +78,18 @@ SheetLayout ScanSheet(std::span<const std::uint8_t> sheet) {
       auto whole = WholeRecord(sheet, r);
       std::copy(whole.begin(), whole.end(), row.rowRecord.begin());
       row.hasRowRecord = true;
-      row.Place(r);
+      row.rowRecordAt = r.offset;
       current = -1;
     } else if (placement == Placement::Cell) {
-      CellSpan span = DescribeCell(r);
-      current = span.row;
-      TableRow& row = layout.Row(span.row);
-      row.Cover(span.firstCol, span.lastCol);
-      row.Place(r);
+      const CellSpan span = DescribeCell(r);
+      if (span.row != current) {
+        current = span.row;
+        currentRow = &layout.Row(span.row);
+      }
+      currentRow->Cover(span.firstCol, span.lastCol);
       layout.Store(span.row, WholeRecord(sheet, r));
       if (span.hasValue) layout.usedRows = std::max<std::size_t>(layout.usedRows, span.row + 1u);
     } else if (placement == Placement::Attached) {
-      layout.rows[static_cast<std::size_t>(current)].Place(r);
       layout.Store(static_cast<std::uint16_t>(current), WholeRecord(sheet, r));
     } else {
       current = -1;

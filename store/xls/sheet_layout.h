@@ -37,16 +37,11 @@ struct TableRow {
   std::vector<std::uint8_t> written;
   int firstCol = -1;
   int lastCol = -1;
-  // Where its first record starts and its last one ends in the sheet.
-  std::size_t firstAt = SIZE_MAX;
-  std::size_t lastEnd = 0;
+  // Where its ROW record lies in the sheet, when it has one there.
+  std::size_t rowRecordAt = SIZE_MAX;
 
   bool Empty() const { return !hasRowRecord && pieceCount == 0 && written.empty(); }
 
-  void Place(const RecordView& r) {
-    firstAt = std::min(firstAt, r.offset);
-    lastEnd = std::max(lastEnd, r.End());
-  }
   void Cover(int first, int last) {
     firstCol = firstCol < 0 ? first : std::min(firstCol, first);
     lastCol = std::max(lastCol, last);
@@ -97,6 +92,20 @@ struct SheetLayout {
       if (row.pieceCount == 0) row.firstPiece = i;
       ++row.pieceCount;
     }
+  }
+  // Where the row's first record starts and its last one ends in `sheet`;
+  // nothing when the sheet holds none of it.
+  std::optional<std::pair<std::size_t, std::size_t>> Extent(const TableRow& row,
+                                                            std::span<const std::uint8_t> sheet) const {
+    std::size_t first = SIZE_MAX, end = 0;
+    if (row.rowRecordAt != SIZE_MAX) first = row.rowRecordAt, end = row.rowRecordAt + kRowRecordSize;
+    for (const StoredCells& piece : PiecesOf(row)) {
+      const auto at = static_cast<std::size_t>(piece.bytes.data() - sheet.data());
+      first = std::min(first, at);
+      end = std::max(end, at + piece.bytes.size());
+    }
+    if (end == 0) return std::nullopt;
+    return std::pair{first, end};
   }
   std::span<const StoredCells> PiecesOf(const TableRow& row) const {
     return std::span(pieces).subspan(row.firstPiece, row.pieceCount);

@@ -101,11 +101,14 @@ struct CellSpan {
   bool hasValue = false;
 };
 
+// Inline and plain: a sheet holds millions of cell records, and every walk
+// describes each.
 inline CellSpan DescribeCell(const RecordView& r) {
-  ByteReader in(r.data);
+  if (r.data.size() < 4) throw FormatError(kDamaged);
+  const std::uint8_t* d = r.data.data();
   CellSpan span;
-  span.row = in.U16();
-  span.firstCol = span.lastCol = in.U16();
+  span.row = static_cast<std::uint16_t>(d[0] | d[1] << 8);
+  span.firstCol = span.lastCol = static_cast<std::uint16_t>(d[2] | d[3] << 8);
   span.hasValue = r.type != rec::kBlank && r.type != rec::kMulBlank;
   if (r.type == rec::kMulRk || r.type == rec::kMulBlank) {
     std::size_t itemSize = r.type == rec::kMulRk ? 6 : 2;
