@@ -314,6 +314,10 @@ AppendedSheet AppendToSheet(std::span<const std::uint8_t> sheet, SheetLayout lay
   if (layout.usedRows + rows.size() > kMaxRows) {
     throw FormatError("工作表 " + std::string(sheetName) + " 已达到 65536 行上限");
   }
+  // INDEX is rewritten where it lies, which must be before the table.
+  if (layout.hasIndex && layout.indexAt >= layout.tableBegin) {
+    throw FormatError("工作簿中含有无法安全保留的内容：工作表的索引记录位于单元格之后");
+  }
   const std::size_t usedBefore = layout.usedRows;
   // From the sheet as it lies, before the new rows take the place of what
   // their rows held.
