@@ -480,6 +480,28 @@ TEST_F(Interop, CreatedWorkbooksShowWholeHeadersAndStoredDecimals) {
   }
 }
 
+// A table created in a workbook someone else saved gets its widths and
+// number formats added to that workbook's own; the other sheets keep theirs.
+TEST_F(Interop, TableCreatedInAnotherWorkbookGetsItsFormats) {
+  if (!Installed("soffice")) GTEST_SKIP() << "soffice is not installed";
+  Output made = Soffice("--convert-to 'xls:MS Excel 97' --outdir " + Quote(dir_) + " " +
+                        Quote(fs::path(QUORVEL_XLS_TEST_DATA) / "preserve.fods"));
+  ASSERT_EQ(made.status, 0) << made.text;
+  const fs::path original = dir_ / "preserve.xls";
+  const fs::path grown = dir_ / "grown.xls";
+  Workbook book = Workbook::Parse(ReadFile(original));
+  book.AddSheet("runs", {CellValue::Text("参数"), CellValue::Text("土壤渗透率")}, {"", "0.000000"});
+  book.AppendRows("runs", {{CellValue::Text("第1次计算"), CellValue::Number(1.5)}});
+  WriteFile(grown, book.Serialize());
+
+  auto before = LibreOfficeCsv(original, true);
+  auto after = LibreOfficeCsv(grown, true);
+  EXPECT_EQ(after["runs"], (std::vector<std::vector<std::string>>{{"参数", "土壤渗透率"}, {"第1次计算", "1.500000"}}));
+  EXPECT_EQ(after["data"], before["data"]);
+  EXPECT_EQ(after["notes"], before["notes"]);
+  EXPECT_EQ(before["data"].at(1).at(1), "45.12") << "the sheet's own two decimals";
+}
+
 TEST_F(Interop, FullSheetReadsInEveryReader) {
   if (!Installed("ssconvert")) GTEST_SKIP() << "ssconvert is not installed";
   std::vector<Row> rows = ExperimentRows(static_cast<int>(xls::kMaxRows) - 1);
