@@ -33,14 +33,16 @@ using xls::CellValue;
 
 xls::Row ExperimentRow(std::size_t i) {
   xls::Row row = {CellValue::Text("第" + std::to_string(i % 1000 + 1) + "次计算")};
-  for (int c = 0; c < 5; ++c) row.push_back(CellValue::Number(45.123402 + static_cast<double>(i) * 0.01 + c));
+  for (int c = 0; c < 5; ++c)
+    row.push_back(CellValue::Number(45.123402 + static_cast<double>(i) * 0.01 + c));
   return row;
 }
 
 xls::Row GridRow(std::size_t i) {
   xls::Row row;
   for (std::size_t j = 0; j < kGridColumnCount; ++j) {
-    row.push_back(CellValue::Number(21.46 + static_cast<double>(i % 50) * 0.6 + static_cast<double>(j) * 0.224812));
+    row.push_back(CellValue::Number(21.46 + static_cast<double>(i % 50) * 0.6 +
+                                    static_cast<double>(j) * 0.224812));
   }
   return row;
 }
@@ -76,7 +78,8 @@ void AppendExperimentRow(const std::string& file) {
 
 void WriteGrid(const std::string& file) {
   GridRowValues values{};
-  for (std::size_t j = 0; j < values.size(); ++j) values[j] = 52.8984 + static_cast<double>(j) * 0.224812;
+  for (std::size_t j = 0; j < values.size(); ++j)
+    values[j] = 52.8984 + static_cast<double>(j) * 0.224812;
   WorkbookStore store;
   store.Open(file);
   for (int i = 0; i < 50; ++i) AppendGridRow(store, values);
@@ -86,7 +89,8 @@ void WriteGrid(const std::string& file) {
 double Ms(const std::function<void()>& run) {
   const auto start = std::chrono::steady_clock::now();
   run();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 struct Spread {
@@ -149,9 +153,9 @@ long PeakOfFreshRun(const std::string& self, const std::string& arguments) {
 }
 
 void PrintRow(const char* name, std::size_t rows, const Measured& m) {
-  std::printf("%-26s %6zu %9.2f  %7.2f %7.2f %7.2f  %7.2f %7.2f %7.2f  %5.2f %5.2f %5.2f\n", name, rows,
-              static_cast<double>(m.bytes) / 1e6, m.store.min, m.store.median, m.store.max, m.floor.min,
-              m.floor.median, m.floor.max, m.ratio.min, m.ratio.median, m.ratio.max);
+  std::printf("%-26s %6zu %9.2f  %7.2f %7.2f %7.2f  %7.2f %7.2f %7.2f  %5.2f %5.2f %5.2f\n", name,
+              rows, static_cast<double>(m.bytes) / 1e6, m.store.min, m.store.median, m.store.max,
+              m.floor.min, m.floor.median, m.floor.max, m.ratio.min, m.ratio.median, m.ratio.max);
 }
 
 }  // namespace
@@ -175,16 +179,16 @@ int main(int argc, char** argv) {
   const fs::path file = dir / "workbook.xls";
   const fs::path scratch = dir / "scratch.xls";
 
-  std::printf("%-26s %6s %9s  %23s  %23s  %17s\n", "write", "rows", "file MB", "store ms min/med/max",
-              "floor ms min/med/max", "ratio min/med/max");
+  std::printf("%-26s %6s %9s  %23s  %23s  %17s\n", "write", "rows", "file MB",
+              "store ms min/med/max", "floor ms min/med/max", "ratio min/med/max");
   for (std::size_t rows : {std::size_t{0}, std::size_t{10000}, std::size_t{65000}}) {
     const auto start = MakeWorkbook(ExperimentTableStatement(), rows, ExperimentRow, scratch);
     PrintRow("experiment append (1 row)", rows, Measure(pairs, file, start, AppendExperimentRow));
   }
   std::vector<std::pair<double, double>> storeByMb, floorByMb;
   std::vector<std::uint8_t> largest;
-  for (std::size_t rows : {std::size_t{0}, std::size_t{1000}, std::size_t{10000}, std::size_t{30000},
-                           std::size_t{64950}}) {
+  for (std::size_t rows : {std::size_t{0}, std::size_t{1000}, std::size_t{10000},
+                           std::size_t{30000}, std::size_t{64950}}) {
     const auto start = MakeWorkbook(GridTableStatement(), rows, GridRow, scratch);
     const Measured m = Measure(pairs, file, start, WriteGrid);
     PrintRow("grid write (50 rows)", rows, m);
@@ -194,17 +198,21 @@ int main(int argc, char** argv) {
   }
   const auto [storeFixed, storePerMb] = Fit(storeByMb);
   const auto [floorFixed, floorPerMb] = Fit(floorByMb);
-  std::printf("\nfit over the grid sizes (medians): store %.2f ms + %.2f ms/MB, floor %.2f ms + %.2f ms/MB\n",
-              storeFixed, storePerMb, floorFixed, floorPerMb);
+  std::printf(
+      "\nfit over the grid sizes (medians): store %.2f ms + %.2f ms/MB, floor %.2f ms + %.2f "
+      "ms/MB\n",
+      storeFixed, storePerMb, floorFixed, floorPerMb);
 
   Write(file, largest);
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   const long idle = PeakOfFreshRun(self, "--idle");
   const long writing = PeakOfFreshRun(self, "--grid-write '" + file.string() + "'");
-  std::printf("peak memory: grid write on the %.1f MB file %.1f MB, an idle start %.1f MB: %.2f x the file above it\n",
-              static_cast<double>(largest.size()) / 1e6, static_cast<double>(writing) / 1e6,
-              static_cast<double>(idle) / 1e6,
-              static_cast<double>(writing - idle) / static_cast<double>(largest.size()));
+  std::printf(
+      "peak memory: grid write on the %.1f MB file %.1f MB, an idle start %.1f MB: %.2f x the file "
+      "above it\n",
+      static_cast<double>(largest.size()) / 1e6, static_cast<double>(writing) / 1e6,
+      static_cast<double>(idle) / 1e6,
+      static_cast<double>(writing - idle) / static_cast<double>(largest.size()));
   fs::remove_all(dir);
   return 0;
 }

@@ -92,7 +92,7 @@ std::u16string CheckedSheetName(std::string_view name) {
 
 struct Workbook::Impl {
   std::vector<std::uint8_t> file;  // the bytes read
-  CompoundEntry container;  // the Workbook stream's own data is left empty
+  CompoundEntry container;         // the Workbook stream's own data is left empty
   // The Workbook stream as read: where it lies in the file when it lies in
   // one piece there, or else the copy that libgsf gave.
   std::span<const std::uint8_t> stream;
@@ -206,7 +206,8 @@ Workbook Workbook::Parse(std::vector<std::uint8_t>&& fileBytes) {
 namespace {
 
 // The sheet names in the globals at the head of a Workbook stream.
-std::optional<std::vector<std::string>> NamesInGlobals(const std::optional<std::vector<std::uint8_t>>& head) {
+std::optional<std::vector<std::string>> NamesInGlobals(
+    const std::optional<std::vector<std::uint8_t>>& head) {
   if (!head) return std::nullopt;
   try {
     std::size_t globalsEnd = 0;
@@ -256,7 +257,8 @@ Workbook::Layout Workbook::Lay() const {
   for (std::size_t i = 0; i < impl_->sheets.size(); ++i) {
     const Sheet& sheet = impl_->sheets[i];
     if (position > UINT32_MAX) throw FormatError("工作簿过大，无法保存为 Excel 97-2003 格式");
-    PutU32(laid.globals.bytes, laid.globals.sheetPositionFields.at(i), static_cast<std::uint32_t>(position));
+    PutU32(laid.globals.bytes, laid.globals.sheetPositionFields.at(i),
+           static_cast<std::uint32_t>(position));
     const std::size_t sheetAt = position;
     for (std::size_t k = 0; k < sheet.parts.size(); ++k) {
       std::span<const std::uint8_t> part = sheet.parts[k];
@@ -327,7 +329,8 @@ void Workbook::AddSheet(std::string_view name, const Row& header,
   Globals globals = impl_->globals;
   std::vector<NewColumn> columns(std::max(header.size(), numberFormats.size()));
   for (std::size_t c = 0; c < columns.size(); ++c) {
-    if (c < header.size() && header[c].kind == CellKind::Text) columns[c].header = Utf8ToUtf16(header[c].text);
+    if (c < header.size() && header[c].kind == CellKind::Text)
+      columns[c].header = Utf8ToUtf16(header[c].text);
     if (c < numberFormats.size()) columns[c].numberFormat = Utf8ToUtf16(numberFormats[c]);
     columns[c].xf = CellFormatFor(globals, columns[c].numberFormat);
   }
@@ -336,7 +339,8 @@ void Workbook::AddSheet(std::string_view name, const Row& header,
   sheet.worksheet = true;
   sheet.made.push_back(EmptyWorksheet(impl_->sheets.empty(), columns));
   const std::span<const std::uint8_t> empty = sheet.made.back();
-  TakeAppended(sheet, AppendToSheet(empty, ScanSheet(empty), {header}, globals.xfs, globals.sst, name));
+  TakeAppended(sheet,
+               AppendToSheet(empty, ScanSheet(empty), {header}, globals.xfs, globals.sst, name));
   AddBoundSheet(globals, checked);
   impl_->globals = std::move(globals);
   impl_->sheets.push_back(std::move(sheet));
@@ -376,7 +380,8 @@ void Workbook::AppendRows(std::string_view name, const std::vector<Row>& rows) {
   const std::span<const std::uint8_t> bytes = Impl::Bytes(sheet);
   SheetLayout layout = sheet.layout ? std::move(*sheet.layout) : ScanSheet(bytes);
   sheet.layout.reset();
-  AppendedSheet appended = AppendToSheet(bytes, std::move(layout), rows, impl_->globals.xfs, strings, name);
+  AppendedSheet appended =
+      AppendToSheet(bytes, std::move(layout), rows, impl_->globals.xfs, strings, name);
   const std::size_t usedBefore = appended.usedBefore;
   auto tableName = FindTableName(impl_->globals, index, sheet.name, usedBefore);
 

@@ -1,5 +1,5 @@
-// Little-endian byte access for BIFF records (RecordWriter writes them). Reading never goes past the
-// end of its data: a short read is a damaged file, reported as FormatError.
+// Little-endian byte access for BIFF records (RecordWriter writes them). Reading never goes past
+// the end of its data: a short read is a damaged file, reported as FormatError.
 #pragma once
 
 #include <cstddef>

@@ -7,7 +7,6 @@
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output.h>
-
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,8 +78,8 @@ constexpr std::uint8_t kStreamEntry = 2;
 // in order, as they do in the files libgsf writes: it is then used where it
 // lies instead of being copied. Nothing for every other case, which the
 // copy serves.
-std::optional<std::span<const std::uint8_t>> ContiguousRootStream(std::span<const std::uint8_t> file,
-                                                                  std::u16string_view name) {
+std::optional<std::span<const std::uint8_t>> ContiguousRootStream(
+    std::span<const std::uint8_t> file, std::u16string_view name) {
   if (file.size() < kHeaderSize) return std::nullopt;
   const unsigned shift = U16(file, 0x1E);
   if (shift != 9 && shift != 12) return std::nullopt;
@@ -97,12 +96,14 @@ std::optional<std::span<const std::uint8_t>> ContiguousRootStream(std::span<cons
   const std::uint32_t fatCount = U32(file, 0x2C);
   if (fatCount > sectors) return std::nullopt;
   std::vector<std::uint32_t> fat;
-  for (std::uint32_t i = 0; i < std::min<std::uint32_t>(fatCount, 109); ++i) fat.push_back(U32(file, 0x4C + 4 * i));
+  for (std::uint32_t i = 0; i < std::min<std::uint32_t>(fatCount, 109); ++i)
+    fat.push_back(U32(file, 0x4C + 4 * i));
   std::uint32_t more = U32(file, 0x44);
   for (std::size_t hops = 0; fat.size() < fatCount && hops <= sectors; ++hops) {
     const std::optional<std::size_t> at = sectorAt(more);
     if (!at) return std::nullopt;
-    for (std::size_t k = 0; k + 1 < sectorSize / 4 && fat.size() < fatCount; ++k) fat.push_back(U32(file, *at + 4 * k));
+    for (std::size_t k = 0; k + 1 < sectorSize / 4 && fat.size() < fatCount; ++k)
+      fat.push_back(U32(file, *at + 4 * k));
     more = U32(file, *at + sectorSize - 4);
   }
   if (fat.size() != fatCount) return std::nullopt;
@@ -124,17 +125,20 @@ std::optional<std::span<const std::uint8_t>> ContiguousRootStream(std::span<cons
   const std::size_t entriesPerSector = sectorSize / kEntrySize;
   auto entryAt = [&](std::uint32_t id) -> std::optional<std::span<const std::uint8_t>> {
     if (id / entriesPerSector >= directory.size()) return std::nullopt;
-    return file.subspan(directory[id / entriesPerSector] + kEntrySize * (id % entriesPerSector), kEntrySize);
+    return file.subspan(directory[id / entriesPerSector] + kEntrySize * (id % entriesPerSector),
+                        kEntrySize);
   };
   const std::optional<std::span<const std::uint8_t>> root = entryAt(0);
   if (!root) return std::nullopt;
   // The root's children form a tree through their left and right links.
   std::vector<std::uint32_t> pending = {U32(*root, 0x4C)};
   std::optional<std::span<const std::uint8_t>> found;
-  for (std::size_t visits = 0; !pending.empty() && visits <= directory.size() * entriesPerSector; ++visits) {
+  for (std::size_t visits = 0; !pending.empty() && visits <= directory.size() * entriesPerSector;
+       ++visits) {
     const std::uint32_t id = pending.back();
     pending.pop_back();
-    const std::optional<std::span<const std::uint8_t>> e = id <= kLastRegularSector ? entryAt(id) : std::nullopt;
+    const std::optional<std::span<const std::uint8_t>> e =
+        id <= kLastRegularSector ? entryAt(id) : std::nullopt;
     if (!e) continue;
     const std::size_t nameBytes = std::min<std::size_t>(U16(*e, 0x40), 64);
     std::u16string entryName;
@@ -152,13 +156,15 @@ std::optional<std::span<const std::uint8_t>> ContiguousRootStream(std::span<cons
   }
   if (!found) return std::nullopt;
   const std::uint32_t start = U32(*found, 0x74);
-  const std::uint64_t size = U32(*found, 0x78) | (shift == 12 ? std::uint64_t{U32(*found, 0x7C)} << 32 : 0);
+  const std::uint64_t size =
+      U32(*found, 0x78) | (shift == 12 ? std::uint64_t{U32(*found, 0x7C)} << 32 : 0);
   if (size < U32(file, 0x38) || size == 0) return std::nullopt;  // in the mini stream
   const std::size_t count = static_cast<std::size_t>((size + sectorSize - 1) / sectorSize);
   if (count > sectors) return std::nullopt;
   for (std::size_t k = 0; k < count; ++k) {
     const std::optional<std::uint32_t> following = next(static_cast<std::uint32_t>(start + k));
-    const std::uint32_t wanted = k + 1 == count ? kEndOfChain : static_cast<std::uint32_t>(start + k + 1);
+    const std::uint32_t wanted =
+        k + 1 == count ? kEndOfChain : static_cast<std::uint32_t>(start + k + 1);
     if (!following || *following != wanted) return std::nullopt;
   }
   const std::optional<std::size_t> at = sectorAt(start);
@@ -190,7 +196,8 @@ void ReadStorage(GsfInfile* storage, std::size_t limit, int depth, CompoundEntry
     sub.name = name;
     if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0) {
       ReadStorage(GSF_INFILE(child.get()), limit, depth + 1, sub);
-    } else if (inPlace && inPlace->bytes && EqualsIgnoringAsciiCase(Utf8ToUtf16(name), inPlace->name) &&
+    } else if (inPlace && inPlace->bytes &&
+               EqualsIgnoringAsciiCase(Utf8ToUtf16(name), inPlace->name) &&
                SameStream(child.get(), *inPlace->bytes)) {
       sub.inPlace = *inPlace->bytes;
     } else {
@@ -307,7 +314,8 @@ std::optional<std::uint64_t> RootEntryOffset(std::span<const std::uint8_t> heade
 bool RootEntryBad(std::span<const std::uint8_t> entry) {
   constexpr std::uint8_t kRootStorage = 5;
   constexpr std::uint32_t kNoStream = 0xFFFFFFFF;
-  return entry[0x42] != kRootStorage || U32(entry, 0x44) != kNoStream || U32(entry, 0x48) != kNoStream;
+  return entry[0x42] != kRootStorage || U32(entry, 0x44) != kNoStream ||
+         U32(entry, 0x48) != kNoStream;
 }
 
 bool RootEntryMalformed(std::span<const std::uint8_t> bytes) {
@@ -343,8 +351,8 @@ std::optional<std::vector<std::uint8_t>> StreamHead(GsfInput* input, std::string
       stream.reset(gsf_infile_child_by_index(root.get(), i));
     }
   }
-  const bool isStorage =
-      stream && GSF_IS_INFILE(stream.get()) && gsf_infile_num_children(GSF_INFILE(stream.get())) >= 0;
+  const bool isStorage = stream && GSF_IS_INFILE(stream.get()) &&
+                         gsf_infile_num_children(GSF_INFILE(stream.get())) >= 0;
   if (!stream || isStorage) return std::nullopt;
   std::vector<std::uint8_t> head;
   while (true) {
@@ -364,7 +372,8 @@ std::optional<std::vector<std::uint8_t>> StreamHead(GsfInput* input, std::string
 
 }  // namespace
 
-CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes, std::string_view inPlaceStream) {
+CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes,
+                               std::string_view inPlaceStream) {
   if (RootEntryMalformed(bytes)) throw FormatError(kDamagedCompound);
   GsfPtr<GsfInput> input(
       gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE));
@@ -433,7 +442,8 @@ std::vector<std::uint8_t> WriteCompoundFile(const CompoundEntry& root) {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    const ssize_t got =
+        ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (got <= 0) throw FormatError(kWriteFailed);
     done += static_cast<std::size_t>(got);
   }

@@ -22,13 +22,14 @@ struct CompoundEntry {
   std::span<const std::uint8_t> inPlace;
   // Written after data, for a stream handed over in parts; never read.
   std::vector<std::span<const std::uint8_t>> pieces;
-  std::vector<CompoundEntry> children;     // storages only
+  std::vector<CompoundEntry> children;  // storages only
 };
 
 // The root storage. Throws FormatError when the bytes are no compound file.
 // The root stream named `inPlaceStream` is not copied when it lies in the
 // bytes in one piece: its entry then spans the bytes, which must outlive it.
-CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes, std::string_view inPlaceStream = {});
+CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes,
+                               std::string_view inPlaceStream = {});
 // The leading records of the named stream of the root of the compound file
 // at that path, up to and including the first record of type lastType, read
 // without reading the rest of the file. Nothing when there is no such

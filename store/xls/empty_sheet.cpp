@@ -30,7 +30,8 @@ std::size_t NumberWidth(std::u16string_view format) {
 // the widest text off the cell border.
 std::uint16_t ColumnWidth(const NewColumn& column) {
   constexpr std::size_t kMargin = 2;
-  const std::size_t chars = std::max(ShownWidth(column.header), NumberWidth(column.numberFormat)) + kMargin;
+  const std::size_t chars =
+      std::max(ShownWidth(column.header), NumberWidth(column.numberFormat)) + kMargin;
   return static_cast<std::uint16_t>(std::min<std::size_t>(chars, 255) * 256);
 }
 

@@ -54,7 +54,8 @@ void Font(RecordWriter& w) {
 
 // `flags` tell a style format from a cell format and give the parent
 // style; `usedAttributes` say which attributes a cell format sets itself.
-void Xf(RecordWriter& w, std::uint16_t numberFormat, std::uint16_t flags, std::uint8_t usedAttributes) {
+void Xf(RecordWriter& w, std::uint16_t numberFormat, std::uint16_t flags,
+        std::uint8_t usedAttributes) {
   w.Begin(rec::kXf).U16(0).U16(numberFormat).U16(flags).U8(0x20).U8(0).U8(0).U8(usedAttributes);
   w.U32(0).U32(0).U16(0x20C0);  // no borders; automatic pattern colours
   w.Commit();
@@ -88,8 +89,8 @@ std::vector<std::uint8_t> NewGlobalsStream() {
   w.Begin(rec::kCodePage).U16(kUtf16CodePage).Commit();
   w.Begin(rec::kDsf).U16(0).Commit();
   w.Begin(rec::kFnGroupCount).U16(0x000E).Commit();
-  for (std::uint16_t type : {rec::kWindowProtect, rec::kProtect, rec::kPassword, rec::kProt4Rev,
-                             rec::kProt4RevPass}) {
+  for (std::uint16_t type :
+       {rec::kWindowProtect, rec::kProtect, rec::kPassword, rec::kProt4Rev, rec::kProt4RevPass}) {
     w.Begin(type).U16(0).Commit();
   }
   // Window size, scroll bars and tabs shown, first sheet active.
@@ -115,7 +116,8 @@ std::vector<std::uint8_t> NewGlobalsStream() {
 
 // Inserts before records[at], keeping the place of the shared strings.
 void InsertRecord(Globals& globals, std::size_t at, Record record) {
-  globals.records.insert(globals.records.begin() + static_cast<std::ptrdiff_t>(at), std::move(record));
+  globals.records.insert(globals.records.begin() + static_cast<std::ptrdiff_t>(at),
+                         std::move(record));
   if (at <= globals.sstAt) ++globals.sstAt;
 }
 
@@ -249,7 +251,8 @@ std::vector<std::uint8_t> CellXfData(std::uint16_t format) {
   return {bytes.begin() + kRecordHeaderSize, bytes.end()};
 }
 
-std::optional<std::uint16_t> XfIndexOf(const Globals& globals, const std::vector<std::uint8_t>& data) {
+std::optional<std::uint16_t> XfIndexOf(const Globals& globals,
+                                       const std::vector<std::uint8_t>& data) {
   std::uint16_t xf = 0;
   for (const Record& r : globals.records) {
     if (r.type != rec::kXf || r.data.size() < 6) continue;
@@ -267,7 +270,8 @@ std::uint16_t CellFormatFor(Globals& globals, const std::u16string& code) {
   if (known) {
     if (const std::optional<std::uint16_t> xf = XfIndexOf(globals, CellXfData(*known))) return *xf;
   }
-  if (globals.xfs.isCellXf.size() >= kMaxXfs) throw FormatError("工作簿中的单元格格式过多，无法再添加");
+  if (globals.xfs.isCellXf.size() >= kMaxXfs)
+    throw FormatError("工作簿中的单元格格式过多，无法再添加");
   const std::uint16_t format = known ? *known : AddFormat(globals, code);
   std::size_t lastXf = 0;
   for (std::size_t i = 0; i < globals.records.size(); ++i) {
@@ -308,7 +312,8 @@ BuiltGlobals BuildGlobals(const Globals& globals) {
   for (std::size_t i = 0; i < globals.records.size(); ++i) {
     if (i == globals.sstAt) globals.sst.Write(w);
     const Record& r = globals.records[i];
-    if (r.type == rec::kBoundSheet) out.sheetPositionFields.push_back(w.Position() + kRecordHeaderSize);
+    if (r.type == rec::kBoundSheet)
+      out.sheetPositionFields.push_back(w.Position() + kRecordHeaderSize);
     w.Begin(r.type).Bytes(r.data).Commit();
   }
   return out;

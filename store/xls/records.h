@@ -123,7 +123,8 @@ class RecordCursor {
     const RecordHeader header = ReadRecordHeader(bytes_.data() + pos_);
     // BIFF8 records hold at most kMaxRecordData bytes; a longer one could
     // not be written back.
-    if (header.length > kMaxRecordData || bytes_.size() - pos_ - kRecordHeaderSize < header.length) {
+    if (header.length > kMaxRecordData ||
+        bytes_.size() - pos_ - kRecordHeaderSize < header.length) {
       Damaged();
     }
     RecordView r;

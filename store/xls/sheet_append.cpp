@@ -36,8 +36,11 @@ void PutBlanks(RecordWriter& w, std::uint16_t row, std::span<const NewCell> run)
 }
 
 void PutValue(RecordWriter& w, std::uint16_t row, const NewCell& c) {
-  const std::optional<std::uint32_t> rk = c.kind == NewCell::Number ? EncodeRk(c.number) : std::nullopt;
-  const std::uint16_t type = c.kind == NewCell::Text ? rec::kLabelSst : rk ? rec::kRk : rec::kNumber;
+  const std::optional<std::uint32_t> rk =
+      c.kind == NewCell::Number ? EncodeRk(c.number) : std::nullopt;
+  const std::uint16_t type = c.kind == NewCell::Text ? rec::kLabelSst
+                             : rk                    ? rec::kRk
+                                                     : rec::kNumber;
   w.Begin(type).U16(row).U16(c.col).U16(c.xf);
   if (c.kind == NewCell::Text) {
     w.U32(c.sstIndex);
@@ -167,7 +170,8 @@ void FillRow(std::uint16_t index, const Row& values, SheetLayout& layout, const 
 std::vector<std::size_t> BuildTable(const SheetLayout& layout, std::size_t fromRow,
                                     std::vector<std::uint8_t>& out) {
   std::vector<std::size_t> dbCells;
-  for (std::size_t blockStart = fromRow; blockStart < layout.rows.size(); blockStart += kRowsPerBlock) {
+  for (std::size_t blockStart = fromRow; blockStart < layout.rows.size();
+       blockStart += kRowsPerBlock) {
     const std::size_t blockEnd = std::min(blockStart + kRowsPerBlock, layout.rows.size());
     std::array<std::size_t, kRowsPerBlock> members{};
     std::size_t count = 0;
@@ -234,9 +238,10 @@ struct TableCut {
 // again with it; the blocks before it are kept when the table is laid out
 // so that they end, at a DBCELL, before any record of a later row begins.
 // Otherwise the whole table is written again.
-TableCut CutFor(std::span<const std::uint8_t> sheet, const SheetLayout& layout, std::size_t firstNewRow) {
+TableCut CutFor(std::span<const std::uint8_t> sheet, const SheetLayout& layout,
+                std::size_t firstNewRow) {
   const std::size_t fromRow = firstNewRow / kRowsPerBlock * kRowsPerBlock;
-  std::size_t keptEnd = layout.tableBegin;  // of the last record of a kept row
+  std::size_t keptEnd = layout.tableBegin;   // of the last record of a kept row
   std::size_t laterBegin = layout.tableEnd;  // of the first record of a later row
   for (std::size_t index = 0; index < layout.rows.size(); ++index) {
     const auto extent = layout.Extent(layout.rows[index], sheet);
@@ -335,7 +340,10 @@ AppendedSheet AppendToSheet(std::span<const std::uint8_t> sheet, SheetLayout lay
   // Before the table INDEX and DIMENSIONS are made anew, the rest is kept;
   // a sheet without INDEX gets one behind BOF, where Excel looks for it.
   std::vector<std::uint8_t> index;
-  RecordWriter(index).Begin(rec::kIndex).Zeros(kIndexFixedSize + 4 * (keptDbCells.size() + newDbCells.size())).Commit();
+  RecordWriter(index)
+      .Begin(rec::kIndex)
+      .Zeros(kIndexFixedSize + 4 * (keptDbCells.size() + newDbCells.size()))
+      .Commit();
   std::vector<std::uint8_t> dimensions;
   RecordWriter dimensionsWriter(dimensions);
   PutDimensions(dimensionsWriter, layout);
@@ -346,7 +354,8 @@ AppendedSheet AppendToSheet(std::span<const std::uint8_t> sheet, SheetLayout lay
   auto recordEnd = [&](std::size_t at) { return RecordCursor(sheet, at).Next().End(); };
   const std::size_t bofEnd = recordEnd(0);
   std::vector<Replaced> replaced = {
-      {layout.hasIndex ? layout.indexAt : bofEnd, layout.hasIndex ? recordEnd(layout.indexAt) : bofEnd, &index},
+      {layout.hasIndex ? layout.indexAt : bofEnd,
+       layout.hasIndex ? recordEnd(layout.indexAt) : bofEnd, &index},
       {layout.dimensionsAt, recordEnd(layout.dimensionsAt), &dimensions}};
   if (replaced[1].at < replaced[0].at) std::swap(replaced[0], replaced[1]);
 
@@ -380,7 +389,8 @@ AppendedSheet AppendToSheet(std::span<const std::uint8_t> sheet, SheetLayout lay
   }
   std::size_t slot = data + kIndexFixedSize;
   for (std::size_t at : keptDbCells) {
-    PutU32(*indexRecord, std::exchange(slot, slot + 4), static_cast<std::uint32_t>(parts.Moved(at)));
+    PutU32(*indexRecord, std::exchange(slot, slot + 4),
+           static_cast<std::uint32_t>(parts.Moved(at)));
   }
   for (std::size_t at : newDbCells) {
     PutU32(*indexRecord, std::exchange(slot, slot + 4), static_cast<std::uint32_t>(tableAt + at));

@@ -63,7 +63,7 @@ struct SheetLayout {
   bool hasDimensions = false;
   std::uint16_t defaultRowHeight = 0x00FF;
   std::vector<ColumnFormat> columns;
-  std::vector<TableRow> rows;  // by row number, up to the last row in the table
+  std::vector<TableRow> rows;       // by row number, up to the last row in the table
   std::vector<StoredCells> pieces;  // by row, each row's in stored order
   std::size_t usedRows = 0;
   std::vector<std::size_t> dbCells;  // where the DBCELL records lie, in order
@@ -76,7 +76,8 @@ struct SheetLayout {
   void Store(std::uint16_t row, std::span<const std::uint8_t> record) {
     if (!pieces.empty() && pieces.back().row == row &&
         pieces.back().bytes.data() + pieces.back().bytes.size() == record.data()) {
-      pieces.back().bytes = {pieces.back().bytes.data(), pieces.back().bytes.size() + record.size()};
+      pieces.back().bytes = {pieces.back().bytes.data(),
+                             pieces.back().bytes.size() + record.size()};
     } else {
       pieces.push_back({row, record});
     }
@@ -95,10 +96,11 @@ struct SheetLayout {
   }
   // Where the row's first record starts and its last one ends in `sheet`;
   // nothing when the sheet holds none of it.
-  std::optional<std::pair<std::size_t, std::size_t>> Extent(const TableRow& row,
-                                                            std::span<const std::uint8_t> sheet) const {
+  std::optional<std::pair<std::size_t, std::size_t>> Extent(
+      const TableRow& row, std::span<const std::uint8_t> sheet) const {
     std::size_t first = SIZE_MAX, end = 0;
-    if (row.rowRecordAt != SIZE_MAX) first = row.rowRecordAt, end = row.rowRecordAt + kRowRecordSize;
+    if (row.rowRecordAt != SIZE_MAX)
+      first = row.rowRecordAt, end = row.rowRecordAt + kRowRecordSize;
     for (const StoredCells& piece : PiecesOf(row)) {
       const auto at = static_cast<std::size_t>(piece.bytes.data() - sheet.data());
       first = std::min(first, at);

@@ -123,8 +123,8 @@ std::vector<std::uint8_t> ShiftedIndex(std::span<const std::uint8_t> record, std
   return placed;
 }
 
-std::optional<PlacedIndex> PlaceIndex(std::span<const std::uint8_t> bytes,
-                                      std::size_t basePosition, std::size_t position) {
+std::optional<PlacedIndex> PlaceIndex(std::span<const std::uint8_t> bytes, std::size_t basePosition,
+                                      std::size_t position) {
   TopLevelRecords records(bytes);
   RecordView r;
   while (records.Next(r)) {

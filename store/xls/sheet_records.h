@@ -130,7 +130,8 @@ double DecodeRk(std::uint32_t rk);
 std::optional<std::uint32_t> EncodeRk(double v);
 
 // A record, header and all, as it lies in `from`.
-inline std::span<const std::uint8_t> WholeRecord(std::span<const std::uint8_t> from, const RecordView& r) {
+inline std::span<const std::uint8_t> WholeRecord(std::span<const std::uint8_t> from,
+                                                 const RecordView& r) {
   return from.subspan(r.offset, r.End() - r.offset);
 }
 

@@ -22,7 +22,8 @@ std::size_t StringHeaderSize(const SstString& s) {
 
 void PutStringHeader(RecordWriter& w, const SstString& s, bool highByte) {
   w.U16(static_cast<std::uint16_t>(s.text.size()));
-  w.U8(static_cast<std::uint8_t>((highByte ? kHighByte : 0) | (s.phonetic.empty() ? 0 : kHasPhonetic) |
+  w.U8(static_cast<std::uint8_t>((highByte ? kHighByte : 0) |
+                                 (s.phonetic.empty() ? 0 : kHasPhonetic) |
                                  (s.runs.empty() ? 0 : kHasRuns)));
   if (!s.runs.empty()) w.U16(static_cast<std::uint16_t>(s.runs.size() / kRunSize));
   if (!s.phonetic.empty()) w.U32(static_cast<std::uint32_t>(s.phonetic.size()));
@@ -124,7 +125,9 @@ void SharedStrings::Write(RecordWriter& w) const {
   w.Commit();
   w.Begin(rec::kExtSst).U16(static_cast<std::uint16_t>(bucketSize));
   for (const Bucket& b : buckets) {
-    w.U32(static_cast<std::uint32_t>(b.position)).U16(static_cast<std::uint16_t>(b.offsetInRecord)).U16(0);
+    w.U32(static_cast<std::uint32_t>(b.position))
+        .U16(static_cast<std::uint16_t>(b.offsetInRecord))
+        .U16(0);
   }
   w.Commit();
 }

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "store/xls/cell.h"
 #include "store/xls/records.h"
 #include "store/xls/sheet_layout.h"
 #include "store/xls/sst.h"
-#include "store/xls/cell.h"
 
 namespace xls {
 
@@ -29,8 +29,8 @@ struct PlacedIndex {
   std::size_t offset = 0;
   std::vector<std::uint8_t> record;
 };
-std::optional<PlacedIndex> PlaceIndex(std::span<const std::uint8_t> bytes,
-                                      std::size_t basePosition, std::size_t position);
+std::optional<PlacedIndex> PlaceIndex(std::span<const std::uint8_t> bytes, std::size_t basePosition,
+                                      std::size_t position);
 
 bool IsWorksheet(std::span<const std::uint8_t> bytes);
 

@@ -22,11 +22,13 @@ int main(int argc, char** argv) {
   const struct {
     const char* file;
     std::string statement;
-  } workbooks[] = {{"实验数据.xls", ExperimentTableStatement()}, {"实验数据二.xls", GridTableStatement()}};
+  } workbooks[] = {{"实验数据.xls", ExperimentTableStatement()},
+                   {"实验数据二.xls", GridTableStatement()}};
   for (const auto& workbook : workbooks) {
     const std::filesystem::path file = dir / workbook.file;
     std::filesystem::remove(file);
-    if (const std::optional<std::string> failure = WorkbookStore::TryRunStatement(file.string(), workbook.statement)) {
+    if (const std::optional<std::string> failure =
+            WorkbookStore::TryRunStatement(file.string(), workbook.statement)) {
       std::fprintf(stderr, "%s\n", failure->c_str());
       return 1;
     }
