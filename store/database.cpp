@@ -16,6 +16,7 @@
 #include "store/file_access.h"
 #include "store/file_lock.h"
 #include "store/sql_parser.h"
+#include "store/workbook_guard.h"
 #include "store/workbook_store.h"
 #include "store/xls_workbook.h"
 
@@ -23,9 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// How long a connection waits for another process to finish with the
-// workbook before it gives up.
-constexpr std::chrono::milliseconds kLockWait{10000};
 
 // ---- Connection text -------------------------------------------------------
 
@@ -251,11 +249,14 @@ struct CDatabase::Impl {
     }
   }
 
-  static std::unique_ptr<Impl> Connect(const ConnectionSettings& settings) {
+  // Every check that can refuse comes before the lock, so that a refused
+  // connection creates no file, not even the lock file.
+  static std::unique_ptr<Impl> Connect(const ConnectionSettings& settings, std::chrono::milliseconds lockWait) {
     auto impl = std::make_unique<Impl>();
-    impl->file = fs::path(settings.file);
+    impl->file = ResolveWorkbookFile(fs::path(settings.file));
     impl->readOnly = settings.readOnly;
-    impl->lock = FileLock::Acquire(impl->file, kLockWait);
+    if (!impl->readOnly) RequireWritable(impl->file);
+    impl->lock = FileLock::Acquire(impl->file, lockWait);
     impl->Load(settings.createDb.has_value());
     return impl;
   }
@@ -385,12 +386,14 @@ struct CDatabase::Impl {
 CDatabase::CDatabase() = default;
 CDatabase::~CDatabase() = default;
 
+void CDatabase::SetLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
+
 bool CDatabase::OpenEx(const std::string& connect, unsigned options) {
   if (m_impl) throw CDBException("工作簿连接已经打开，不能再次打开。");
   m_impl = InFailureFamily("无法连接工作簿", [&] {
     RequireSupportedOptions(options);
     const ConnectionSettings settings = ParseConnectionText(connect);
-    return InFailureFamily(QuotedWorkbook(settings.file), [&] { return Impl::Connect(settings); });
+    return InFailureFamily(QuotedWorkbook(settings.file), [&] { return Impl::Connect(settings, m_lockWait); });
   });
   return true;
 }

@@ -4,6 +4,7 @@
 // closes; a connection destroyed without closing changes nothing.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -31,8 +32,15 @@ class CDatabase {
   // (the connection is released all the same).
   void Close();
   bool IsOpen() const;
+  // How long OpenEx waits while another connection, in this or another
+  // process, holds the workbook; zero: it fails at once instead.
+  void SetLockWait(std::chrono::milliseconds wait);
+
+  // The wait a connection has unless told otherwise.
+  static constexpr std::chrono::milliseconds kDefaultLockWait{10000};
 
  private:
   struct Impl;
   std::unique_ptr<Impl> m_impl;
+  std::chrono::milliseconds m_lockWait = kDefaultLockWait;
 };

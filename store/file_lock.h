@@ -12,8 +12,13 @@ class FileLock {
  public:
   FileLock() = default;
 
-  // Locks the workbook, creating its lock file when missing, waiting at
-  // most `wait` for another holder. Throws CDBException naming the workbook.
+  // Locks the workbook, creating its lock file when missing. A waiter
+  // sleeps in the kernel until the holder lets go, so it is woken at once
+  // and cannot be starved by a holder that locks again straight away; it
+  // gives up after `wait` (zero: it does not wait at all). Only a regular
+  // file is accepted as the lock file; a link or anything else planted
+  // there is refused, never followed or opened for reading or writing.
+  // Throws CDBException naming the workbook.
   static FileLock Acquire(const std::filesystem::path& workbook, std::chrono::milliseconds wait);
 
  private:

@@ -10,6 +10,11 @@ inline constexpr char kExcelDriver[] = "MICROSOFT EXCEL DRIVER (*.XLS)";
 
 class WorkbookStore {
  public:
+  // What Open does while another connection holds the workbook.
+  enum class WhenBusy { Wait, Skip };
+
+  explicit WorkbookStore(WhenBusy whenBusy = WhenBusy::Wait);
+
   // The connection text for a workbook file, built from the template
   // DRIVER={%s};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB="%s";DBQ=%s
   static std::string ConnectionText(const std::string& fileName);
@@ -20,10 +25,13 @@ class WorkbookStore {
   void Close();                                // may raise; no-op when closed
 
   // The guarded single statement: open, execute, close; raises nothing.
+  // As no one learns its outcome, a workbook another connection holds is
+  // skipped at once rather than waited for (start-up's table creation).
   static void RunStatement(const std::string& fileName, const std::string& statement);
   // The same, telling why the statement was not stored (nullopt: stored).
   static std::optional<std::string> TryRunStatement(const std::string& fileName,
-                                                    const std::string& statement);
+                                                    const std::string& statement,
+                                                    WhenBusy whenBusy = WhenBusy::Wait);
 
  private:
   CDatabase m_database;
