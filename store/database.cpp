@@ -302,6 +302,9 @@ struct CDatabase::Impl {
     sql::Statement statement;
     try {
       statement = sql::ParseStatement(text);
+    } catch (const sql::NonFiniteNumber&) {
+      // A calculation overflowed; where in the statement it shows is of no use to the user.
+      throw Failure("要写入的数值中有无穷大或非数（计算结果超出了数值范围），不能存入工作簿，这一行没有写入");
     } catch (const sql::StatementError& e) {
       throw Failure(std::string("语句有误：") + e.what());
     }
@@ -330,10 +333,7 @@ struct CDatabase::Impl {
       if (row.size() <= position) row.resize(position + 1);
       row[position] = statement.values[k];
     }
-    if (table.usedRows + table.pending.size() >= xls::kMaxRows) {
-      throw Failure("表 " + statement.table + " 已有 " + std::to_string(xls::kMaxRows) +
-                    " 行，达到 Excel 97-2003 工作表的行数上限，这一行没有写入");
-    }
+    if (table.usedRows + table.pending.size() >= xls::kMaxRows) throw RowLimitFailure(table);
     NoteLastRow(table, row);
     table.pending.push_back(std::move(row));
     changed = true;
@@ -376,6 +376,19 @@ struct CDatabase::Impl {
       throw CDBException("无法保存" + QuotedWorkbook(file) + "：" + e.what() + "；工作簿保持原样。");
     }
     ReplaceFileAtomically(file, written);
+  }
+
+  // Tells the rows the file holds and those this connection has added so
+  // far, which are written only at its close.
+  CDBException RowLimitFailure(const Table& table) const {
+    std::string what = "表 " + table.name + " 在文件中已有 " + std::to_string(table.usedRows) + " 行";
+    if (!table.pending.empty()) {
+      what += "，本次连接又追加了 " + std::to_string(table.pending.size()) + " 行";
+    }
+    what += "，而 Excel 97-2003 工作表最多 " + std::to_string(xls::kMaxRows) + " 行（含列名行）";
+    if (table.pending.empty()) return Failure(what + "，这一行没有写入");
+    return Failure(what + "，本次连接的第 " + std::to_string(table.pending.size() + 1) +
+                   " 行放不下，没有写入");
   }
 
   CDBException Failure(const std::string& what) const {
