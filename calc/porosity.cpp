@@ -1,7 +1,7 @@
 // Measured porosity K%.
 #include "calc/porosity.h"
 
-#include "calc/field_text.h"
+#include "base/number_text.h"
 
 namespace calc {
 
@@ -14,7 +14,7 @@ double MeasuredPorosity(double particleDensity, double bulkDensity) {
 std::string PorosityText(double k) {
   // "%0.4f" is "%.4f"; a non-finite K is written as the C library writes it
   // ("inf%", "-nan%"), the text is never cut.
-  return FormatFixed(k, 4) + "%";
+  return base::FormatFixed(k, 4) + "%";
 }
 
 }  // namespace calc

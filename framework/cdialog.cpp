@@ -18,8 +18,8 @@
 #include <QShortcut>
 #include <new>
 
-#include "calc/field_text.h"
-#include "framework/afx_exception.h"
+#include "base/code_page.h"
+#include "base/exception.h"
 #include "framework/fonts.h"
 #include "framework/message_box.h"
 #include "framework/resources.h"
@@ -350,7 +350,7 @@ std::string CDialog::GetDlgItemText(int id, std::size_t maxBytes) const {
   } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
     text = group->title();
   }
-  return calc::CutToBytes(text.toStdString(), maxBytes);
+  return base::CutToBytes(text.toStdString(), maxBytes);
 }
 
 void CDialog::SetDlgItemText(int id, const std::string& text) {

@@ -24,5 +24,9 @@ class CWinApp {
 
 CWinApp* AfxGetApp();
 
-// Process entry: sets up Qt and runs the one application object.
+// The exit status of a start without a display to open windows on.
+constexpr int kExitNoDisplay = 1;
+
+// Process entry: sets up Qt and runs the one application object; without a
+// display it says so in one line and returns kExitNoDisplay.
 int AfxWinMain(int argc, char** argv);

@@ -1,10 +1,11 @@
 #include <utility>
 
 #include "framework/resources.h"
+#include "res/resource_ids.h"
 
 std::string LoadStringResource(int id) {
   static const std::pair<int, const char*> kStrings[] = {
-      {101, "关于 Quorvel(&A)..."},
+      {IDS_ABOUTBOX, "关于 Quorvel(&A)..."},
   };
   for (const auto& [stringId, text] : kStrings) {
     if (stringId == id) return text;

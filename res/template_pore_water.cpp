@@ -2,6 +2,7 @@
 // listed in the window's keyboard focus order; each row reads left to
 // right: formula picture, symbol, "=", operand, operator, operand, "=",
 // result, unit, then its 计算 and 清空 buttons.
+#include "res/resource_ids.h"
 #include "res/template_builders.h"
 #include "res/templates.h"
 
@@ -28,116 +29,116 @@ ControlTemplate Sign(const char* text, int x, int fieldY) {
 }
 
 DialogTemplate BuildPoreWater() {
-  DialogTemplate t{170, "孔隙类型和土壤水分类型", 435, 289, "System", 10,
+  DialogTemplate t{IDD_PORE_WATER, "孔隙类型和土壤水分类型", 435, 289, "System", 10,
                    DS_MODALFRAME | WS_CAPTION | WS_SYSMENU, {}};
   auto& c = t.controls;
   c.push_back(Button(IDCANCEL, "退出", 364, 7, 55, 19));
 
   // Air pores and gravity water.
   c.push_back(Group("空气孔隙与重力水", 7, 23, 421, 85));
-  c.push_back(Picture(150, 17, 38, 99, 11));
-  c.push_back(Picture(153, 151, 38, 11, 10));
+  c.push_back(Picture(IDB_AIR_SHARE_FORMULA, 17, 38, 99, 11));
+  c.push_back(Picture(IDB_AIR_SHARE_SYMBOL, 151, 38, 11, 10));
   c.push_back(Sign("=", 167, 37));
-  c.push_back(Field(1060, 174, 37));
+  c.push_back(Field(IDC_AIR_SHARE, 174, 37));
 
-  c.push_back(Picture(151, 17, 55, 67, 21));
-  c.push_back(Picture(154, 146, 65, 22, 11));
+  c.push_back(Picture(IDB_AIR_PERCENT_FORMULA, 17, 55, 67, 21));
+  c.push_back(Picture(IDB_AIR_PERCENT_SYMBOL, 146, 65, 22, 11));
   c.push_back(Sign("=", 172, 61));
-  c.push_back(Field(1067, 176, 61));
+  c.push_back(Field(IDC_AIR_PERCENT_SHARE, 176, 61));
   c.push_back(Sign("/", 226, 61));
-  c.push_back(Field(1068, 234, 61));
+  c.push_back(Field(IDC_AIR_PERCENT_LAMBDA_IJ, 234, 61));
   c.push_back(Sign("=", 283, 61));
-  c.push_back(Field(1069, 290, 61));
+  c.push_back(Field(IDC_AIR_PERCENT, 290, 61));
   c.push_back(Sign("%", 338, 61));
-  c.push_back(CalcButton(1070, 60));
-  c.push_back(ClearButton(1071, 35));
-  c.push_back(ClearButton(1073, 60));
+  c.push_back(CalcButton(IDC_CALC_AIR_PERCENT, 60));
+  c.push_back(ClearButton(IDC_CLEAR_AIR_SHARE, 35));
+  c.push_back(ClearButton(IDC_CLEAR_AIR_PERCENT, 60));
 
-  c.push_back(Picture(152, 17, 84, 92, 11));
+  c.push_back(Picture(IDB_GRAVITY_WATER_FORMULA, 17, 84, 92, 11));
   c.push_back(Label("重力水=", 144, 90, 29, 8));
-  c.push_back(Field(1072, 176, 87));
+  c.push_back(Field(IDC_GRAVITY_WATER_CAPACITY, 176, 87));
   c.push_back(Sign("*", 226, 87));
-  c.push_back(Field(1074, 234, 87));
+  c.push_back(Field(IDC_GRAVITY_WATER_PERCENT, 234, 87));
   c.push_back(Sign("=", 283, 87));
-  c.push_back(Field(1075, 290, 87));
+  c.push_back(Field(IDC_GRAVITY_WATER, 290, 87));
   c.push_back(Sign("Kg", 338, 87));
-  c.push_back(CalcButton(1076, 85));
-  c.push_back(ClearButton(1077, 85));
+  c.push_back(CalcButton(IDC_CALC_GRAVITY_WATER, 85));
+  c.push_back(ClearButton(IDC_CLEAR_GRAVITY_WATER, 85));
 
   // Capillary pores and capillary water.
   c.push_back(Group("毛细孔隙与毛细管水", 7, 114, 421, 85));
-  c.push_back(Picture(155, 17, 129, 73, 11));
-  c.push_back(Picture(158, 148, 128, 12, 12));
+  c.push_back(Picture(IDB_CAPILLARY_SHARE_FORMULA, 17, 129, 73, 11));
+  c.push_back(Picture(IDB_CAPILLARY_SHARE_SYMBOL, 148, 128, 12, 12));
   c.push_back(Sign("=", 162, 127));
-  c.push_back(Field(1064, 169, 127));
+  c.push_back(Field(IDC_CAPILLARY_SHARE_COARSER_CLASS, 169, 127));
   c.push_back(Sign("+", 218, 127));
-  c.push_back(Field(1065, 224, 127));
+  c.push_back(Field(IDC_CAPILLARY_SHARE_FINER_CLASS, 224, 127));
   c.push_back(Sign("=", 273, 127));
-  c.push_back(Field(1078, 280, 127));
-  c.push_back(CalcButton(1079, 129));
-  c.push_back(ClearButton(1080, 130));
+  c.push_back(Field(IDC_CAPILLARY_SHARE, 280, 127));
+  c.push_back(CalcButton(IDC_CALC_CAPILLARY_SHARE, 129));
+  c.push_back(ClearButton(IDC_CLEAR_CAPILLARY_SHARE, 130));
 
-  c.push_back(Picture(156, 17, 149, 68, 20));
-  c.push_back(Picture(157, 136, 151, 21, 10));
+  c.push_back(Picture(IDB_CAPILLARY_PERCENT_FORMULA, 17, 149, 68, 20));
+  c.push_back(Picture(IDB_CAPILLARY_PERCENT_SYMBOL, 136, 151, 21, 10));
   c.push_back(Sign("=", 162, 150));
-  c.push_back(Field(1081, 169, 150));
+  c.push_back(Field(IDC_CAPILLARY_PERCENT_SHARE, 169, 150));
   c.push_back(Sign("/", 218, 150));
-  c.push_back(Field(1082, 224, 150));
+  c.push_back(Field(IDC_CAPILLARY_PERCENT_LAMBDA_IJ, 224, 150));
   c.push_back(Sign("=", 273, 150));
-  c.push_back(Field(1083, 280, 150));
+  c.push_back(Field(IDC_CAPILLARY_PERCENT, 280, 150));
   c.push_back(Sign("%", 328, 150));
-  c.push_back(CalcButton(1084, 152));
-  c.push_back(ClearButton(1085, 154));
+  c.push_back(CalcButton(IDC_CALC_CAPILLARY_PERCENT, 152));
+  c.push_back(ClearButton(IDC_CLEAR_CAPILLARY_PERCENT, 154));
 
-  c.push_back(Picture(159, 17, 177, 98, 12));
+  c.push_back(Picture(IDB_CAPILLARY_WATER_FORMULA, 17, 177, 98, 12));
   c.push_back(Label("毛细管水=", 131, 179, 37, 8));
-  c.push_back(Field(1086, 169, 176));
+  c.push_back(Field(IDC_CAPILLARY_WATER_CAPACITY, 169, 176));
   c.push_back(Sign("*", 218, 176));
-  c.push_back(Field(1087, 224, 176));
+  c.push_back(Field(IDC_CAPILLARY_WATER_PERCENT, 224, 176));
   c.push_back(Sign("=", 273, 176));
-  c.push_back(Field(1088, 280, 177));
+  c.push_back(Field(IDC_CAPILLARY_WATER, 280, 177));
   c.push_back(Sign("Kg", 328, 177));
-  c.push_back(CalcButton(1089, 177));
-  c.push_back(ClearButton(1090, 177));
+  c.push_back(CalcButton(IDC_CALC_CAPILLARY_WATER, 177));
+  c.push_back(ClearButton(IDC_CLEAR_CAPILLARY_WATER, 177));
 
   // Ineffective pores and ineffective water; the 计算 buttons come first in
   // the focus order of this group.
   c.push_back(Group("无效孔隙与无效水", 7, 203, 421, 73));
-  c.push_back(CalcButton(1091, 214));
-  c.push_back(CalcButton(1093, 237));
-  c.push_back(CalcButton(1095, 256));
+  c.push_back(CalcButton(IDC_CALC_INEFFECTIVE_SHARE, 214));
+  c.push_back(CalcButton(IDC_CALC_INEFFECTIVE_PERCENT, 237));
+  c.push_back(CalcButton(IDC_CALC_INEFFECTIVE_WATER, 256));
 
-  c.push_back(Picture(160, 17, 215, 70, 11));
-  c.push_back(Picture(161, 144, 213, 12, 11));
+  c.push_back(Picture(IDB_INEFFECTIVE_SHARE_FORMULA, 17, 215, 70, 11));
+  c.push_back(Picture(IDB_INEFFECTIVE_SHARE_SYMBOL, 144, 213, 12, 11));
   c.push_back(Sign("=", 158, 212));
-  c.push_back(Field(1097, 165, 212));
+  c.push_back(Field(IDC_INEFFECTIVE_SHARE_COARSER_CLASS, 165, 212));
   c.push_back(Sign("+", 214, 212));
-  c.push_back(Field(1098, 220, 212));
+  c.push_back(Field(IDC_INEFFECTIVE_SHARE_FINER_CLASS, 220, 212));
   c.push_back(Sign("=", 269, 212));
-  c.push_back(Field(1099, 276, 212));
+  c.push_back(Field(IDC_INEFFECTIVE_SHARE, 276, 212));
 
-  c.push_back(Picture(162, 17, 235, 66, 20));
-  c.push_back(Picture(163, 136, 235, 29, 15));
+  c.push_back(Picture(IDB_INEFFECTIVE_PERCENT_FORMULA, 17, 235, 66, 20));
+  c.push_back(Picture(IDB_INEFFECTIVE_PERCENT_SYMBOL, 136, 235, 29, 15));
   c.push_back(Sign("=", 161, 235));
-  c.push_back(Field(1100, 165, 235));
+  c.push_back(Field(IDC_INEFFECTIVE_PERCENT_SHARE, 165, 235));
   c.push_back(Sign("/", 214, 235));
-  c.push_back(Field(1101, 220, 235));
+  c.push_back(Field(IDC_INEFFECTIVE_PERCENT_LAMBDA_IJ, 220, 235));
   c.push_back(Sign("=", 269, 235));
-  c.push_back(Field(1102, 276, 235));
+  c.push_back(Field(IDC_INEFFECTIVE_PERCENT, 276, 235));
   c.push_back(Sign("%", 324, 235));
 
-  c.push_back(Picture(164, 17, 259, 92, 11));
+  c.push_back(Picture(IDB_INEFFECTIVE_WATER_FORMULA, 17, 259, 92, 11));
   c.push_back(Label("无效水=", 136, 257, 29, 8));
-  c.push_back(Field(1103, 165, 254));
+  c.push_back(Field(IDC_INEFFECTIVE_WATER_CAPACITY, 165, 254));
   c.push_back(Sign("*", 214, 254));
-  c.push_back(Field(1104, 220, 254));
+  c.push_back(Field(IDC_INEFFECTIVE_WATER_PERCENT, 220, 254));
   c.push_back(Sign("=", 269, 254));
-  c.push_back(Field(1105, 276, 256));
+  c.push_back(Field(IDC_INEFFECTIVE_WATER, 276, 256));
   c.push_back(Sign("Kg", 324, 256));
 
-  c.push_back(ClearButton(1106, 214));
-  c.push_back(ClearButton(1107, 237));
-  c.push_back(ClearButton(1108, 256));
+  c.push_back(ClearButton(IDC_CLEAR_INEFFECTIVE_SHARE, 214));
+  c.push_back(ClearButton(IDC_CLEAR_INEFFECTIVE_PERCENT, 237));
+  c.push_back(ClearButton(IDC_CLEAR_INEFFECTIVE_WATER, 256));
   return t;
 }
 

@@ -2,13 +2,15 @@
 
 #include <utility>
 
+#include "res/resource_ids.h"
+
 const DialogTemplate* FindDialogTemplate(int id) {
   static const std::pair<int, const DialogTemplate& (*)()> kTemplates[] = {
-      {100, &res::AboutTemplate},
-      {102, &res::MainWindowTemplate},
-      {169, &res::FormulaNotesTemplate},
-      {170, &res::PoreWaterTemplate},
-      {178, &res::ReferenceChartTemplate},
+      {IDD_ABOUTBOX, &res::AboutTemplate},
+      {IDD_MAIN_CALC, &res::MainWindowTemplate},
+      {IDD_FORMULA_NOTES, &res::FormulaNotesTemplate},
+      {IDD_PORE_WATER, &res::PoreWaterTemplate},
+      {IDD_REFERENCE_CHART, &res::ReferenceChartTemplate},
   };
   for (const auto& [templateId, get] : kTemplates) {
     if (templateId == id) return &get();

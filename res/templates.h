@@ -5,10 +5,10 @@
 
 namespace res {
 
-const DialogTemplate& AboutTemplate();       // 100
-const DialogTemplate& MainWindowTemplate();  // 102
-const DialogTemplate& FormulaNotesTemplate();     // 169
-const DialogTemplate& PoreWaterTemplate();        // 170
-const DialogTemplate& ReferenceChartTemplate();   // 178
+const DialogTemplate& AboutTemplate();
+const DialogTemplate& MainWindowTemplate();
+const DialogTemplate& FormulaNotesTemplate();
+const DialogTemplate& PoreWaterTemplate();
+const DialogTemplate& ReferenceChartTemplate();
 
 }  // namespace res

@@ -12,18 +12,18 @@
 #include <variant>
 #include <vector>
 
-#include "calc/field_text.h"
+#include "base/ascii.h"
+#include "base/number_text.h"
 #include "store/file_access.h"
 #include "store/file_lock.h"
 #include "store/sql_parser.h"
 #include "store/workbook_guard.h"
-#include "store/workbook_store.h"
 #include "store/xls_workbook.h"
 
 namespace fs = std::filesystem;
+using base::EqualsIgnoringAsciiCase;
 
 namespace {
-
 
 // ---- Connection text -------------------------------------------------------
 
@@ -90,10 +90,10 @@ std::vector<Setting> SplitConnectionText(std::string_view text) {
 }
 
 void ApplySetting(ConnectionSettings& settings, const Setting& setting) {
-  const auto is = [&](const char* keyword) { return sql::SameName(setting.keyword, keyword); };
+  const auto is = [&](const char* keyword) { return EqualsIgnoringAsciiCase(setting.keyword, keyword); };
   const std::string& value = setting.value;
   if (is("DRIVER")) {
-    if (!sql::SameName(value, kExcelDriver)) {
+    if (!EqualsIgnoringAsciiCase(value, kExcelDriver)) {
       FailConnection("只支持驱动程序 {" + std::string(kExcelDriver) + "}，不支持 {" + value + "}");
     }
     settings.driverGiven = true;
@@ -102,9 +102,9 @@ void ApplySetting(ConnectionSettings& settings, const Setting& setting) {
   } else if (is("FIRSTROWHASNAMES")) {
     if (value != "1") FailConnection("FIRSTROWHASNAMES 只能是 1（第一行是列名），不能是 " + value);
   } else if (is("READONLY")) {
-    if (sql::SameName(value, "TRUE") || value == "1") {
+    if (EqualsIgnoringAsciiCase(value, "TRUE") || value == "1") {
       settings.readOnly = true;
-    } else if (sql::SameName(value, "FALSE") || value == "0") {
+    } else if (EqualsIgnoringAsciiCase(value, "FALSE") || value == "0") {
       settings.readOnly = false;
     } else {
       FailConnection("READONLY 只能是 TRUE 或 FALSE，不能是 " + value);
@@ -123,7 +123,7 @@ ConnectionSettings ParseConnectionText(std::string_view text) {
   std::vector<std::string> seen;
   for (const Setting& setting : SplitConnectionText(text)) {
     for (const std::string& keyword : seen) {
-      if (sql::SameName(keyword, setting.keyword)) {
+      if (EqualsIgnoringAsciiCase(keyword, setting.keyword)) {
         FailConnection("设置 " + setting.keyword + " 出现了不止一次");
       }
     }
@@ -189,7 +189,7 @@ std::string ColumnName(const xls::CellValue& header) {
   if (header.kind == xls::CellKind::Text) return header.text;
   if (header.kind == xls::CellKind::Number && std::fabs(header.number) < kLargestWholeName &&
       header.number == std::floor(header.number)) {
-    return calc::FormatInteger(static_cast<long long>(header.number));
+    return base::FormatInteger(static_cast<long long>(header.number));
   }
   return {};
 }
@@ -221,7 +221,7 @@ Table ReadTable(const xls::Workbook& workbook, const std::string& name) {
 
 std::string Shown(const xls::CellValue& value) {
   if (value.kind == xls::CellKind::Text) return "文本 '" + value.text + "'";
-  return "数值 " + calc::FormatFixed(value.number, 6);
+  return "数值 " + base::FormatFixed(value.number, 6);
 }
 
 }  // namespace
@@ -341,7 +341,7 @@ struct CDatabase::Impl {
 
   Table& TableNamed(const std::string& name) {
     for (Table& table : tables) {
-      if (sql::SameName(table.name, name)) return table;
+      if (EqualsIgnoringAsciiCase(table.name, name)) return table;
     }
     tables.push_back(ReadTable(Decoded(), name));
     return tables.back();
@@ -349,7 +349,7 @@ struct CDatabase::Impl {
 
   std::size_t ColumnPosition(const Table& table, const std::string& name) const {
     for (std::size_t c = 0; c < table.columns.size(); ++c) {
-      if (!table.columns[c].name.empty() && sql::SameName(table.columns[c].name, name)) return c;
+      if (!table.columns[c].name.empty() && EqualsIgnoringAsciiCase(table.columns[c].name, name)) return c;
     }
     throw Failure("表 " + table.name + " 没有列 " + name);
   }

@@ -8,7 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "framework/afx_exception.h"
+#include "base/exception.h"
+
+// The one driver a connection text may name.
+inline constexpr char kExcelDriver[] = "MICROSOFT EXCEL DRIVER (*.XLS)";
 
 class CDatabase {
  public:

@@ -10,7 +10,7 @@
 #include <memory>
 #include <system_error>
 
-#include "framework/afx_exception.h"
+#include "base/exception.h"
 
 namespace fs = std::filesystem;
 

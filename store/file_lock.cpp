@@ -13,7 +13,7 @@
 #include <mutex>
 #include <string>
 
-#include "framework/afx_exception.h"
+#include "base/exception.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "calc/field_text.h"
+#include "base/code_page.h"
+#include "base/utf8.h"
 #include "store/file_access.h"
 
 namespace fs = std::filesystem;
@@ -45,18 +46,26 @@ std::string ReadPrefix(const fs::path& file) {
   return content;
 }
 
-// Without control characters or surrounding blanks, at most kUserNameBytes
-// long: a name goes into a message box and nothing else.
+bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+// Well-formed UTF-8 without control characters or surrounding blanks, at
+// most kUserNameBytes long: a name goes into a message box and nothing
+// else, so whatever cannot be shown is dropped.
 std::string Tidy(std::string_view text) {
   std::string name;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) name += c;
+  for (std::size_t i = 0; i < text.size();) {
+    const base::Utf8Character character = base::DecodeUtf8(text, i);
+    if (character.length == 0) {
+      ++i;
+      continue;
+    }
+    if (!IsControl(character.codePoint)) name += text.substr(i, character.length);
+    i += character.length;
   }
   const std::size_t first = name.find_first_not_of(" \t");
   if (first == std::string::npos) return {};
   const std::size_t last = name.find_last_not_of(" \t");
-  return calc::CutToBytes(name.substr(first, last - first + 1), kUserNameBytes);
+  return base::CutToBytes(name.substr(first, last - first + 1), kUserNameBytes);
 }
 
 // The comma-separated fields of the first record, which ends at ";" or at

@@ -5,43 +5,13 @@
 #include <string>
 #include <system_error>
 
+#include "base/ascii.h"
+#include "base/utf8.h"
+
 namespace sql {
 namespace {
 
 // ---- UTF-8 -----------------------------------------------------------------
-
-// Decodes the code point at text[i] and advances i past it. False (i left
-// alone) for a byte that does not start a well-formed sequence.
-bool DecodeCodePoint(std::string_view text, std::size_t& i, char32_t& codePoint) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  if (lead < 0x80) {
-    codePoint = lead;
-    ++i;
-    return true;
-  }
-  std::size_t length = 0;
-  char32_t value = 0;
-  char32_t smallest = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, value = lead & 0x1Fu, smallest = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, value = lead & 0x0Fu, smallest = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, value = lead & 0x07u, smallest = 0x10000;
-  } else {
-    return false;
-  }
-  if (i + length > text.size()) return false;
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[i + k]);
-    if ((next & 0xC0) != 0x80) return false;
-    value = (value << 6) | (next & 0x3Fu);
-  }
-  if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-  codePoint = value;
-  i += length;
-  return true;
-}
 
 // Characters from the start of the text up to byte offset, plus one: the
 // position a message names.
@@ -59,10 +29,9 @@ std::string At(std::string_view text, std::size_t offset) {
 
 void RequireWellFormedUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    char32_t ignored = 0;
-    if (!DecodeCodePoint(text, i, ignored)) {
-      throw StatementError("语句含有无效的 UTF-8 字节（" + At(text, i) + "）");
-    }
+    const std::size_t length = base::DecodeUtf8(text, i).length;
+    if (length == 0) throw StatementError("语句含有无效的 UTF-8 字节（" + At(text, i) + "）");
+    i += length;
   }
 }
 
@@ -92,8 +61,6 @@ bool IsNameStart(char32_t c) {
 }
 
 bool IsNameCharacter(char32_t c) { return IsNameStart(c) || IsAsciiDigit(c); }
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // ---- Numbers ---------------------------------------------------------------
 
@@ -126,7 +93,7 @@ bool IsDecimalNumber(std::string_view t) {
 bool IsNonFiniteWord(std::string_view word) {
   if (!word.empty() && (word[0] == '+' || word[0] == '-')) word.remove_prefix(1);
   for (const char* nonFinite : {"INF", "INFINITY", "NAN"}) {
-    if (SameName(word, nonFinite)) return true;
+    if (base::EqualsIgnoringAsciiCase(word, nonFinite)) return true;
   }
   return false;
 }
@@ -148,8 +115,9 @@ std::string Shown(std::string_view source) {
   constexpr std::size_t kShownCharacters = 24;
   std::size_t i = 0;
   for (std::size_t count = 0; i < source.size() && count < kShownCharacters; ++count) {
-    char32_t ignored = 0;
-    if (!DecodeCodePoint(source, i, ignored)) break;
+    const std::size_t length = base::DecodeUtf8(source, i).length;
+    if (length == 0) break;
+    i += length;
   }
   return "“" + std::string(source.substr(0, i)) + (i < source.size() ? "…”" : "”");
 }
@@ -196,22 +164,18 @@ class Lexer {
       default: break;
     }
     if (IsDigit(c) || c == '.' || c == '+' || c == '-') return NumberLiteral();
-    char32_t codePoint = 0;
-    std::size_t after = pos_;
-    DecodeCodePoint(text_, after, codePoint);  // the text is well-formed
-    if (IsNameStart(codePoint)) return BareName();
-    pos_ = after;
+    const base::Utf8Character character = base::DecodeUtf8(text_, pos_);  // the text is well-formed
+    if (IsNameStart(character.codePoint)) return BareName();
+    pos_ += character.length;
     return Make(TokenKind::Other, start);
   }
 
   Token BareName() {
     const std::size_t start = pos_;
     while (pos_ < text_.size()) {
-      std::size_t after = pos_;
-      char32_t codePoint = 0;
-      DecodeCodePoint(text_, after, codePoint);
-      if (!IsNameCharacter(codePoint)) break;
-      pos_ = after;
+      const base::Utf8Character character = base::DecodeUtf8(text_, pos_);
+      if (!IsNameCharacter(character.codePoint)) break;
+      pos_ += character.length;
     }
     Token token = Make(TokenKind::Name, start);
     token.text = std::string(token.source);
@@ -258,7 +222,7 @@ class Lexer {
     if (text_[pos_] == '+' || text_[pos_] == '-') ++pos_;
     while (pos_ < text_.size()) {
       const char c = text_[pos_];
-      const bool exponentSign = (c == '+' || c == '-') && AsciiUpper(text_[pos_ - 1]) == 'E';
+      const bool exponentSign = (c == '+' || c == '-') && (text_[pos_ - 1] == 'e' || text_[pos_ - 1] == 'E');
       if (!(IsDigit(c) || IsAsciiLetter(static_cast<unsigned char>(c)) || c == '_' || c == '.' ||
             exponentSign)) {
         break;
@@ -376,7 +340,7 @@ class Parser {
   void RequireNewColumn(const std::vector<Column>& columns, std::string_view name,
                         const Token& at) const {
     for (const Column& column : columns) {
-      if (SameName(NameOf(column), name)) {
+      if (base::EqualsIgnoringAsciiCase(NameOf(column), name)) {
         throw StatementError("列名“" + std::string(name) + "”重复出现（" +
                              At(text_, at.offset) + "）");
       }
@@ -416,7 +380,7 @@ class Parser {
   }
 
   static bool IsKeyword(const Token& token, const char* keyword) {
-    return token.kind == TokenKind::Name && SameName(token.source, keyword);
+    return token.kind == TokenKind::Name && base::EqualsIgnoringAsciiCase(token.source, keyword);
   }
 
   bool TakeIf(TokenKind kind) {
@@ -438,14 +402,6 @@ class Parser {
 Statement ParseStatement(std::string_view text) {
   RequireWellFormedUtf8(text);
   return Parser(text).Parse();
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace sql

@@ -52,8 +52,4 @@ using Statement = std::variant<CreateTable, InsertRow>;
 // Throws StatementError.
 Statement ParseStatement(std::string_view text);
 
-// Table and column names compare with ASCII letters case-insensitive, as
-// the spreadsheet driver compares them.
-bool SameName(std::string_view a, std::string_view b);
-
 }  // namespace sql

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/afx_exception.h"
+#include "base/exception.h"
 #include "store/file_access.h"
 #include "store/owner_files.h"
 

@@ -1,17 +1,17 @@
 #include "store/workbook_statements.h"
 
-#include "calc/field_text.h"
+#include "base/number_text.h"
 #include "store/workbook_store.h"
 
 namespace {
 
-std::string Number(double value) { return calc::FormatFixed(value, 6); }
+std::string Number(double value) { return base::FormatFixed(value, 6); }
 
 // "1","2",…,"51": the bare numerals quoted, so that the parser reads them as
 // names.
 std::string GridColumnName(int column) {
   std::string name = "\"";
-  name += calc::FormatInteger(column);
+  name += base::FormatInteger(column);
   name += '"';
   return name;
 }

@@ -6,8 +6,6 @@
 
 #include "store/database.h"
 
-inline constexpr char kExcelDriver[] = "MICROSOFT EXCEL DRIVER (*.XLS)";
-
 class WorkbookStore {
  public:
   // What Open does while another connection holds the workbook.

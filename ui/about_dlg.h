@@ -2,8 +2,9 @@
 #pragma once
 
 #include "framework/cdialog.h"
+#include "res/resource_ids.h"
 
 class CAboutDlg : public CDialog {
  public:
-  explicit CAboutDlg(QWidget* parent = nullptr) : CDialog(100, parent) {}
+  explicit CAboutDlg(QWidget* parent = nullptr) : CDialog(IDD_ABOUTBOX, parent) {}
 };

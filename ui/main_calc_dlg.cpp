@@ -5,15 +5,18 @@
 #include <initializer_list>
 #include <utility>
 
+#include "base/exception.h"
+#include "base/number_text.h"
 #include "calc/aggregate.h"
 #include "calc/composition.h"
 #include "calc/field_text.h"
 #include "calc/permeability.h"
 #include "calc/porosity.h"
 #include "calc/structure.h"
-#include "framework/afx_exception.h"
 #include "framework/message_box.h"
 #include "framework/resources.h"
+#include "res/composition_classes.h"
+#include "res/resource_ids.h"
 #include "store/workbook_statements.h"
 #include "store/workbook_store.h"
 #include "ui/about_dlg.h"
@@ -23,23 +26,11 @@
 
 namespace {
 
-constexpr unsigned kAboutCommand = 0x10;
-constexpr int kAboutText = 101;
-constexpr int kIcon = 128;
-
 using calc::kFieldBytes;
 
-// The composition fields, coarse (">1.0mm") to fine ("<0.001mm").
-constexpr std::array<int, 9> kClassPercentFields = {1014, 1019, 1027, 1030, 1033,
-                                                    1036, 1039, 1042, 1045};
-constexpr std::array<int, 9> kMedianFields = {1010, 1015, 1026, 1029, 1032,
-                                              1035, 1038, 1041, 1044};
-constexpr std::array<const char*, 9> kMedianStartValues = {
-    "0", "0.075", "0.0375", "0.0175", "0.0075", "0.003", "0.0065", "0.0002", "0"};
-
-// Fields checked for digits and "." when the user leaves them.
-constexpr std::array<int, 11> kNumericFields = {1001, 1005, 1014, 1019, 1027, 1030,
-                                                1033, 1036, 1039, 1042, 1045};
+// Fields checked for digits and "." when the user leaves them: the two
+// densities, then every class percentage.
+constexpr std::array<int, 2> kDensityFields = {IDC_PARTICLE_DENSITY, IDC_BULK_DENSITY};
 
 struct FieldWrite {
   int id;
@@ -53,24 +44,33 @@ struct ClearButton {
 
 const std::array<ClearButton, 14>& ClearButtons() {
   static const std::array<ClearButton, 14> kButtons = {{
-      {1016, {{1001, ""}, {1005, ""}, {1007, ""}, {1020, ""}}},
-      {1017, {{1006, ""}, {1008, ""}, {1009, ""}, {1011, ""}, {1013, ""}}},
-      {1022, {{1018, ""}, {1020, ""}, {1024, ""}}},
-      {1054, {{1052, ""}, {1055, ""}, {1057, ""}, {1056, ""}}},
-      {1023, {{1010, ""}, {1014, "0"}}},
-      {1025, {{1019, "0"}}},
-      {1028, {{1027, "0"}}},
-      {1031, {{1030, "0"}}},
-      {1034, {{1033, "0"}}},
-      {1037, {{1036, "0"}}},
-      {1040, {{1039, "0"}}},
-      {1043, {{1042, "0"}}},
-      {1046, {{1044, ""}, {1045, "0"}}},
-      {1050, {{1001, ""}, {1005, ""}, {1007, ""}, {1020, ""}, {1006, ""}, {1008, ""},
-              {1009, ""}, {1011, ""}, {1013, ""}, {1018, ""}, {1024, ""}, {1052, ""},
-              {1055, ""}, {1057, ""}, {1056, ""}, {1014, "0"}, {1019, "0"}, {1027, "0"},
-              {1030, "0"}, {1033, "0"}, {1036, "0"}, {1039, "0"}, {1042, "0"}, {1045, "0"},
-              {1049, ""}}},
+      {IDC_CLEAR_POROSITY,
+       {{IDC_PARTICLE_DENSITY, ""}, {IDC_BULK_DENSITY, ""}, {IDC_POROSITY, ""}, {IDC_SHARE_POROSITY, ""}}},
+      {IDC_CLEAR_COEFFICIENT_A,
+       {{IDC_EPSILON, ""}, {IDC_DELTA, ""}, {IDC_BETA, ""}, {IDC_GAMMA, ""}, {IDC_COEFFICIENT_A, ""}}},
+      {IDC_CLEAR_PERMEABLE_SHARE, {{IDC_KMAX, ""}, {IDC_SHARE_POROSITY, ""}, {IDC_PERMEABLE_SHARE, ""}}},
+      {IDC_CLEAR_PERMEABILITY,
+       {{IDC_PERMEABILITY_POROSITY, ""}, {IDC_PERMEABILITY_A, ""}, {IDC_PERMEABILITY_SUM, ""},
+        {IDC_PERMEABILITY, ""}}},
+      {IDC_ZERO_OVER_1_0, {{IDC_MEDIAN_OVER_1_0, ""}, {IDC_PERCENT_OVER_1_0, "0"}}},
+      {IDC_ZERO_1_0_TO_0_5, {{IDC_PERCENT_1_0_TO_0_5, "0"}}},
+      {IDC_ZERO_0_5_TO_0_25, {{IDC_PERCENT_0_5_TO_0_25, "0"}}},
+      {IDC_ZERO_0_25_TO_0_10, {{IDC_PERCENT_0_25_TO_0_10, "0"}}},
+      {IDC_ZERO_0_10_TO_0_05, {{IDC_PERCENT_0_10_TO_0_05, "0"}}},
+      {IDC_ZERO_0_05_TO_0_01, {{IDC_PERCENT_0_05_TO_0_01, "0"}}},
+      {IDC_ZERO_0_01_TO_0_003, {{IDC_PERCENT_0_01_TO_0_003, "0"}}},
+      {IDC_ZERO_0_003_TO_0_001, {{IDC_PERCENT_0_003_TO_0_001, "0"}}},
+      {IDC_ZERO_UNDER_0_001, {{IDC_MEDIAN_UNDER_0_001, ""}, {IDC_PERCENT_UNDER_0_001, "0"}}},
+      {IDC_CLEAR_ALL,
+       {{IDC_PARTICLE_DENSITY, ""},       {IDC_BULK_DENSITY, ""},          {IDC_POROSITY, ""},
+        {IDC_SHARE_POROSITY, ""},         {IDC_EPSILON, ""},               {IDC_DELTA, ""},
+        {IDC_BETA, ""},                   {IDC_GAMMA, ""},                 {IDC_COEFFICIENT_A, ""},
+        {IDC_KMAX, ""},                   {IDC_PERMEABLE_SHARE, ""},       {IDC_PERMEABILITY_POROSITY, ""},
+        {IDC_PERMEABILITY_A, ""},         {IDC_PERMEABILITY_SUM, ""},      {IDC_PERMEABILITY, ""},
+        {IDC_PERCENT_OVER_1_0, "0"},      {IDC_PERCENT_1_0_TO_0_5, "0"},   {IDC_PERCENT_0_5_TO_0_25, "0"},
+        {IDC_PERCENT_0_25_TO_0_10, "0"},  {IDC_PERCENT_0_10_TO_0_05, "0"}, {IDC_PERCENT_0_05_TO_0_01, "0"},
+        {IDC_PERCENT_0_01_TO_0_003, "0"}, {IDC_PERCENT_0_003_TO_0_001, "0"}, {IDC_PERCENT_UNDER_0_001, "0"},
+        {IDC_COMPOSITION_SUM, ""}}},
   }};
   return kButtons;
 }
@@ -79,33 +79,36 @@ float ToSingle(double value) { return static_cast<float>(value); }
 
 }  // namespace
 
-CMainCalcDlg::CMainCalcDlg(QWidget* parent) : CDialog(102, parent), m_hIcon(LoadIconResource(kIcon)) {}
+CMainCalcDlg::CMainCalcDlg(QWidget* parent)
+    : CDialog(IDD_MAIN_CALC, parent), m_hIcon(LoadIconResource(IDI_PROGRAM)) {}
 
 const std::vector<MessageEntry>& CMainCalcDlg::GetMessageMap() const {
   static const std::vector<MessageEntry> kMap = [] {
     using D = CMainCalcDlg;
     std::vector<MessageEntry> map = {
-        OnClicked(1004, &D::OnCalcPorosity),
-        OnClicked(1012, &D::OnCalcCoefficientA),
-        OnClicked(1021, &D::OnCalcPermeableShare),
-        OnClicked(1051, &D::OnCalcCompositionSum),
-        OnClicked(1053, &D::OnCalcPermeability),
-        OnClicked(1047, &D::OnFormulaNotes),
-        OnClicked(1059, &D::OnReferenceChart),
-        OnClicked(1048, &D::OnPoreWater),
-        OnClicked(1058, &D::OnNothing),
-        OnChanged(1008, &D::OnNothing),
-        OnKillFocus(1006, &D::OnNothing),
-        OnChanged(1006, &D::OnChangeEpsilon),
-        OnChanged(1009, &D::OnChangeBeta),
-        OnChanged(1024, &D::OnChangeLambdaIj),
+        OnClicked(IDC_CALC_POROSITY, &D::OnCalcPorosity),
+        OnClicked(IDC_CALC_COEFFICIENT_A, &D::OnCalcCoefficientA),
+        OnClicked(IDC_CALC_PERMEABLE_SHARE, &D::OnCalcPermeableShare),
+        OnClicked(IDC_CALC_COMPOSITION_SUM, &D::OnCalcCompositionSum),
+        OnClicked(IDC_CALC_PERMEABILITY, &D::OnCalcPermeability),
+        OnClicked(IDC_FORMULA_NOTES, &D::OnFormulaNotes),
+        OnClicked(IDC_REFERENCE_CHART, &D::OnReferenceChart),
+        OnClicked(IDC_PORE_WATER, &D::OnPoreWater),
+        OnClicked(IDC_THEORY_CURVES, &D::OnNothing),
+        OnChanged(IDC_DELTA, &D::OnNothing),
+        OnKillFocus(IDC_EPSILON, &D::OnNothing),
+        OnChanged(IDC_EPSILON, &D::OnChangeEpsilon),
+        OnChanged(IDC_BETA, &D::OnChangeBeta),
+        OnChanged(IDC_PERMEABLE_SHARE, &D::OnChangeLambdaIj),
     };
-    for (int id : kNumericFields) {
+    const auto checkNumeric = [&map](int id) {
       map.push_back({Notify::KillFocus, id,
                      [id](CDialog& d) { static_cast<D&>(d).CheckNumericField(id); }});
-    }
+    };
+    for (int id : kDensityFields) checkNumeric(id);
+    for (const CompositionClass& row : kCompositionClasses) checkNumeric(row.percentId);
     for (int index = 0; index < 9; ++index) {
-      map.push_back({Notify::Changed, kClassPercentFields[index],
+      map.push_back({Notify::Changed, kCompositionClasses[index].percentId,
                      [index](CDialog& d) { static_cast<D&>(d).MirrorClassPercent(index); }});
     }
     for (const ClearButton& button : ClearButtons()) {
@@ -119,15 +122,15 @@ const std::vector<MessageEntry>& CMainCalcDlg::GetMessageMap() const {
 
 int CMainCalcDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  const std::string aboutText = LoadStringResource(kAboutText);
+  const std::string aboutText = LoadStringResource(IDS_ABOUTBOX);
   if (CMenu* systemMenu = GetSystemMenu(); systemMenu != nullptr && !aboutText.empty()) {
     systemMenu->AppendMenu(MF_SEPARATOR);
-    systemMenu->AppendMenu(MF_STRING, kAboutCommand, aboutText);
+    systemMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutText);
   }
   SetIcon(m_hIcon, true);
   SetIcon(m_hIcon, false);
   WriteStartValues();
-  for (int id : kMedianFields) EnableDlgItem(id, false);
+  for (const CompositionClass& row : kCompositionClasses) EnableDlgItem(row.medianId, false);
   m_runCount = 0;
   CreateExperimentTable();
   CreateGridTable();
@@ -135,14 +138,14 @@ int CMainCalcDlg::OnInitDialog() {
 }
 
 void CMainCalcDlg::WriteStartValues() {
-  for (int index = 0; index < 9; ++index) {
-    SetDlgItemText(kMedianFields[index], kMedianStartValues[index]);
+  for (const CompositionClass& row : kCompositionClasses) {
+    SetDlgItemText(row.medianId, row.medianStartValue);
   }
-  for (int id : kClassPercentFields) SetDlgItemText(id, "0");
+  for (const CompositionClass& row : kCompositionClasses) SetDlgItemText(row.percentId, "0");
 }
 
 void CMainCalcDlg::OnSysCommand(unsigned id, long param) {
-  if ((id & 0xFFF0u) == kAboutCommand) {
+  if ((id & 0xFFF0u) == IDM_ABOUTBOX) {
     CAboutDlg about;
     about.DoModal();
   } else {
@@ -187,18 +190,21 @@ void CMainCalcDlg::CheckNumericField(int id) {
 }
 
 void CMainCalcDlg::OnChangeEpsilon() {
-  SetDlgItemText(1008, calc::ComplementText(GetDlgItemText(1006, kFieldBytes)));
+  SetDlgItemText(IDC_DELTA, calc::ComplementText(GetDlgItemText(IDC_EPSILON, kFieldBytes)));
 }
 
 void CMainCalcDlg::OnChangeBeta() {
-  SetDlgItemText(1011, calc::ComplementText(GetDlgItemText(1009, kFieldBytes)));
+  SetDlgItemText(IDC_GAMMA, calc::ComplementText(GetDlgItemText(IDC_BETA, kFieldBytes)));
 }
 
 void CMainCalcDlg::MirrorClassPercent(int index) {
-  SharedComposition.classPercentText[index] = GetDlgItemText(kClassPercentFields[index], kFieldBytes);
+  SharedComposition.classPercentText[index] =
+      GetDlgItemText(kCompositionClasses[index].percentId, kFieldBytes);
 }
 
-void CMainCalcDlg::OnChangeLambdaIj() { SharedComposition.lambdaIjText = GetDlgItemText(1024, kFieldBytes); }
+void CMainCalcDlg::OnChangeLambdaIj() {
+  SharedComposition.lambdaIjText = GetDlgItemText(IDC_PERMEABLE_SHARE, kFieldBytes);
+}
 
 void CMainCalcDlg::ClearFields(int buttonId) {
   for (const ClearButton& button : ClearButtons()) {
@@ -210,19 +216,20 @@ void CMainCalcDlg::ClearFields(int buttonId) {
 // --- The calculator chain -------------------------------------------------
 
 void CMainCalcDlg::OnCalcPorosity() {
-  const double particleDensity = calc::ParseNumber(GetDlgItemText(1001, kFieldBytes));
-  const double bulkDensity = calc::ParseNumber(GetDlgItemText(1005, kFieldBytes));
+  const double particleDensity =
+      base::ParseNumber(GetDlgItemText(IDC_PARTICLE_DENSITY, kFieldBytes));
+  const double bulkDensity = base::ParseNumber(GetDlgItemText(IDC_BULK_DENSITY, kFieldBytes));
   if (!(particleDensity > bulkDensity)) {
     AfxMessageBox("土壤密度必须大于土壤容重");
-    SetDlgItemText(1001, "");
-    SetDlgItemText(1005, "");
+    SetDlgItemText(IDC_PARTICLE_DENSITY, "");
+    SetDlgItemText(IDC_BULK_DENSITY, "");
     return;
   }
   const double k = calc::MeasuredPorosity(particleDensity, bulkDensity);
   const std::string text = calc::PorosityText(k);
-  SetDlgItemText(1007, text);
-  SetDlgItemText(1020, text);
-  SetDlgItemText(1052, text);
+  SetDlgItemText(IDC_POROSITY, text);
+  SetDlgItemText(IDC_SHARE_POROSITY, text);
+  SetDlgItemText(IDC_PERMEABILITY_POROSITY, text);
   SearchStructureCombination(k);
 }
 
@@ -239,29 +246,29 @@ void CMainCalcDlg::SearchStructureCombination(double k) {
   }
   store.Close();
   const calc::StructureCombination best = search.Candidate();
-  SetDlgItemText(1006, calc::FormatInteger(best.epsilon));
-  SetDlgItemText(1008, calc::FormatInteger(best.delta));
-  SetDlgItemText(1009, calc::FormatInteger(best.beta));
-  SetDlgItemText(1011, calc::FormatInteger(best.gamma));
+  SetDlgItemText(IDC_EPSILON, base::FormatInteger(best.epsilon));
+  SetDlgItemText(IDC_DELTA, base::FormatInteger(best.delta));
+  SetDlgItemText(IDC_BETA, base::FormatInteger(best.beta));
+  SetDlgItemText(IDC_GAMMA, base::FormatInteger(best.gamma));
 }
 
 void CMainCalcDlg::OnCalcCoefficientA() {
-  const double epsilon = calc::ParseNumber(GetDlgItemText(1006, kFieldBytes));
-  const double delta = calc::ParseNumber(GetDlgItemText(1008, kFieldBytes));
-  const double beta = calc::ParseNumber(GetDlgItemText(1009, kFieldBytes));
-  const double gamma = calc::ParseNumber(GetDlgItemText(1011, kFieldBytes));
+  const double epsilon = base::ParseNumber(GetDlgItemText(IDC_EPSILON, kFieldBytes));
+  const double delta = base::ParseNumber(GetDlgItemText(IDC_DELTA, kFieldBytes));
+  const double beta = base::ParseNumber(GetDlgItemText(IDC_BETA, kFieldBytes));
+  const double gamma = base::ParseNumber(GetDlgItemText(IDC_GAMMA, kFieldBytes));
   const double a = calc::AggregateCoefficient(epsilon, delta, beta, gamma);
-  const std::string text = calc::FormatFixed(a, 4);
-  SetDlgItemText(1013, text);
-  SetDlgItemText(1055, text);
+  const std::string text = base::FormatFixed(a, 4);
+  SetDlgItemText(IDC_COEFFICIENT_A, text);
+  SetDlgItemText(IDC_PERMEABILITY_A, text);
   const int row = calc::NearestKmaxRow(a);
-  SetDlgItemText(1018, calc::FormatFixed(calc::KmaxTable[row - 1].kmax, 4));
+  SetDlgItemText(IDC_KMAX, base::FormatFixed(calc::KmaxTable[row - 1].kmax, 4));
 }
 
 void CMainCalcDlg::OnCalcPermeableShare() {
-  const double kmax = calc::ParseNumber(GetDlgItemText(1018, kFieldBytes));
-  const double k = calc::ParseNumber(GetDlgItemText(1020, kFieldBytes));
-  SetDlgItemText(1024, calc::FormatFixed(calc::PermeableShare(k, kmax), 4));
+  const double kmax = base::ParseNumber(GetDlgItemText(IDC_KMAX, kFieldBytes));
+  const double k = base::ParseNumber(GetDlgItemText(IDC_SHARE_POROSITY, kFieldBytes));
+  SetDlgItemText(IDC_PERMEABLE_SHARE, base::FormatFixed(calc::PermeableShare(k, kmax), 4));
 }
 
 void CMainCalcDlg::OnCalcCompositionSum() {
@@ -270,28 +277,31 @@ void CMainCalcDlg::OnCalcCompositionSum() {
   std::array<float, 9> percents{};
   for (int index = 0; index < 9; ++index) {
     const int position = 8 - index;
-    medians[position] = ToSingle(calc::ParseNumber(GetDlgItemText(kMedianFields[index], kFieldBytes)));
-    percents[position] = ToSingle(calc::ParseNumber(SharedComposition.classPercentText[index]));
+    const std::string median = GetDlgItemText(kCompositionClasses[index].medianId, kFieldBytes);
+    medians[position] = ToSingle(base::ParseNumber(median));
+    percents[position] = ToSingle(base::ParseNumber(SharedComposition.classPercentText[index]));
   }
-  const float lambdaIj = ToSingle(calc::ParseNumber(SharedComposition.lambdaIjText));
+  const float lambdaIj = ToSingle(base::ParseNumber(SharedComposition.lambdaIjText));
   const calc::CompositionResult result = calc::CompositionSum(medians, percents, lambdaIj);
   SharedComposition.permeableSum = result.permeable;
-  const std::string text = calc::FormatFixed(result.sum, 7);
-  SetDlgItemText(1049, text);
-  SetDlgItemText(1057, text);
+  const std::string text = base::FormatFixed(result.sum, 7);
+  SetDlgItemText(IDC_COMPOSITION_SUM, text);
+  SetDlgItemText(IDC_PERMEABILITY_SUM, text);
 }
 
 void CMainCalcDlg::OnCalcPermeability() {
   using calc::kLongFieldBytes;
-  const float k = ToSingle(calc::ParseNumber(GetDlgItemText(1052, kLongFieldBytes)));
-  const float a = ToSingle(calc::ParseNumber(GetDlgItemText(1055, kLongFieldBytes)));
-  const float sum = ToSingle(calc::ParseNumber(GetDlgItemText(1057, kLongFieldBytes)));
-  const float lambdaIj = ToSingle(calc::ParseNumber(GetDlgItemText(1024, kLongFieldBytes)));
+  const float k =
+      ToSingle(base::ParseNumber(GetDlgItemText(IDC_PERMEABILITY_POROSITY, kLongFieldBytes)));
+  const float a = ToSingle(base::ParseNumber(GetDlgItemText(IDC_PERMEABILITY_A, kLongFieldBytes)));
+  const float sum = ToSingle(base::ParseNumber(GetDlgItemText(IDC_PERMEABILITY_SUM, kLongFieldBytes)));
+  const float lambdaIj =
+      ToSingle(base::ParseNumber(GetDlgItemText(IDC_PERMEABLE_SHARE, kLongFieldBytes)));
   const double u = calc::ComputePermeability(k, a, sum);
-  const std::string text = calc::FormatFixed(u, 4);
+  const std::string text = base::FormatFixed(u, 4);
   ++m_runCount;
-  const std::string label = "第" + calc::FormatInteger(m_runCount) + "次计算";
-  SetDlgItemText(1056, text);
+  const std::string label = "第" + base::FormatInteger(m_runCount) + "次计算";
+  SetDlgItemText(IDC_PERMEABILITY, text);
   if (auto failure = AppendExperimentRow(label, k, a, lambdaIj, sum, u)) {
     AfxMessageBox(std::string("本次计算（") + label + "）未能记录到 " + kExperimentWorkbook + "：" +
                       *failure,

@@ -7,6 +7,7 @@
 #include <QRect>
 
 #include "framework/cdialog.h"
+#include "res/resource_ids.h"
 #include "ui/picture_layout.h"
 
 class QFrame;
@@ -21,8 +22,12 @@ struct PictureViewConfig {
   int hScrollId;
 };
 
-inline constexpr PictureViewConfig kFormulaNotesView{169, 177, 1116, 1112, 1113};
-inline constexpr PictureViewConfig kReferenceChartView{178, 179, 1114, 1115, 1112};
+inline constexpr PictureViewConfig kFormulaNotesView{IDD_FORMULA_NOTES, IDB_FORMULA_NOTES,
+                                                    IDC_FORMULA_NOTES_VIEW, IDC_FORMULA_NOTES_VSCROLL,
+                                                    IDC_FORMULA_NOTES_HSCROLL};
+inline constexpr PictureViewConfig kReferenceChartView{IDD_REFERENCE_CHART, IDB_REFERENCE_CHART,
+                                                       IDC_REFERENCE_CHART_VIEW, IDC_REFERENCE_CHART_VSCROLL,
+                                                       IDC_REFERENCE_CHART_HSCROLL};
 
 class CPictureViewDlg : public CDialog {
  public:

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/number_text.h"
 #include "calc/field_text.h"
 #include "calc/pore_water.h"
+#include "res/resource_ids.h"
 #include "ui/shared_composition.h"
 
 namespace {
@@ -24,14 +26,26 @@ struct CalcRow {
 };
 
 constexpr std::array<CalcRow, 8> kCalcRows = {{
-    {1070, &calc::PoreSharePercentage, 1067, 1068, 1069, 1074},
-    {1076, &calc::PoreWaterAmount, 1072, 1074, 1075, kNoField},
-    {1079, &calc::PoreShareSum, 1064, 1065, 1078, 1081},
-    {1084, &calc::PoreSharePercentage, 1081, 1082, 1083, 1087},
-    {1089, &calc::PoreWaterAmount, 1086, 1087, 1088, kNoField},
-    {1091, &calc::PoreShareSum, 1097, 1098, 1099, 1100},
-    {1093, &calc::PoreSharePercentage, 1100, 1101, 1102, 1104},
-    {1095, &calc::PoreWaterAmount, 1103, 1104, 1105, kNoField},
+    {IDC_CALC_AIR_PERCENT, &calc::PoreSharePercentage,
+     IDC_AIR_PERCENT_SHARE, IDC_AIR_PERCENT_LAMBDA_IJ, IDC_AIR_PERCENT, IDC_GRAVITY_WATER_PERCENT},
+    {IDC_CALC_GRAVITY_WATER, &calc::PoreWaterAmount,
+     IDC_GRAVITY_WATER_CAPACITY, IDC_GRAVITY_WATER_PERCENT, IDC_GRAVITY_WATER, kNoField},
+    {IDC_CALC_CAPILLARY_SHARE, &calc::PoreShareSum,
+     IDC_CAPILLARY_SHARE_COARSER_CLASS, IDC_CAPILLARY_SHARE_FINER_CLASS, IDC_CAPILLARY_SHARE,
+     IDC_CAPILLARY_PERCENT_SHARE},
+    {IDC_CALC_CAPILLARY_PERCENT, &calc::PoreSharePercentage,
+     IDC_CAPILLARY_PERCENT_SHARE, IDC_CAPILLARY_PERCENT_LAMBDA_IJ, IDC_CAPILLARY_PERCENT,
+     IDC_CAPILLARY_WATER_PERCENT},
+    {IDC_CALC_CAPILLARY_WATER, &calc::PoreWaterAmount,
+     IDC_CAPILLARY_WATER_CAPACITY, IDC_CAPILLARY_WATER_PERCENT, IDC_CAPILLARY_WATER, kNoField},
+    {IDC_CALC_INEFFECTIVE_SHARE, &calc::PoreShareSum,
+     IDC_INEFFECTIVE_SHARE_COARSER_CLASS, IDC_INEFFECTIVE_SHARE_FINER_CLASS, IDC_INEFFECTIVE_SHARE,
+     IDC_INEFFECTIVE_PERCENT_SHARE},
+    {IDC_CALC_INEFFECTIVE_PERCENT, &calc::PoreSharePercentage,
+     IDC_INEFFECTIVE_PERCENT_SHARE, IDC_INEFFECTIVE_PERCENT_LAMBDA_IJ, IDC_INEFFECTIVE_PERCENT,
+     IDC_INEFFECTIVE_WATER_PERCENT},
+    {IDC_CALC_INEFFECTIVE_WATER, &calc::PoreWaterAmount,
+     IDC_INEFFECTIVE_WATER_CAPACITY, IDC_INEFFECTIVE_WATER_PERCENT, IDC_INEFFECTIVE_WATER, kNoField},
 }};
 
 struct ClearButton {
@@ -40,15 +54,21 @@ struct ClearButton {
 };
 
 const std::array<ClearButton, 9> kClearButtons = {{
-    {1071, {1060}},
-    {1073, {1067, 1068, 1069}},
-    {1077, {1072, 1074, 1075}},
-    {1080, {1064, 1065, 1078}},
-    {1085, {1081, 1082, 1083}},
-    {1090, {1086, 1087, 1088}},
-    {1106, {1097, 1098, 1099}},
-    {1107, {1100, 1101, 1102}},
-    {1108, {1103, 1104, 1105}},
+    {IDC_CLEAR_AIR_SHARE, {IDC_AIR_SHARE}},
+    {IDC_CLEAR_AIR_PERCENT, {IDC_AIR_PERCENT_SHARE, IDC_AIR_PERCENT_LAMBDA_IJ, IDC_AIR_PERCENT}},
+    {IDC_CLEAR_GRAVITY_WATER, {IDC_GRAVITY_WATER_CAPACITY, IDC_GRAVITY_WATER_PERCENT, IDC_GRAVITY_WATER}},
+    {IDC_CLEAR_CAPILLARY_SHARE,
+     {IDC_CAPILLARY_SHARE_COARSER_CLASS, IDC_CAPILLARY_SHARE_FINER_CLASS, IDC_CAPILLARY_SHARE}},
+    {IDC_CLEAR_CAPILLARY_PERCENT,
+     {IDC_CAPILLARY_PERCENT_SHARE, IDC_CAPILLARY_PERCENT_LAMBDA_IJ, IDC_CAPILLARY_PERCENT}},
+    {IDC_CLEAR_CAPILLARY_WATER,
+     {IDC_CAPILLARY_WATER_CAPACITY, IDC_CAPILLARY_WATER_PERCENT, IDC_CAPILLARY_WATER}},
+    {IDC_CLEAR_INEFFECTIVE_SHARE,
+     {IDC_INEFFECTIVE_SHARE_COARSER_CLASS, IDC_INEFFECTIVE_SHARE_FINER_CLASS, IDC_INEFFECTIVE_SHARE}},
+    {IDC_CLEAR_INEFFECTIVE_PERCENT,
+     {IDC_INEFFECTIVE_PERCENT_SHARE, IDC_INEFFECTIVE_PERCENT_LAMBDA_IJ, IDC_INEFFECTIVE_PERCENT}},
+    {IDC_CLEAR_INEFFECTIVE_WATER,
+     {IDC_INEFFECTIVE_WATER_CAPACITY, IDC_INEFFECTIVE_WATER_PERCENT, IDC_INEFFECTIVE_WATER}},
 }};
 
 // Fields prefilled with a class percentage, and that class's index.
@@ -56,9 +76,15 @@ struct ClassPrefill {
   int fieldId;
   int classIndex;
 };
-constexpr std::array<ClassPrefill, 4> kClassPrefills = {{{1097, 7}, {1098, 8}, {1064, 5}, {1065, 6}}};
-constexpr std::array<int, 3> kLambdaIjFields = {1082, 1101, 1068};
-constexpr std::array<int, 2> kPermeableSumFields = {1060, 1067};
+constexpr std::array<ClassPrefill, 4> kClassPrefills = {{
+    {IDC_INEFFECTIVE_SHARE_COARSER_CLASS, 7},
+    {IDC_INEFFECTIVE_SHARE_FINER_CLASS, 8},
+    {IDC_CAPILLARY_SHARE_COARSER_CLASS, 5},
+    {IDC_CAPILLARY_SHARE_FINER_CLASS, 6},
+}};
+constexpr std::array<int, 3> kLambdaIjFields = {IDC_CAPILLARY_PERCENT_LAMBDA_IJ, IDC_INEFFECTIVE_PERCENT_LAMBDA_IJ,
+                                                IDC_AIR_PERCENT_LAMBDA_IJ};
+constexpr std::array<int, 2> kPermeableSumFields = {IDC_AIR_SHARE, IDC_AIR_PERCENT_SHARE};
 
 template <class Table>
 const auto& RowOf(const Table& table, int buttonId) {
@@ -68,7 +94,7 @@ const auto& RowOf(const Table& table, int buttonId) {
 
 }  // namespace
 
-CPoreWaterDlg::CPoreWaterDlg(QWidget* parent) : CDialog(170, parent) {}
+CPoreWaterDlg::CPoreWaterDlg(QWidget* parent) : CDialog(IDD_PORE_WATER, parent) {}
 
 const std::vector<MessageEntry>& CPoreWaterDlg::GetMessageMap() const {
   static const std::vector<MessageEntry> kMap = [] {
@@ -93,16 +119,16 @@ int CPoreWaterDlg::OnInitDialog() {
     SetDlgItemText(prefill.fieldId, SharedComposition.classPercentText[prefill.classIndex]);
   }
   for (int id : kLambdaIjFields) SetDlgItemText(id, SharedComposition.lambdaIjText);
-  const std::string sum = calc::FormatFixed(static_cast<double>(SharedComposition.permeableSum), kResultDecimals);
+  const std::string sum = base::FormatFixed(static_cast<double>(SharedComposition.permeableSum), kResultDecimals);
   for (int id : kPermeableSumFields) SetDlgItemText(id, sum);
   return 1;  // the focus goes to 退出
 }
 
 void CPoreWaterDlg::CalculateRow(int buttonId) {
   const CalcRow& row = RowOf(kCalcRows, buttonId);
-  const double first = calc::ParseNumber(GetDlgItemText(row.firstId, calc::kFieldBytes));
-  const double second = calc::ParseNumber(GetDlgItemText(row.secondId, calc::kFieldBytes));
-  const std::string result = calc::FormatFixed(row.operation(first, second), kResultDecimals);
+  const double first = base::ParseNumber(GetDlgItemText(row.firstId, calc::kFieldBytes));
+  const double second = base::ParseNumber(GetDlgItemText(row.secondId, calc::kFieldBytes));
+  const std::string result = base::FormatFixed(row.operation(first, second), kResultDecimals);
   SetDlgItemText(row.resultId, result);
   if (row.nextFirstId != kNoField) SetDlgItemText(row.nextFirstId, result);
 }

@@ -1,42 +1,12 @@
 #include "store/xls/text.h"
 
+#include "base/utf8.h"
+
 namespace xls {
 
 namespace {
 
 const char* const kBadUtf8 = "文本不是有效的 UTF-8 编码";
-
-// Decodes one code point starting at s[i] and advances i.
-char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char lead = byte(i);
-  std::size_t length;
-  char32_t cp;
-  char32_t minimum;
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2, cp = lead & 0x1F, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, cp = lead & 0x0F, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, cp = lead & 0x07, minimum = 0x10000;
-  } else {
-    throw FormatError(kBadUtf8);
-  }
-  if (s.size() - i < length) throw FormatError(kBadUtf8);
-  for (std::size_t k = 1; k < length; ++k) {
-    unsigned char c = byte(i + k);
-    if ((c & 0xC0) != 0x80) throw FormatError(kBadUtf8);
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    throw FormatError(kBadUtf8);
-  }
-  i += length;
-  return cp;
-}
 
 void AppendUtf8(std::string& out, char32_t cp) {
   auto put = [&](char32_t v) { out.push_back(static_cast<char>(v)); };
@@ -57,17 +27,16 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-char16_t AsciiLower(char16_t c) {
-  return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
 }  // namespace
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
-    char32_t cp = DecodeUtf8(utf8, i);
+    const base::Utf8Character character = base::DecodeUtf8(utf8, i);
+    if (character.length == 0) throw FormatError(kBadUtf8);
+    i += character.length;
+    char32_t cp = character.codePoint;
     if (cp < 0x10000) {
       out.push_back(static_cast<char16_t>(cp));
     } else {
@@ -196,14 +165,6 @@ std::u16string ContinuedReader::Chars(std::size_t count, bool highByte) {
     pos_ += fit * width;
   }
   return s;
-}
-
-bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace xls

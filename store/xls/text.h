@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.h"
 #include "store/xls/bytes.h"
 
 namespace xls {
@@ -52,6 +53,7 @@ class ContinuedReader {
   std::size_t pos_ = 0;
 };
 
-bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b);
+// Sheet and stream names compare as every other name of the store does.
+using base::EqualsIgnoringAsciiCase;
 
 }  // namespace xls

@@ -6,15 +6,15 @@
 #include <cmath>
 #include <limits>
 
-#include "calc/field_text.h"
+#include "base/number_text.h"
 
 namespace {
 
 using calc::AggregateCoefficient;
-using calc::FormatFixed;
+using base::FormatFixed;
 using calc::KmaxTable;
 using calc::NearestKmaxRow;
-using calc::ParseNumber;
+using base::ParseNumber;
 
 double Kmax(int row) { return KmaxTable[static_cast<std::size_t>(row - 1)].kmax; }
 double RowA(int row) {

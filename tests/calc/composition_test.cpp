@@ -8,15 +8,15 @@
 #include <limits>
 #include <random>
 
-#include "calc/field_text.h"
+#include "base/number_text.h"
 
 namespace {
 
 using calc::CompositionResult;
 using calc::CompositionSum;
-using calc::FormatFixed;
+using base::FormatFixed;
 using calc::kSizeClasses;
-using calc::ParseNumber;
+using base::ParseNumber;
 using calc::PermeableShare;
 
 using Nine = std::array<float, kSizeClasses>;

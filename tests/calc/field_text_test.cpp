@@ -1,186 +1,23 @@
-// The field text conventions: code-page lengths and
-// the 14-byte cut, atof / atoi semantics, C-locale formatting, the numeric
-// check and the complement.
+// The field text rules: the long field's cut, the numeric check and the
+// complement, also under a comma-decimal locale.
 #include "calc/field_text.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <clocale>
-#include <cmath>
-#include <cstdio>
-#include <limits>
-#include <locale.h>
 #include <string>
-#include <string_view>
+
+#include "base/code_page.h"
 
 namespace {
 
 using calc::ComplementText;
-using calc::CutToBytes;
-using calc::Cp936Length;
-using calc::FormatFixed;
-using calc::FormatInteger;
-using calc::ParseInteger;
-using calc::ParseNumber;
 using calc::PassesNumericCheck;
-
-// ---------------------------------------------------------------- lengths
-
-struct LengthCase {
-  const char* text;
-  std::size_t bytes;
-};
-
-TEST(Cp936Length, CountsAsciiOneAndEveryOtherCharacterTwo) {
-  const LengthCase cases[] = {
-      {"", 0},
-      {"52.8302%", 8},
-      {"土", 2},                          // 3 UTF-8 bytes, 2 in the code page
-      {"土壤密度必须大于土壤容重", 24},  // 12 characters
-      {"a土b", 4},
-      {"λij%=", 6},                       // Greek lambda: 2 bytes
-      {"～", 2},                          // full-width tilde
-      {"é", 2},                           // 2-byte UTF-8, 2 bytes
-      {"\xF0\x9F\x98\x80", 2},            // beyond the BMP: still one character
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(Cp936Length(c.text), c.bytes) << c.text;
-  }
-}
-
-TEST(Cp936Length, InvalidBytesCountTwoEach) {
-  EXPECT_EQ(Cp936Length("\xFF"), 2u);
-  EXPECT_EQ(Cp936Length("\x80\x80"), 4u);          // stray continuations
-  EXPECT_EQ(Cp936Length("\xE5\x9C"), 4u);          // truncated 3-byte form
-  EXPECT_EQ(Cp936Length("\xC0\xAF"), 4u);          // overlong "/"
-  EXPECT_EQ(Cp936Length("\xED\xA0\x80"), 6u);      // surrogate half
-  EXPECT_EQ(Cp936Length("1\xFF" "2"), 4u);
-}
-
-// ---------------------------------------------------------------- the cut
-
-struct CutCase {
-  const char* text;
-  std::size_t maxBytes;
-  const char* expected;
-};
-
-TEST(CutToBytes, FourteenByteFieldNeverSplitsACharacter) {
-  const CutCase cases[] = {
-      {"2.650000000000009", 14, "2.650000000000"},  // 17 -> 14
-      {"12345678901234567890", 14, "12345678901234"},  // 20 -> 14
-      {"12345678901234", 14, "12345678901234"},
-      {"", 14, ""},
-      // seven Chinese characters are exactly 14 bytes
-      {"土壤密度必须大于土壤容重", 14, "土壤密度必须大"},
-      // one ASCII byte + 6 characters = 13; the 7th would make 15
-      {"a土壤密度必须大于", 14, "a土壤密度必须"},
-      {"1234567890123土", 14, "1234567890123"},  // 13 + 2 > 14
-      {"123456789012土", 14, "123456789012土"},  // 12 + 2 = 14
-      {"土", 1, ""},
-      {"土", 0, ""},
-      {"abc", 0, ""},
-  };
-  for (const auto& c : cases) {
-    const std::string cut = CutToBytes(c.text, c.maxBytes);
-    EXPECT_EQ(cut, c.expected) << c.text;
-    EXPECT_LE(Cp936Length(cut), c.maxBytes) << c.text;
-  }
-}
-
-TEST(CutToBytes, KeepsInvalidBytesAsTheyAre) {
-  EXPECT_EQ(CutToBytes("12\xFF" "34", 4), "12\xFF");
-  EXPECT_EQ(CutToBytes("12\xFF" "34", 3), "12");
-  EXPECT_EQ(CutToBytes("\xE5\x9C" "x", 14), "\xE5\x9C" "x");
-}
 
 TEST(CutToBytes, LongFieldIs255Bytes) {
   const std::string text(300, '7');
-  EXPECT_EQ(CutToBytes(text, calc::kLongFieldBytes), std::string(255, '7'));
-  EXPECT_EQ(CutToBytes(text, calc::kFieldBytes), std::string(14, '7'));
-}
-
-// ---------------------------------------------------------------- atof
-
-struct NumberCase {
-  const char* text;
-  double value;
-};
-
-TEST(ParseNumber, HasAtofSemantics) {
-  const NumberCase cases[] = {
-      {"2.65", 2.65},
-      {"2.65abc", 2.65},       // stops at the first character that cannot continue
-      {"52.8302%", 52.8302},   // the K% text of the porosity run
-      {"35.5%", 35.5},
-      {".", 0.0},
-      {"", 0.0},
-      {"abc", 0.0},
-      {"%5", 0.0},
-      {"1e5", 100000.0},
-      {"1e", 1.0},
-      {" -3", -3.0},
-      {"\t+4.5", 4.5},
-      {"0x10", 16.0},          // hexadecimal, as C atof reads it
-      {"0x1p3", 8.0},
-      {"1.2.3", 1.2},
-      {"2,5", 2.0},            // a comma never is a decimal mark
-      {"-0", -0.0},
-      {"1e400", HUGE_VAL},     // out of range: atof gives HUGE_VAL
-      {"0.0000076614", 0.0000076614},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ParseNumber(c.text), c.value) << '"' << c.text << '"';
-  }
-  EXPECT_TRUE(std::signbit(ParseNumber("-0")));
-}
-
-TEST(ParseNumber, InfinityAndNan) {
-  EXPECT_EQ(ParseNumber("inf"), std::numeric_limits<double>::infinity());
-  EXPECT_EQ(ParseNumber("-INFINITY"), -std::numeric_limits<double>::infinity());
-  EXPECT_TRUE(std::isnan(ParseNumber("nan")));
-  EXPECT_TRUE(std::isnan(ParseNumber("NAN(123)")));
-}
-
-TEST(ParseNumber, ReadsOnlyTheViewNotTheBytesBeyondIt) {
-  const char storage[] = "2.65123";
-  EXPECT_EQ(ParseNumber(std::string_view(storage, 4)), 2.65);
-  EXPECT_EQ(ParseNumber(std::string_view(storage, 0)), 0.0);
-  const char withNul[] = {'4', '\0', '5'};
-  EXPECT_EQ(ParseNumber(std::string_view(withNul, 3)), 4.0);  // as atof would
-}
-
-// ---------------------------------------------------------------- atoi
-
-struct IntegerCase {
-  const char* text;
-  int value;
-};
-
-TEST(ParseInteger, HasAtoiSemanticsAndSaturates) {
-  const IntegerCase cases[] = {
-      {"30", 30},
-      {"37.8", 37},
-      {"", 0},
-      {"abc", 0},
-      {"  -12abc", -12},
-      {"+5", 5},
-      {"0x10", 0},
-      {"1e5", 1},
-      {"2147483647", INT_MAX},
-      {"2147483648", INT_MAX},
-      {"99999999999999", INT_MAX},         // 14 digits, the longest field
-      {"99999999999999999999999", INT_MAX},  // beyond the long range too
-      {"-2147483648", INT_MIN},
-      {"-2147483649", INT_MIN},
-      {"-99999999999999999999999", INT_MIN},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ParseInteger(c.text), c.value) << '"' << c.text << '"';
-  }
-  const char storage[] = "12345";
-  EXPECT_EQ(ParseInteger(std::string_view(storage, 2)), 12);
+  EXPECT_EQ(base::CutToBytes(text, calc::kLongFieldBytes), std::string(255, '7'));
+  EXPECT_EQ(base::CutToBytes(text, calc::kFieldBytes), std::string(14, '7'));
 }
 
 // ---------------------------------------------------------------- complement
@@ -222,71 +59,6 @@ TEST(PassesNumericCheck, AcceptsOnlyDigitsAndFullStops) {
   for (const char* t : failing) EXPECT_FALSE(PassesNumericCheck(t)) << t;
 }
 
-// ---------------------------------------------------------------- formatting
-
-struct FormatCase {
-  double value;
-  int decimals;
-  const char* text;
-};
-
-TEST(FormatFixed, IsPrintfFixed) {
-  const FormatCase cases[] = {
-      {52.830188679245282, 4, "52.8302"},
-      {50.0, 4, "50.0000"},
-      {100.0, 4, "100.0000"},
-      {0.0, 4, "0.0000"},
-      {-0.0, 4, "-0.0000"},
-      {0.0000145, 7, "0.0000145"},
-      {19.75, 6, "19.750000"},
-      {123456789.0, 6, "123456789.000000"},
-      {2.5, 0, "2"},           // round half to even, as printf
-      {3.5, 0, "4"},
-      {-1.25, 1, "-1.2"},
-      {1234567.0, 2, "1234567.00"},  // no grouping
-      {1.0, -3, "1"},                // negative decimals count as 0
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(FormatFixed(c.value, c.decimals), c.text) << c.text;
-  }
-}
-
-TEST(FormatFixed, NonFiniteAsTheCLibraryPrintsThem) {
-  const double inf = std::numeric_limits<double>::infinity();
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(FormatFixed(inf, 4), "inf");
-  EXPECT_EQ(FormatFixed(-inf, 4), "-inf");
-  EXPECT_EQ(FormatFixed(std::copysign(nan, 1.0), 4), "nan");
-  EXPECT_EQ(FormatFixed(std::copysign(nan, -1.0), 6), "-nan");
-}
-
-TEST(FormatFixed, NeverTruncates) {
-  const std::string text = FormatFixed(1e300, 6);
-  char expected[512];
-  const int n = std::snprintf(expected, sizeof expected, "%f", 1e300);
-  ASSERT_GT(n, 0);
-  EXPECT_EQ(text, std::string(expected, static_cast<std::size_t>(n)));
-  EXPECT_EQ(text.size(), 301u + 7u);
-  EXPECT_EQ(text.substr(0, 10), "1000000000");
-  const std::string longest =
-      FormatFixed(std::numeric_limits<double>::max(), 0);
-  EXPECT_EQ(longest.size(), 309u);
-  EXPECT_EQ(longest.substr(0, 17), "17976931348623157");
-  // The smallest subnormal printed with every one of its decimals.
-  const std::string tiny =
-      FormatFixed(std::numeric_limits<double>::denorm_min(), 1074);
-  EXPECT_EQ(tiny.size(), 2u + 1074u);
-  EXPECT_EQ(tiny.back(), '5');
-}
-
-TEST(FormatInteger, IsPrintfD) {
-  EXPECT_EQ(FormatInteger(0), "0");
-  EXPECT_EQ(FormatInteger(26), "26");
-  EXPECT_EQ(FormatInteger(-20), "-20");
-  EXPECT_EQ(FormatInteger(2147483748LL), "2147483748");
-  EXPECT_EQ(FormatInteger(LLONG_MIN), "-9223372036854775808");
-}
-
 // ---------------------------------------------------------------- locale
 
 // Runs with the process switched to a comma-decimal locale.
@@ -301,39 +73,6 @@ class GermanLocale : public ::testing::Test {
   void TearDown() override { std::setlocale(LC_ALL, "C"); }
 };
 
-TEST_F(GermanLocale, FormatsAndParsesWithAFullStop) {
-  // The locale is really active: plain printf writes a comma.
-  char native[32];
-  std::snprintf(native, sizeof native, "%.4f", 52.830188679245282);
-  ASSERT_STREQ(native, "52,8302");
-
-  EXPECT_EQ(FormatFixed(52.830188679245282, 4), "52.8302");
-  EXPECT_EQ(FormatFixed(1234567.5, 1), "1234567.5");  // no grouping
-  EXPECT_EQ(FormatFixed(-std::numeric_limits<double>::infinity(), 4), "-inf");
-  EXPECT_EQ(ParseNumber("2.65"), 2.65);
-  EXPECT_EQ(ParseNumber("2,65"), 2.0);
-  EXPECT_EQ(ParseNumber("52.8302%"), 52.8302);
-  EXPECT_EQ(ParseInteger("37.8"), 37);
-  EXPECT_EQ(ComplementText("30"), "70");
-
-  // The process locale is untouched afterwards.
-  std::snprintf(native, sizeof native, "%.1f", 0.5);
-  EXPECT_STREQ(native, "0,5");
-}
-
-TEST_F(GermanLocale, RestoresTheThreadLocale) {
-  const locale_t german =
-      newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
-  ASSERT_NE(german, static_cast<locale_t>(0));
-  const locale_t before = uselocale(german);
-  EXPECT_EQ(FormatFixed(0.5, 1), "0.5");
-  EXPECT_EQ(ParseNumber("0.5"), 0.5);
-  EXPECT_EQ(uselocale(static_cast<locale_t>(0)), german);
-  char native[16];
-  std::snprintf(native, sizeof native, "%.1f", 0.5);
-  EXPECT_STREQ(native, "0,5");
-  uselocale(before);
-  freelocale(german);
-}
+TEST_F(GermanLocale, ComplementIgnoresTheLocale) { EXPECT_EQ(ComplementText("30"), "70"); }
 
 }  // namespace

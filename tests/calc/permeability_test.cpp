@@ -6,14 +6,16 @@
 #include <cmath>
 #include <limits>
 
+#include "base/code_page.h"
+#include "base/number_text.h"
 #include "calc/field_text.h"
 
 namespace {
 
 using calc::ComputePermeability;
-using calc::CutToBytes;
-using calc::FormatFixed;
-using calc::ParseNumber;
+using base::CutToBytes;
+using base::FormatFixed;
+using base::ParseNumber;
 
 // The handler's reading: up to 255 bytes, atof, single precision.
 float Field(const char* text) {

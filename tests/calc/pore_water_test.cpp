@@ -5,18 +5,20 @@
 
 #include <cmath>
 
+#include "base/code_page.h"
+#include "base/number_text.h"
 #include "calc/field_text.h"
 
 namespace {
 
-using calc::FormatFixed;
-using calc::ParseNumber;
-using calc::PoreShareSum;
+using base::FormatFixed;
+using base::ParseNumber;
 using calc::PoreSharePercentage;
+using calc::PoreShareSum;
 using calc::PoreWaterAmount;
 
 double Field(const char* text) {
-  return ParseNumber(calc::CutToBytes(text, calc::kFieldBytes));
+  return ParseNumber(base::CutToBytes(text, calc::kFieldBytes));
 }
 
 enum class Row { kShare, kPercentage, kWater };

@@ -6,14 +6,16 @@
 #include <cmath>
 #include <limits>
 
+#include "base/code_page.h"
+#include "base/number_text.h"
 #include "calc/field_text.h"
 
 namespace {
 
-using calc::CutToBytes;
+using base::CutToBytes;
 using calc::kFieldBytes;
 using calc::MeasuredPorosity;
-using calc::ParseNumber;
+using base::ParseNumber;
 using calc::PorosityText;
 
 // The handler's reading: at most 14 bytes, then atof.
@@ -50,7 +52,7 @@ TEST(MeasuredPorosity, EdgeCasesOfPart21) {
 TEST(MeasuredPorosity, IsTheDoubleFormulaInItsOrder) {
   const double k = MeasuredPorosity(2.65, 1.25);
   EXPECT_EQ(k, ((2.65 - 1.25) / 2.65) * 100.0);
-  EXPECT_EQ(calc::FormatFixed(k, 6), "52.830189");
+  EXPECT_EQ(base::FormatFixed(k, 6), "52.830189");
   EXPECT_EQ(MeasuredPorosity(2.65, 0.0), 100.0);
   EXPECT_EQ(MeasuredPorosity(2.7, 1.35), 50.0);
   // 14 bytes of the 17-character text give exactly 2.65.

@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "calc/field_text.h"
+#include "base/number_text.h"
 #include "calc/porosity.h"
 
 namespace {
 
 using calc::FindNearestCombination;
-using calc::FormatFixed;
+using base::FormatFixed;
 using calc::kGridColumns;
 using calc::kGridRows;
 using calc::NearestCombinationSearch;
@@ -168,8 +168,8 @@ TEST(NearestCombination, ListedDensities) {
       {"2.65", "", {2, 98, 100, 0}},        // K = 100: the highest cell
   };
   for (const auto& c : cases) {
-    const double k = calc::MeasuredPorosity(calc::ParseNumber(c.particleDensity),
-                                            calc::ParseNumber(c.bulkDensity));
+    const double k = calc::MeasuredPorosity(base::ParseNumber(c.particleDensity),
+                                            base::ParseNumber(c.bulkDensity));
     const PorosityGrid grid(k);
     const StructureCombination got = FindNearestCombination(grid);
     EXPECT_EQ(got, c.expected) << c.particleDensity << " / " << c.bulkDensity

@@ -39,6 +39,7 @@ $(cat "$work/contents")"
 }
 has -rwxr-xr-x ./usr/bin/quorvel
 has -rw-r--r-- ./usr/share/applications/quorvel.desktop
+has -rw-r--r-- ./usr/share/man/man1/quorvel.1.gz
 for size in 16 32 48 256; do
   has -rw-r--r-- "./usr/share/icons/hicolor/${size}x${size}/apps/quorvel.png"
 done
@@ -51,6 +52,12 @@ for size in 16 32 48 256; do
   icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/quorvel.png"
   file -b "$icon" | grep -q "^PNG image data, $size x $size," ||
     fail "icon ${size}x${size} is: $(file -b "$icon")"
+done
+
+# The manual page is a compressed page that documents the options.
+zcat "$root/usr/share/man/man1/quorvel.1.gz" | grep -q '^\.TH QUORVEL 1 ' || fail "quorvel.1.gz is not the manual page"
+for option in help version; do
+  zcat "$root/usr/share/man/man1/quorvel.1.gz" | grep -q -- "-\\\\-$option" || fail "the manual page does not document --$option"
 done
 
 # The desktop entry starts the packaged program with the packaged icon, under

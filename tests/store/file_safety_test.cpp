@@ -312,6 +312,7 @@ TEST(OwnerFilesTest, UserNamesAreReadLeniently) {
       {"LibreOffice without a name", ",host,zhang,21.12.2026 09:30,file:///x;", LibreOfficeOwnerUser, "zhang"},
       {"LibreOffice escaped comma", "Li\\, Wei,host,li,date,file:///x;", LibreOfficeOwnerUser, "Li, Wei"},
       {"LibreOffice control characters", "\x1b[31mevil\x07,h,u;", LibreOfficeOwnerUser, "[31mevil"},
+      {"LibreOffice broken UTF-8", "\xe5\xbc\xa0\xff\xe4\xb8,h,u;", LibreOfficeOwnerUser, "张"},
       {"LibreOffice empty", "", LibreOfficeOwnerUser, ""},
       {"Excel", std::string("\x03" "bob") + std::string(50, ' '), ExcelOwnerUser, "bob"},
       {"Excel length past the end", "\x40" "bob", ExcelOwnerUser, ""},

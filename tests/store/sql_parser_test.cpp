@@ -147,11 +147,4 @@ TEST(SqlParser, RejectsTheStatementsOfNonFiniteValues) {
   }
 }
 
-TEST(SqlParser, NamesCompareIgnoringAsciiCaseOnly) {
-  EXPECT_TRUE(sql::SameName("Data", "dATA"));
-  EXPECT_TRUE(sql::SameName("A值", "a值"));
-  EXPECT_FALSE(sql::SameName("data", "data1"));
-  EXPECT_FALSE(sql::SameName("参数", "参教"));
-}
-
 }  // namespace

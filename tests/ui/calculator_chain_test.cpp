@@ -2,8 +2,9 @@
 // the results read back from the fields and from the workbooks.
 #include <QtTest>
 
-#include "calc/field_text.h"
+#include "base/number_text.h"
 #include "calc/structure.h"
+#include "res/resource_ids.h"
 #include "tests/ui/main_window_session.h"
 #include "tests/ui/workbook_reading.h"
 #include "ui/main_calc_dlg.h"
@@ -17,7 +18,7 @@ constexpr char kExperiment[] = "实验数据.xls";
 constexpr char kGrid[] = "实验数据二.xls";
 
 // The value a grid cell holds once written with six decimals.
-double Stored(double value) { return calc::ParseNumber(calc::FormatFixed(value, 6)); }
+double Stored(double value) { return base::ParseNumber(base::FormatFixed(value, 6)); }
 
 std::vector<xls::Row> ExpectedGridBlock() {
   const calc::PorosityGrid grid(0);
@@ -37,7 +38,7 @@ std::vector<xls::Row> DataRows(const QString& path) {
 }
 
 QStringList Structure(CDialog& d) {
-  return {Text(d, 1006), Text(d, 1008), Text(d, 1009), Text(d, 1011)};
+  return {Text(d, IDC_EPSILON), Text(d, IDC_DELTA), Text(d, IDC_BETA), Text(d, IDC_GAMMA)};
 }
 
 }  // namespace
@@ -92,9 +93,9 @@ class CalculatorChainTest : public QObject {
     QFETCH(QString, bulk);
     QFETCH(QStringList, structure);
     CMainCalcDlg& d = m_session->Dialog();
-    TypeInto(d, 1001, particle);
-    TypeInto(d, 1005, bulk);
-    Click(d, 1004);
+    TypeInto(d, IDC_PARTICLE_DENSITY, particle);
+    TypeInto(d, IDC_BULK_DENSITY, bulk);
+    Click(d, IDC_CALC_POROSITY);
     QVERIFY(m_session->Log().messages.empty());
     QCOMPARE(Structure(d), structure);
     QVERIFY(DataRows(m_session->Dir().File(kGrid)) == ExpectedGridBlock());
@@ -102,11 +103,11 @@ class CalculatorChainTest : public QObject {
 
   void twoRunsAppendTwoIdenticalBlocks() {
     CMainCalcDlg& d = m_session->Dialog();
-    TypeInto(d, 1001, "2.65");
-    TypeInto(d, 1005, "1.25");
-    Click(d, 1004);
-    TypeInto(d, 1005, "1.35");
-    Click(d, 1004);
+    TypeInto(d, IDC_PARTICLE_DENSITY, "2.65");
+    TypeInto(d, IDC_BULK_DENSITY, "1.25");
+    Click(d, IDC_CALC_POROSITY);
+    TypeInto(d, IDC_BULK_DENSITY, "1.35");
+    Click(d, IDC_CALC_POROSITY);
     std::vector<xls::Row> expected = ExpectedGridBlock();
     const auto block = expected;
     expected.insert(expected.end(), block.begin(), block.end());
@@ -116,9 +117,9 @@ class CalculatorChainTest : public QObject {
   void refusedRunAppendsNothing() {
     const QByteArray before = FileBytes(m_session->Dir().File(kGrid));
     CMainCalcDlg& d = m_session->Dialog();
-    TypeInto(d, 1001, "1.2");
-    TypeInto(d, 1005, "2.65");
-    Click(d, 1004);
+    TypeInto(d, IDC_PARTICLE_DENSITY, "1.2");
+    TypeInto(d, IDC_BULK_DENSITY, "2.65");
+    Click(d, IDC_CALC_POROSITY);
     QCOMPARE(FileBytes(m_session->Dir().File(kGrid)), before);
   }
 
@@ -140,14 +141,14 @@ class CalculatorChainTest : public QObject {
     }
     const QByteArray before = FileBytes(grid);
     CMainCalcDlg& d = m_session->Dialog();
-    for (int id : {1006, 1008, 1009, 1011}) Field(d, id)->setText("7");
-    TypeInto(d, 1001, "2.65");
-    TypeInto(d, 1005, "1.25");
-    Click(d, 1004);
+    for (int id : {IDC_EPSILON, IDC_DELTA, IDC_BETA, IDC_GAMMA}) Field(d, id)->setText("7");
+    TypeInto(d, IDC_PARTICLE_DENSITY, "2.65");
+    TypeInto(d, IDC_BULK_DENSITY, "1.25");
+    Click(d, IDC_CALC_POROSITY);
     QCOMPARE(m_session->Log().messages.size(), std::size_t{1});
     QCOMPARE(m_session->Log().messages[0].type & MB_ICONMASK, MB_ICONSTOP);
     QVERIFY2(m_session->Log().messages[0].text.find(kGrid) != std::string::npos, m_session->Log().messages[0].text.c_str());
-    QCOMPARE(Text(d, 1007), QString("52.8302%"));
+    QCOMPARE(Text(d, IDC_POROSITY), QString("52.8302%"));
     QCOMPARE(Structure(d), (QStringList{"7", "7", "7", "7"}));
     QCOMPARE(FileBytes(grid), before);
     QVERIFY(d.isVisible());
@@ -170,12 +171,12 @@ class CalculatorChainTest : public QObject {
     QFETCH(QString, a);
     QFETCH(QString, kmax);
     CMainCalcDlg& d = m_session->Dialog();
-    const int ids[] = {1006, 1008, 1009, 1011};
+    const int ids[] = {IDC_EPSILON, IDC_DELTA, IDC_BETA, IDC_GAMMA};
     for (int i = 0; i < 4; ++i) TypeInto(d, ids[i], inputs[i]);
-    Click(d, 1012);
-    QCOMPARE(Text(d, 1013), a);
-    QCOMPARE(Text(d, 1055), a);
-    QCOMPARE(Text(d, 1018), kmax);
+    Click(d, IDC_CALC_COEFFICIENT_A);
+    QCOMPARE(Text(d, IDC_COEFFICIENT_A), a);
+    QCOMPARE(Text(d, IDC_PERMEABILITY_A), a);
+    QCOMPARE(Text(d, IDC_KMAX), kmax);
   }
 
   void permeableShareIsMirrored_data() {
@@ -193,10 +194,10 @@ class CalculatorChainTest : public QObject {
     QFETCH(QString, kmax);
     QFETCH(QString, lambda);
     CMainCalcDlg& d = m_session->Dialog();
-    Field(d, 1020)->setText(k);
-    Field(d, 1018)->setText(kmax);
-    Click(d, 1021);
-    QCOMPARE(Text(d, 1024), lambda);
+    Field(d, IDC_SHARE_POROSITY)->setText(k);
+    Field(d, IDC_KMAX)->setText(kmax);
+    Click(d, IDC_CALC_PERMEABLE_SHARE);
+    QCOMPARE(Text(d, IDC_PERMEABLE_SHARE), lambda);
     QCOMPARE(QString::fromStdString(SharedComposition.lambdaIjText), lambda);
   }
 
@@ -222,31 +223,33 @@ class CalculatorChainTest : public QObject {
     QFETCH(QString, sum);
     QFETCH(float, permeable);
     CMainCalcDlg& d = m_session->Dialog();
-    const int ids[] = {1014, 1019, 1027, 1030, 1033, 1036, 1039, 1042, 1045};
+    const int ids[] = {IDC_PERCENT_OVER_1_0,      IDC_PERCENT_1_0_TO_0_5,     IDC_PERCENT_0_5_TO_0_25,
+                       IDC_PERCENT_0_25_TO_0_10,  IDC_PERCENT_0_10_TO_0_05,   IDC_PERCENT_0_05_TO_0_01,
+                       IDC_PERCENT_0_01_TO_0_003, IDC_PERCENT_0_003_TO_0_001, IDC_PERCENT_UNDER_0_001};
     for (int i = 0; i < 9; ++i) TypeInto(d, ids[i], percents[i]);
-    Field(d, 1024)->setText(lambda);
-    Click(d, 1051);
-    QCOMPARE(Text(d, 1049), sum);
-    QCOMPARE(Text(d, 1057), sum);
+    Field(d, IDC_PERMEABLE_SHARE)->setText(lambda);
+    Click(d, IDC_CALC_COMPOSITION_SUM);
+    QCOMPARE(Text(d, IDC_COMPOSITION_SUM), sum);
+    QCOMPARE(Text(d, IDC_PERMEABILITY_SUM), sum);
     QCOMPARE(SharedComposition.permeableSum, permeable);
   }
 
   void permeabilityRunsAreNumberedAndRecorded() {
     CMainCalcDlg& d = m_session->Dialog();
-    Field(d, 1052)->setText("50");
-    Field(d, 1055)->setText("1");
-    Field(d, 1057)->setText("1");
-    Field(d, 1024)->setText("98.6693");
-    Click(d, 1053);
-    QCOMPARE(Text(d, 1056), QString("193072.3625"));
-    Field(d, 1052)->setText("45.1234%");
-    Field(d, 1055)->setText("0.5123");
-    Field(d, 1057)->setText("0.0012345");
-    Click(d, 1053);
-    QCOMPARE(Text(d, 1056), QString("52.6815"));
-    Click(d, 1050);  // clearing does not restart the numbering
-    Click(d, 1053);
-    QCOMPARE(Text(d, 1056), QString("0.0000"));
+    Field(d, IDC_PERMEABILITY_POROSITY)->setText("50");
+    Field(d, IDC_PERMEABILITY_A)->setText("1");
+    Field(d, IDC_PERMEABILITY_SUM)->setText("1");
+    Field(d, IDC_PERMEABLE_SHARE)->setText("98.6693");
+    Click(d, IDC_CALC_PERMEABILITY);
+    QCOMPARE(Text(d, IDC_PERMEABILITY), QString("193072.3625"));
+    Field(d, IDC_PERMEABILITY_POROSITY)->setText("45.1234%");
+    Field(d, IDC_PERMEABILITY_A)->setText("0.5123");
+    Field(d, IDC_PERMEABILITY_SUM)->setText("0.0012345");
+    Click(d, IDC_CALC_PERMEABILITY);
+    QCOMPARE(Text(d, IDC_PERMEABILITY), QString("52.6815"));
+    Click(d, IDC_CLEAR_ALL);  // clearing does not restart the numbering
+    Click(d, IDC_CALC_PERMEABILITY);
+    QCOMPARE(Text(d, IDC_PERMEABILITY), QString("0.0000"));
     QVERIFY(m_session->Log().messages.empty());
     using xls::CellValue;
     const std::vector<xls::Row> expected = {
@@ -266,17 +269,17 @@ class CalculatorChainTest : public QObject {
     const QByteArray good = FileBytes(experiment);
     WriteFileBytes(experiment, QByteArray("PK\x03\x04 not a workbook"));
     CMainCalcDlg& d = m_session->Dialog();
-    Field(d, 1052)->setText("50");
-    Field(d, 1055)->setText("1");
-    Field(d, 1057)->setText("1");
-    Click(d, 1053);
-    QCOMPARE(Text(d, 1056), QString("193072.3625"));
+    Field(d, IDC_PERMEABILITY_POROSITY)->setText("50");
+    Field(d, IDC_PERMEABILITY_A)->setText("1");
+    Field(d, IDC_PERMEABILITY_SUM)->setText("1");
+    Click(d, IDC_CALC_PERMEABILITY);
+    QCOMPARE(Text(d, IDC_PERMEABILITY), QString("193072.3625"));
     QCOMPARE(m_session->Log().messages.size(), std::size_t{1});
     QCOMPARE(m_session->Log().messages[0].type & MB_ICONMASK, MB_ICONWARNING);
     QVERIFY(m_session->Log().messages[0].text.find("第1次计算") != std::string::npos);
     QVERIFY(m_session->Log().messages[0].text.find(kExperiment) != std::string::npos);
     WriteFileBytes(experiment, good);
-    Click(d, 1053);
+    Click(d, IDC_CALC_PERMEABILITY);
     const auto rows = DataRows(experiment);
     QCOMPARE(rows.size(), std::size_t{1});
     QVERIFY(rows[0][0] == xls::CellValue::Text("第2次计算"));

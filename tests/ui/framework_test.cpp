@@ -3,7 +3,7 @@
 #include <QFontMetrics>
 #include <QtTest>
 
-#include "framework/afx_exception.h"
+#include "base/exception.h"
 #include "tests/ui/main_window_session.h"
 
 using namespace uitest;

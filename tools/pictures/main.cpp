@@ -19,6 +19,8 @@
 
 #include <cstdio>
 
+#include "res/resource_ids.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -36,30 +38,30 @@ struct Picture {
 };
 
 constexpr Picture kPictures[] = {
-    {130, 48, 20, Depth::Rgb24, pictures::DrawDensityUnit},
-    {131, 20, 20, Depth::Rgb24, pictures::DrawClassShare},
-    {132, 100, 40, Depth::Rgb24, pictures::DrawCompositionSum},
-    {133, 28, 20, Depth::Rgb24, pictures::DrawAreaUnit},
-    {134, 14, 20, Depth::Rgb24, pictures::DrawPermeability},
-    {135, 72, 20, Depth::Rgb24, pictures::DrawSpeedUnit},
-    {136, 72, 20, Depth::Rgb24, pictures::DrawPi},
-    {150, 197, 21, Depth::Rgb24, pictures::DrawAirShareSum},
-    {151, 133, 42, Depth::Rgb24, pictures::DrawAirPercentage},
-    {152, 183, 22, Depth::Rgb24, pictures::DrawGravityWater},
-    {153, 21, 19, Depth::Rgb24, pictures::DrawAirShareSymbol},
-    {154, 44, 21, Depth::Rgb24, pictures::DrawAirPercentSymbol},
-    {155, 146, 21, Depth::Rgb24, pictures::DrawCapillaryShareSum},
-    {156, 136, 40, Depth::Rgb24, pictures::DrawCapillaryPercentage},
-    {157, 42, 19, Depth::Rgb24, pictures::DrawCapillaryPercentSymbol},
-    {158, 18, 20, Depth::Rgb24, pictures::DrawCapillaryShareSymbol},
-    {159, 195, 23, Depth::Rgb24, pictures::DrawCapillaryWater},
-    {160, 140, 21, Depth::Rgb24, pictures::DrawIneffectiveShareSum},
-    {161, 18, 17, Depth::Rgb24, pictures::DrawIneffectiveShareSymbol},
-    {162, 131, 40, Depth::Rgb24, pictures::DrawIneffectivePercentage},
-    {163, 43, 24, Depth::Rgb24, pictures::DrawIneffectivePercentSymbol},
-    {164, 183, 22, Depth::Rgb24, pictures::DrawIneffectiveWater},
-    {177, 795, 1824, Depth::Rgb24, pictures::DrawFormulaNotes},
-    {179, 4868, 1417, Depth::Palette8, pictures::DrawReferenceChart},
+    {IDB_UNIT_DENSITY, 48, 20, Depth::Rgb24, pictures::DrawDensityUnit},
+    {IDB_SYMBOL_LAMBDA_I, 20, 20, Depth::Rgb24, pictures::DrawClassShare},
+    {IDB_SUM_FORMULA, 100, 40, Depth::Rgb24, pictures::DrawCompositionSum},
+    {IDB_UNIT_AREA, 28, 20, Depth::Rgb24, pictures::DrawAreaUnit},
+    {IDB_SYMBOL_U, 14, 20, Depth::Rgb24, pictures::DrawPermeability},
+    {IDB_UNIT_PERMEABILITY, 72, 20, Depth::Rgb24, pictures::DrawSpeedUnit},
+    {IDB_PI, 72, 20, Depth::Rgb24, pictures::DrawPi},
+    {IDB_AIR_SHARE_FORMULA, 197, 21, Depth::Rgb24, pictures::DrawAirShareSum},
+    {IDB_AIR_PERCENT_FORMULA, 133, 42, Depth::Rgb24, pictures::DrawAirPercentage},
+    {IDB_GRAVITY_WATER_FORMULA, 183, 22, Depth::Rgb24, pictures::DrawGravityWater},
+    {IDB_AIR_SHARE_SYMBOL, 21, 19, Depth::Rgb24, pictures::DrawAirShareSymbol},
+    {IDB_AIR_PERCENT_SYMBOL, 44, 21, Depth::Rgb24, pictures::DrawAirPercentSymbol},
+    {IDB_CAPILLARY_SHARE_FORMULA, 146, 21, Depth::Rgb24, pictures::DrawCapillaryShareSum},
+    {IDB_CAPILLARY_PERCENT_FORMULA, 136, 40, Depth::Rgb24, pictures::DrawCapillaryPercentage},
+    {IDB_CAPILLARY_PERCENT_SYMBOL, 42, 19, Depth::Rgb24, pictures::DrawCapillaryPercentSymbol},
+    {IDB_CAPILLARY_SHARE_SYMBOL, 18, 20, Depth::Rgb24, pictures::DrawCapillaryShareSymbol},
+    {IDB_CAPILLARY_WATER_FORMULA, 195, 23, Depth::Rgb24, pictures::DrawCapillaryWater},
+    {IDB_INEFFECTIVE_SHARE_FORMULA, 140, 21, Depth::Rgb24, pictures::DrawIneffectiveShareSum},
+    {IDB_INEFFECTIVE_SHARE_SYMBOL, 18, 17, Depth::Rgb24, pictures::DrawIneffectiveShareSymbol},
+    {IDB_INEFFECTIVE_PERCENT_FORMULA, 131, 40, Depth::Rgb24, pictures::DrawIneffectivePercentage},
+    {IDB_INEFFECTIVE_PERCENT_SYMBOL, 43, 24, Depth::Rgb24, pictures::DrawIneffectivePercentSymbol},
+    {IDB_INEFFECTIVE_WATER_FORMULA, 183, 22, Depth::Rgb24, pictures::DrawIneffectiveWater},
+    {IDB_FORMULA_NOTES, 795, 1824, Depth::Rgb24, pictures::DrawFormulaNotes},
+    {IDB_REFERENCE_CHART, 4868, 1417, Depth::Palette8, pictures::DrawReferenceChart},
 };
 
 constexpr int kIconSizes[] = {16, 32, 48, 128, 256};

@@ -1,5 +1,6 @@
-// The failure family of the framework. Free of Qt so that the workbook store
-// can raise its failures without depending on the window layer.
+// The failure family: every failure carries the text shown to the user. It
+// lives at the bottom so that the store raises it without depending on the
+// window layer.
 #pragma once
 
 #include <exception>

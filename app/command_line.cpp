@@ -1,0 +1,113 @@
+#include "app/command_line.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace {
+
+const std::vector<CommandLineOption> kOptions = {
+    {"--help", "-h", "", "print this help and exit",
+     [](Invocation& invocation, const std::string&) { invocation.mode = Invocation::Mode::Help; }},
+    {"--version", "-V", "", "print the version and exit",
+     [](Invocation& invocation, const std::string&) { invocation.mode = Invocation::Mode::Version; }},
+};
+
+const CommandLineOption* FindOption(std::string_view word,
+                                    const std::vector<CommandLineOption>& options) {
+  const auto found = std::find_if(options.begin(), options.end(), [word](const CommandLineOption& option) {
+    return word == option.name || (!option.shortName.empty() && word == option.shortName);
+  });
+  return found == options.end() ? nullptr : &*found;
+}
+
+// Built by appending: GCC 12 warns falsely about "literal" + std::string.
+std::string Quoted(std::string_view word) {
+  std::string text(1, '\'');
+  text += word;
+  text += '\'';
+  return text;
+}
+
+// "-h, --help ARG" as the help lists an option.
+std::string Synopsis(const CommandLineOption& option) {
+  std::string text(option.shortName.empty() ? "    " : option.shortName);
+  if (!option.shortName.empty()) text += ", ";
+  text += option.name;
+  if (!option.argument.empty()) (text += ' ') += option.argument;
+  return text;
+}
+
+}  // namespace
+
+const std::vector<CommandLineOption>& CommandLineOptions() { return kOptions; }
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments,
+                                   const std::vector<CommandLineOption>& options) {
+  ParsedCommandLine parsed;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& word = arguments[i];
+    const std::size_t equals = word.rfind("--", 0) == 0 ? word.find('=') : std::string::npos;
+    const std::string_view name = std::string_view(word).substr(0, equals);
+    const CommandLineOption* option = FindOption(name, options);
+    if (option == nullptr) {
+      parsed.error = word.rfind('-', 0) == 0 ? "unknown option " : "unexpected argument ";
+      parsed.error += Quoted(name);
+      return parsed;
+    }
+    std::string value;
+    if (option->argument.empty()) {
+      if (equals != std::string::npos) {
+        parsed.error = "option " + Quoted(name) + " takes no argument";
+        return parsed;
+      }
+    } else if (equals != std::string::npos) {
+      value = word.substr(equals + 1);
+    } else if (i + 1 < arguments.size()) {
+      value = arguments[++i];
+    } else {
+      parsed.error = "option " + Quoted(name) + " needs an argument ";
+      parsed.error += option->argument;
+      return parsed;
+    }
+    option->apply(parsed.invocation, value);
+  }
+  return parsed;
+}
+
+std::string UsageText(const std::vector<CommandLineOption>& options) {
+  std::string text = "Usage: quorvel";
+  for (const CommandLineOption& option : options) {
+    (text += " [") += option.name;
+    if (!option.argument.empty()) (text += ' ') += option.argument;
+    text += ']';
+  }
+  return text + "\nTry 'quorvel --help' for more information.\n";
+}
+
+std::string HelpText(const std::vector<CommandLineOption>& options) {
+  std::size_t width = 0;
+  for (const CommandLineOption& option : options) width = std::max(width, Synopsis(option).size());
+  std::string text =
+      "Usage: quorvel [OPTION]...\n"
+      "土壤物理性质计算程序: computes the porosity, structure, aggregate coefficient,\n"
+      "composition sum and permeability of a soil layer.\n"
+      "Without options it opens its window and records each run in the workbooks\n"
+      "实验数据.xls and 实验数据二.xls in the current directory.\n"
+      "\n"
+      "Options:\n";
+  for (const CommandLineOption& option : options) {
+    const std::string synopsis = Synopsis(option);
+    text += "  " + synopsis + std::string(width - synopsis.size() + 2, ' ');
+    (text += option.help) += '\n';
+  }
+  return text +
+         "\n"
+         "Exit status: 0 on success, 1 when no display can be opened, 2 for a command\n"
+         "line it does not understand.\n";
+}
+
+std::string VersionText() {
+  return "quorvel " QUORVEL_VERSION
+         "\n"
+         "License: MIT. There is NO WARRANTY, to the extent permitted by law.\n";
+}

@@ -1,0 +1,40 @@
+// The command line: the options are rows of a table, read by one parser, so
+// that a new way of running the program is a new row and a new mode.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the command line asks the program to do.
+struct Invocation {
+  enum class Mode { Window, Help, Version };
+  Mode mode = Mode::Window;
+};
+
+struct CommandLineOption {
+  std::string_view name;       // "--help"
+  std::string_view shortName;  // "-h", or empty
+  std::string_view argument;   // the argument's name in the help; empty: takes none
+  std::string_view help;       // one line for --help
+  void (*apply)(Invocation& invocation, const std::string& argument);
+};
+
+// The options of the program, in the order --help lists them.
+const std::vector<CommandLineOption>& CommandLineOptions();
+
+struct ParsedCommandLine {
+  Invocation invocation;
+  std::string error;  // empty when every argument was understood
+};
+
+// Reads the arguments after the program name. An option's argument is the
+// next word or follows "=" ("--name=value").
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments,
+                                   const std::vector<CommandLineOption>& options);
+
+// The texts the program prints: the short usage line for a command line it
+// does not understand, the whole help, and its version.
+std::string UsageText(const std::vector<CommandLineOption>& options);
+std::string HelpText(const std::vector<CommandLineOption>& options);
+std::string VersionText();

@@ -1,0 +1,26 @@
+// Numbers as text in the C locale, whatever the process locale: "." is the
+// decimal mark and nothing is grouped.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace base {
+
+// C atof in the C locale, whatever the process locale: leading blanks, sign,
+// decimal or hexadecimal digits, exponent, "inf", "nan"; stops at the first
+// character that cannot continue the number; no number gives 0.
+double ParseNumber(std::string_view text);
+
+// C atoi in the C locale (leading blanks, sign, decimal digits), defined for
+// every text: values beyond the 32-bit range saturate at INT_MIN / INT_MAX.
+int ParseInteger(std::string_view text);
+
+// printf "%.<decimals>f" in the C locale ("." as the decimal mark, no
+// grouping); non-finite values as the C library prints them ("inf", "-nan").
+std::string FormatFixed(double value, int decimals);
+
+// printf "%d" of a signed integer.
+std::string FormatInteger(long long value);
+
+}  // namespace base

@@ -1,0 +1,97 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Mode = Invocation::Mode;
+
+struct ParseCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  Mode mode;
+  const char* error;  // empty: understood
+};
+
+TEST(CommandLine, ParsesTheProgramsOptions) {
+  const ParseCase cases[] = {
+      {"nothing opens the window", {}, Mode::Window, ""},
+      {"long help", {"--help"}, Mode::Help, ""},
+      {"short help", {"-h"}, Mode::Help, ""},
+      {"long version", {"--version"}, Mode::Version, ""},
+      {"short version", {"-V"}, Mode::Version, ""},
+      {"the last mode wins", {"--version", "--help"}, Mode::Help, ""},
+      {"unknown long option", {"--bogus"}, Mode::Window, "unknown option '--bogus'"},
+      {"unknown short option", {"-x"}, Mode::Window, "unknown option '-x'"},
+      {"a value for a flag", {"--help=yes"}, Mode::Window, "option '--help' takes no argument"},
+      {"a stray word", {"samples.csv"}, Mode::Window, "unexpected argument 'samples.csv'"},
+      {"an error after help still counts", {"--help", "--bogus"}, Mode::Help,
+       "unknown option '--bogus'"},
+      {"Qt's own options are not ours", {"-platform", "offscreen"}, Mode::Window,
+       "unknown option '-platform'"},
+  };
+  for (const ParseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ParsedCommandLine parsed = ParseCommandLine(c.arguments, CommandLineOptions());
+    EXPECT_EQ(parsed.error, c.error);
+    if (parsed.error.empty()) {
+      EXPECT_EQ(parsed.invocation.mode, c.mode);
+    }
+  }
+}
+
+// A table with an option that takes an argument, as a new mode would add.
+std::string g_value;
+const std::vector<CommandLineOption> kWithArgument = {
+    {"--help", "-h", "", "print this help and exit",
+     [](Invocation& invocation, const std::string&) { invocation.mode = Mode::Help; }},
+    {"--reports", "", "DIR", "write the reports into DIR",
+     [](Invocation&, const std::string& argument) { g_value = argument; }},
+};
+
+struct ArgumentCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* value;
+  const char* error;
+};
+
+TEST(CommandLine, TakesAnOptionsArgumentInEitherForm) {
+  const ArgumentCase cases[] = {
+      {"next word", {"--reports", "out"}, "out", ""},
+      {"after =", {"--reports=out"}, "out", ""},
+      {"= keeps later = signs", {"--reports=a=b"}, "a=b", ""},
+      {"empty after =", {"--reports="}, "", ""},
+      {"next word may look like an option", {"--reports", "--help"}, "--help", ""},
+      {"missing", {"--reports"}, "", "option '--reports' needs an argument DIR"},
+  };
+  for (const ArgumentCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_value = "untouched";
+    const ParsedCommandLine parsed = ParseCommandLine(c.arguments, kWithArgument);
+    EXPECT_EQ(parsed.error, c.error);
+    if (parsed.error.empty()) {
+      EXPECT_EQ(g_value, c.value);
+      EXPECT_EQ(parsed.invocation.mode, Mode::Window);
+    }
+  }
+}
+
+TEST(CommandLine, HelpAndUsageListEveryRow) {
+  const std::string help = HelpText(kWithArgument);
+  EXPECT_NE(help.find("  -h, --help         print this help and exit\n"), std::string::npos) << help;
+  EXPECT_NE(help.find("      --reports DIR  write the reports into DIR\n"), std::string::npos) << help;
+  EXPECT_EQ(UsageText(kWithArgument),
+            "Usage: quorvel [--help] [--reports DIR]\n"
+            "Try 'quorvel --help' for more information.\n");
+  const std::string ours = HelpText(CommandLineOptions());
+  for (const CommandLineOption& option : CommandLineOptions()) {
+    EXPECT_NE(ours.find(option.name), std::string::npos) << option.name;
+    EXPECT_NE(ours.find(option.help), std::string::npos) << option.help;
+  }
+}
+
+}  // namespace
