@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,12 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// flock has no timeout: a timer of the waiting thread sends it this signal,
-// whose handler does nothing, so that the sleeping flock returns EINTR.
+// A waiting lock has no timeout: a timer of the waiting thread sends it
+// this signal, whose handler does nothing, so that the wait returns EINTR.
 int WakeSignal() { return SIGRTMIN + 4; }
 
 // After the first shot the timer goes on firing, so that a shot that lands
-// just before flock starts sleeping cannot leave it sleeping for good.
+// just before the wait starts sleeping cannot leave it sleeping for good.
 constexpr std::chrono::milliseconds kWakeRepeat{50};
 
 void IgnoreWake(int) {}
@@ -35,7 +34,7 @@ void InstallWakeHandler() {
     struct sigaction action {};
     action.sa_handler = IgnoreWake;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: the signal must end the sleeping flock
+    action.sa_flags = 0;  // no SA_RESTART: the signal must end the sleeping wait
     ::sigaction(WakeSignal(), &action, nullptr);
   });
 }
@@ -114,9 +113,9 @@ std::string LockFileText(const fs::path& workbook, const fs::path& lockPath) {
 
 UniqueFd OpenLockFile(const fs::path& workbook, const fs::path& lockPath) {
   // O_NOFOLLOW refuses a link without creating anything at its target;
-  // O_NONBLOCK keeps a FIFO from holding the open; read-only, as flock
-  // needs no more and nothing is ever written to it.
-  UniqueFd fd(::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+  // O_NONBLOCK keeps a FIFO from holding the open. Opened for writing only
+  // because exclusive byte locks need it: nothing is ever written to it.
+  UniqueFd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
   if (!fd.Valid()) {
     const int error = errno;
     struct stat status {};
@@ -131,22 +130,50 @@ UniqueFd OpenLockFile(const fs::path& workbook, const fs::path& lockPath) {
   return fd;
 }
 
+// The lock file's two bytes: waiters queue on the first and then wait for
+// the second, which is the lock itself; a holder that comes back at once
+// has to queue behind the waiter already there.
+constexpr off_t kQueueByte = 0;
+constexpr off_t kLockByte = 1;
+
+// Sets or clears (F_UNLCK) an exclusive lock on one byte, waiting or not.
+// Returns 0 or the error number.
+int LockByte(int fd, off_t byte, short type, bool wait) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = byte;
+  range.l_len = 1;
+  return ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &range) == 0 ? 0 : errno;
+}
+
+// Waits for one byte until the deadline; the caller's WakeTimer ends each
+// sleep. True when locked.
+bool WaitForByte(int fd, off_t byte, std::chrono::steady_clock::time_point deadline,
+                 const fs::path& workbook) {
+  for (;;) {
+    const int error = LockByte(fd, byte, F_WRLCK, true);
+    if (error == 0) return true;
+    if (error != EINTR) FailLock(workbook, error);
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+  }
+}
+
 // True when locked; false when the holder kept it past the wait.
 bool LockWithin(int fd, std::chrono::milliseconds wait, const fs::path& workbook) {
-  for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno == EWOULDBLOCK) break;
-    if (errno != EINTR) FailLock(workbook, errno);
+  if (wait.count() <= 0) {
+    const int error = LockByte(fd, kLockByte, F_WRLCK, false);
+    if (error == 0) return true;
+    if (error == EAGAIN || error == EACCES) return false;
+    FailLock(workbook, error);
   }
-  if (wait.count() <= 0) return false;
   const auto deadline = std::chrono::steady_clock::now() + wait;
   const WakeTimer timer(wait);
   if (timer.Error() != 0) FailLock(workbook, timer.Error());
-  for (;;) {
-    if (::flock(fd, LOCK_EX) == 0) return true;
-    if (errno != EINTR) FailLock(workbook, errno);
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-  }
+  if (!WaitForByte(fd, kQueueByte, deadline, workbook)) return false;
+  const bool locked = WaitForByte(fd, kLockByte, deadline, workbook);
+  LockByte(fd, kQueueByte, F_UNLCK, false);
+  return locked;
 }
 
 }  // namespace

@@ -8,14 +8,19 @@ start_xvfb
 dir="$WORK/lab"
 mkdir "$dir"
 ready="$WORK/locked"
-# The holder keeps both locks until it is ended.
-(
-  exec 7>>"$dir/.实验数据.xls.lock" 8>>"$dir/.实验数据二.xls.lock"
-  flock -x 7
-  flock -x 8
-  : >"$ready"
-  exec sleep 120
-) &
+# The holder locks both lock files whole, as another copy of the program
+# would lock them, and keeps them until it is ended.
+/usr/bin/python3 - "$dir" "$ready" <<'PY' &
+import fcntl, os, sys, time
+directory, ready = sys.argv[1], sys.argv[2]
+held = []
+for name in (".实验数据.xls.lock", ".实验数据二.xls.lock"):
+    fd = os.open(os.path.join(directory, name), os.O_RDWR | os.O_CREAT, 0o644)
+    fcntl.lockf(fd, fcntl.LOCK_EX)
+    held.append(fd)
+open(ready, "w").close()
+time.sleep(120)
+PY
 holder=$!
 trap 'kill "$holder" 2>/dev/null || true; cleanup' EXIT
 for _ in $(seq 50); do
