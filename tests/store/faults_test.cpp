@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 #include <sstream>
 #include <string>
@@ -29,8 +30,9 @@ Child SpawnAppender(const std::string& file, long first, long count, int pauseMs
 }
 
 // The numbers the child printed, once it has ended; and how it ended.
-std::vector<long> CollectLines(Child& child, int& status) {
-  const store_test::Finished finished = store_test::Collect(child);
+std::vector<long> CollectLines(Child& child, int& status,
+                               std::chrono::seconds limit = std::chrono::seconds(120)) {
+  const store_test::Finished finished = store_test::Collect(child, limit);
   status = finished.status;
   std::vector<long> numbers;
   std::istringstream lines(finished.output);
@@ -129,25 +131,34 @@ TEST_F(StoreFaultsTest, TwoWritersAtOnceLoseNoRow) {
   EXPECT_EQ(fromSecond, expectedSecond);
 }
 
-// Two writers that lock again the moment they have let go: a waiter is
-// woken by the release itself, so neither waits out its lock wait (1 s
-// here, far longer than one save) and every row of both is stored.
+// Two writers that lock again the moment they have let go: waiters queue,
+// so neither waits out its lock wait and every row of both is stored. The
+// wait is generous beside one save of this workbook, yet far shorter than
+// a writer's whole run, which a waiter that only looks now and then loses
+// to the other writer.
 TEST_F(StoreFaultsTest, WritersThatRelockAtOnceStillTakeTurns) {
   constexpr long kEach = 300;
-  constexpr long kRowsBefore = 8000;  // each save then holds the lock for a while
+  constexpr long kRowsBefore = 5000;  // each save then holds the lock for a while
   {
     WorkbookStore store;
     ASSERT_TRUE(store.Open(file_));
-    for (long n = 1; n <= kRowsBefore; ++n) store.Execute(ExperimentRowStatement("第0次计算", 0, 0, 0, 0, 0));
+    for (long n = 1; n < kRowsBefore; ++n) store.Execute(ExperimentRowStatement("第0次计算", 0, 0, 0, 0, 0));
     store.Close();
   }
-  const std::vector<std::string> lockWait = {"1000"};
+  const auto saveStart = std::chrono::steady_clock::now();
+  ASSERT_EQ(WorkbookStore::TryRunStatement(file_, ExperimentRowStatement("第0次计算", 0, 0, 0, 0, 0)),
+            std::nullopt);
+  const auto oneSave = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - saveStart);
+  const std::chrono::milliseconds wait = std::max(std::chrono::milliseconds(500), 40 * oneSave);
+  const std::vector<std::string> lockWait = {std::to_string(wait.count())};
   Child first = SpawnAppender(file_, 1, kEach, 0, lockWait);
   Child second = SpawnAppender(file_, 1001, kEach, 0, lockWait);
   int firstStatus = 0;
   int secondStatus = 0;
-  const std::vector<long> firstLines = CollectLines(first, firstStatus);
-  const std::vector<long> secondLines = CollectLines(second, secondStatus);
+  // Sanitized builds save slowly; only a hang should end the writers.
+  const std::vector<long> firstLines = CollectLines(first, firstStatus, std::chrono::seconds(900));
+  const std::vector<long> secondLines = CollectLines(second, secondStatus, std::chrono::seconds(900));
   EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << "the first writer gave up";
   EXPECT_TRUE(WIFEXITED(secondStatus) && WEXITSTATUS(secondStatus) == 0) << "the second writer gave up";
   EXPECT_EQ(firstLines.size(), static_cast<std::size_t>(kEach));
