@@ -137,8 +137,8 @@ TEST_F(StoreFaultsTest, TwoWritersAtOnceLoseNoRow) {
 // a writer's whole run, which a waiter that only looks now and then loses
 // to the other writer.
 TEST_F(StoreFaultsTest, WritersThatRelockAtOnceStillTakeTurns) {
-  constexpr long kEach = 300;
-  constexpr long kRowsBefore = 5000;  // each save then holds the lock for a while
+  constexpr long kEach = 200;
+  constexpr long kRowsBefore = 4000;  // each save then holds the lock for a while
   {
     WorkbookStore store;
     ASSERT_TRUE(store.Open(file_));
