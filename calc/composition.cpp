@@ -15,50 +15,65 @@ double PermeableShare(double kPercent, double kmaxPercent) {
   return quotient * 100.0;
 }
 
+PermeableClasses SplitPermeableClasses(const std::array<float, kSizeClasses>& percents,
+                                       float lambdaIj) {
+  const double l = static_cast<double>(lambdaIj);
+  PermeableClasses split;
+  split.counts.fill(ClassCount::Whole);
+
+  // Step 4: the crossing class.
+  float s = 0;
+  float prev = 0;
+  for (int j = 0; j < kSizeClasses; ++j) {
+    prev = s;
+    const double t = static_cast<double>(prev) +
+                     static_cast<double>(percents[static_cast<std::size_t>(j)]);
+    s = static_cast<float>(t);
+    if (t > l) {
+      split.crossing = j;
+      break;
+    }
+  }
+  split.runningSum = s;
+  if (split.crossing >= 0) {
+    const auto j = static_cast<std::size_t>(split.crossing);
+    split.remaining = l - static_cast<double>(prev);  // step 5
+    split.counts[j] = ClassCount::Partial;
+    for (std::size_t k = j + 1; k < kSizeClasses; ++k) split.counts[k] = ClassCount::NotCounted;
+  }
+
+  // Step 7: the finest non-zero class counts for nothing when it is finer
+  // than the crossing class (at or past it, leaving it out changes nothing).
+  const std::size_t finer =
+      split.crossing >= 0 ? static_cast<std::size_t>(split.crossing) : kSizeClasses;
+  for (std::size_t k = 0; k < kSizeClasses; ++k) {
+    if (percents[k] != 0.0f) {
+      if (k < finer) split.counts[k] = ClassCount::Excluded;
+      break;
+    }
+  }
+  return split;
+}
+
 CompositionResult CompositionSum(std::array<float, kSizeClasses> medians,
                                  std::array<float, kSizeClasses> percents,
                                  float lambdaIj) {
   const double factor = static_cast<double>(kPercentFactor);
   const auto& d = medians;
-  auto& p = percents;  // working copy: step 7 may zero one entry
-  const double l = static_cast<double>(lambdaIj);
-
-  // Step 4: the crossing class.
-  float s = 0;
-  float prev = 0;
-  int crossing = -1;  // 0-based position, -1 when no class crosses
-  for (int j = 0; j < kSizeClasses; ++j) {
-    prev = s;
-    const double t =
-        static_cast<double>(prev) + static_cast<double>(p[static_cast<std::size_t>(j)]);
-    s = static_cast<float>(t);
-    if (t > l) {
-      crossing = j;
-      break;
-    }
+  auto& p = percents;  // working copy: step 7 zeroes the excluded class
+  const PermeableClasses split = SplitPermeableClasses(percents, lambdaIj);
+  for (std::size_t k = 0; k < kSizeClasses; ++k) {
+    if (split.counts[k] == ClassCount::Excluded) p[k] = 0.0f;
   }
 
-  // Step 7: the exclusion of the finest non-zero class.
-  const auto excludeFinestNonZero = [&p]() {
-    for (float& entry : p) {
-      if (entry != 0.0f) {
-        entry = 0.0f;
-        return;
-      }
-    }
-  };
-
   CompositionResult result;
-  if (crossing >= 0) {
-    const auto j = static_cast<std::size_t>(crossing);
-    // Step 5: the remaining share.
-    double r = l - static_cast<double>(prev);
-    result.permeable = static_cast<float>(r);
+  if (split.crossing >= 0) {
+    const auto j = static_cast<std::size_t>(split.crossing);
+    double r = split.remaining;
     // Step 6: the partial term of the crossing class.
     const float rSingle = static_cast<float>(r);
     const double dj = static_cast<double>(d[j]);
     double sum = dj * ((static_cast<double>(rSingle) * factor) * dj);
-    excludeFinestNonZero();  // step 7
     // Step 8: the finer classes, whole, from coarse to fine.
     for (std::size_t k = j; k-- > 0;) {
       const double pk = static_cast<double>(p[k]);
@@ -77,12 +92,11 @@ CompositionResult CompositionSum(std::array<float, kSizeClasses> medians,
   // counts whole; the exclusion of step 7 still applies; step 8 then runs
   // over all nine classes, coarse to fine, from r = 0 and sum = 0, and the
   // permeable sum is the double total of the classes counted, rounded to
-  // single precision. It never exceeds the composition's own total (s, the
-  // single-precision running sum of step 4 over all nine classes): for
+  // single precision. It never exceeds the composition's own total (its
+  // runningSum, the single-precision running sum of step 4 over all nine): for
   // non-negative percentages the counted classes are a subset of them, and
   // the final clamp only guards against rounding of a different summation
   // order and against negative percentages typed past the numeric check.
-  excludeFinestNonZero();
   double r = 0;
   double sum = 0;
   for (std::size_t k = kSizeClasses; k-- > 0;) {
@@ -93,7 +107,7 @@ CompositionResult CompositionSum(std::array<float, kSizeClasses> medians,
   }
   result.sum = sum;
   result.permeable = static_cast<float>(r);
-  if (result.permeable > s) result.permeable = s;
+  if (result.permeable > split.runningSum) result.permeable = split.runningSum;
   return result;
 }
 

@@ -15,6 +15,31 @@ struct CompositionResult {
   float permeable = 0;    // the permeable percentage counted
 };
 
+// How a size class counts in the composition sum.
+enum class ClassCount {
+  Whole,       // finer than the crossing class: counted whole
+  Partial,     // the crossing class: counted with the part that fills up to lambda-ij
+  Excluded,    // the finest non-zero class, when finer than the crossing class
+  NotCounted,  // coarser than the crossing class
+};
+
+// The permeable part of a composition: which classes count and how. The
+// composition sum and the grading chart both follow this one rule.
+struct PermeableClasses {
+  std::array<ClassCount, kSizeClasses> counts{};  // position order
+  int crossing = -1;      // 0-based position of the crossing class, -1 when none crosses
+  float runningSum = 0;   // the running sum where the scan stopped (all nine when none crosses)
+  double remaining = 0;   // lambda-ij less the single-precision sum of the classes finer than
+                          // the crossing one: the crossing class's counted part
+};
+
+// percents in position order, fine (index 0, "<0.001mm") to coarse (index 8,
+// ">1.0mm"). Scanning from the fine end, the first class whose cumulative
+// percentage exceeds lambda-ij crosses; the finest class that has a non-zero
+// percentage is left out when it is finer than the crossing class.
+PermeableClasses SplitPermeableClasses(const std::array<float, kSizeClasses>& percents,
+                                       float lambdaIj);
+
 // medians and percents in position order, fine (index 0, "<0.001mm") to
 // coarse (index 8, ">1.0mm").
 CompositionResult CompositionSum(std::array<float, kSizeClasses> medians,

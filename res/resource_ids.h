@@ -11,6 +11,7 @@ inline constexpr int IDD_MAIN_CALC = 102;
 inline constexpr int IDD_FORMULA_NOTES = 169;
 inline constexpr int IDD_PORE_WATER = 170;
 inline constexpr int IDD_REFERENCE_CHART = 178;
+inline constexpr int IDD_THEORY_CURVES = 180;
 
 // Texts.
 inline constexpr int IDS_ABOUTBOX = 101;  // the window-menu item of the About box
@@ -186,3 +187,14 @@ inline constexpr int IDC_FORMULA_NOTES_HSCROLL = 1113;
 inline constexpr int IDC_REFERENCE_CHART_VIEW = 1114;
 inline constexpr int IDC_REFERENCE_CHART_VSCROLL = 1115;
 inline constexpr int IDC_REFERENCE_CHART_HSCROLL = 1112;
+
+// --- The theoretical-curve window, template 180 ----------------------------
+
+inline constexpr int IDC_SHOW_POROSITY_CURVES = 1120;  // 理论孔隙度曲线
+inline constexpr int IDC_SHOW_KMAX_CURVE = 1121;       // A–Kmax 曲线
+inline constexpr int IDC_SHOW_GRADING_CURVE = 1122;    // 颗粒级配曲线
+inline constexpr int IDC_SAMPLE_NAME_LABEL = 1123;     // 样品名称
+inline constexpr int IDC_SAMPLE_NAME = 1124;
+inline constexpr int IDC_CURVE_VIEW = 1125;            // the frame the charts fill
+inline constexpr int IDC_SAVE_PICTURE = 1126;          // 保存图片
+inline constexpr int IDC_EXPORT_REPORT = 1127;         // 导出报告

@@ -11,6 +11,7 @@ const DialogTemplate* FindDialogTemplate(int id) {
       {IDD_FORMULA_NOTES, &res::FormulaNotesTemplate},
       {IDD_PORE_WATER, &res::PoreWaterTemplate},
       {IDD_REFERENCE_CHART, &res::ReferenceChartTemplate},
+      {IDD_THEORY_CURVES, &res::TheoryCurvesTemplate},
   };
   for (const auto& [templateId, get] : kTemplates) {
     if (templateId == id) return &get();

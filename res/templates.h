@@ -10,5 +10,6 @@ const DialogTemplate& MainWindowTemplate();
 const DialogTemplate& FormulaNotesTemplate();
 const DialogTemplate& PoreWaterTemplate();
 const DialogTemplate& ReferenceChartTemplate();
+const DialogTemplate& TheoryCurvesTemplate();
 
 }  // namespace res

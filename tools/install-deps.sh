@@ -5,13 +5,16 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgsf-1-dev
+  cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins qt6-charts-dev libgsf-1-dev
+  libqt6opengl6-dev  # Qt Charts' CMake package asks for Qt OpenGL's
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   # the Chinese interface: a Song face for 宋体 and a sans face
   fonts-arphic-uming fonts-wqy-microhei fonts-dejavu-core
   # tests: a real X server, independent workbook readers, a German locale
   xvfb xauth xdotool x11-utils imagemagick locales
   python3-xlrd gnumeric libreoffice-calc-nogui libfreexl-dev
+  # tests: the report's text and page read back
+  poppler-utils
   # packaging
   dpkg-dev fakeroot file desktop-file-utils libxcb1-dev
 )

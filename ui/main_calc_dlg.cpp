@@ -23,6 +23,7 @@
 #include "ui/picture_view_dlg.h"
 #include "ui/pore_water_dlg.h"
 #include "ui/shared_composition.h"
+#include "ui/theory_curves_dlg.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ const std::vector<MessageEntry>& CMainCalcDlg::GetMessageMap() const {
         OnClicked(IDC_FORMULA_NOTES, &D::OnFormulaNotes),
         OnClicked(IDC_REFERENCE_CHART, &D::OnReferenceChart),
         OnClicked(IDC_PORE_WATER, &D::OnPoreWater),
-        OnClicked(IDC_THEORY_CURVES, &D::OnNothing),
+        OnClicked(IDC_THEORY_CURVES, &D::OnTheoryCurves),
         OnChanged(IDC_DELTA, &D::OnNothing),
         OnKillFocus(IDC_EPSILON, &D::OnNothing),
         OnChanged(IDC_EPSILON, &D::OnChangeEpsilon),
@@ -177,6 +178,33 @@ void CMainCalcDlg::OnReferenceChart() {
 void CMainCalcDlg::OnPoreWater() {
   CPoreWaterDlg poreWater;
   poreWater.DoModal();
+}
+
+void CMainCalcDlg::OnTheoryCurves() {
+  CTheoryCurvesDlg curves(ShownTexts());
+  curves.DoModal();
+}
+
+// The fields the theoretical curves and the report show, whole, as they stand.
+calc::SampleTexts CMainCalcDlg::ShownTexts() const {
+  const auto shown = [this](int id) { return GetDlgItemText(id, kWholeText); };
+  calc::SampleTexts texts;
+  texts.particleDensity = shown(IDC_PARTICLE_DENSITY);
+  texts.bulkDensity = shown(IDC_BULK_DENSITY);
+  for (std::size_t index = 0; index < kCompositionClasses.size(); ++index) {
+    texts.classPercents[index] = shown(kCompositionClasses[index].percentId);
+  }
+  texts.porosity = shown(IDC_POROSITY);
+  texts.epsilon = shown(IDC_EPSILON);
+  texts.delta = shown(IDC_DELTA);
+  texts.beta = shown(IDC_BETA);
+  texts.gamma = shown(IDC_GAMMA);
+  texts.coefficientA = shown(IDC_COEFFICIENT_A);
+  texts.kmax = shown(IDC_KMAX);
+  texts.permeableShare = shown(IDC_PERMEABLE_SHARE);
+  texts.compositionSum = shown(IDC_COMPOSITION_SUM);
+  texts.permeability = shown(IDC_PERMEABILITY);
+  return texts;
 }
 
 // --- Field handling -------------------------------------------------------

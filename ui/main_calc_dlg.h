@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "calc/chart_data.h"
 #include "framework/cdialog.h"
 
 class CMainCalcDlg : public CDialog {
@@ -43,6 +44,8 @@ class CMainCalcDlg : public CDialog {
   void OnFormulaNotes();
   void OnReferenceChart();
   void OnPoreWater();
+  void OnTheoryCurves();
+  calc::SampleTexts ShownTexts() const;
   void CheckNumericField(int id);
   void MirrorClassPercent(int index);
   void ClearFields(int buttonId);

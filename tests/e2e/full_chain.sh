@@ -13,20 +13,7 @@ start_app "$dir"
 w="$(wait_window "欢迎使用土壤物理性质计算程序")"
 sleep 0.3
 
-tab() { keys "$w" $(printf 'Tab %.0s' $(seq "$1")); }
-
-tab 1; type_text "$w" "2.65"          # 1001
-tab 1; type_text "$w" "1.25"          # 1005
-tab 1; keys "$w" space                # 1004: porosity and structure search
-tab 6; keys "$w" space                # 1012: A and Kmax
-tab 6; keys "$w" space                # 1021: lambda-ij
-tab 3; type_text "$w" "${PERCENTS[0]}"  # 1014
-for i in 2 3 4 5 6 7 8; do            # 1027, 1030, ... 1045, two Tabs apart
-  tab 2; type_text "$w" "${PERCENTS[$i]}"
-done
-tab 3; type_text "$w" "${PERCENTS[1]}"  # 1019
-tab 2; keys "$w" space                # 1051: composition sum
-tab 2; keys "$w" space                # 1053: permeability, recorded
+run_chain "$w" "${PERCENTS[@]}"
 sleep 0.5
 screenshot full-chain.png
 keys "$w" Escape

@@ -86,3 +86,28 @@ wait_exit() {
   APP_PID=""
   EXIT_STATUS="$status"
 }
+
+# tab WINDOW N: moves the focus N controls on.
+tab() { keys "$1" $(printf 'Tab %.0s' $(seq "$2")); }
+
+# run_chain WINDOW PERCENT...: the whole calculator chain from the keyboard
+# alone, in the main window's focus order from its first control: densities
+# 2.65 and 1.25 and the nine class percentages (">1.0mm" first), ending with
+# the focus on the permeability button 1053, whose run is recorded.
+run_chain() {
+  local window="$1"
+  shift
+  local percents=("$@")
+  tab "$window" 1; type_text "$window" "2.65"          # 1001
+  tab "$window" 1; type_text "$window" "1.25"          # 1005
+  tab "$window" 1; keys "$window" space                # 1004: porosity and structure search
+  tab "$window" 6; keys "$window" space                # 1012: A and Kmax
+  tab "$window" 6; keys "$window" space                # 1021: lambda-ij
+  tab "$window" 3; type_text "$window" "${percents[0]}"  # 1014
+  for i in 2 3 4 5 6 7 8; do            # 1027, 1030, ... 1045, two Tabs apart
+    tab "$window" 2; type_text "$window" "${percents[$i]}"
+  done
+  tab "$window" 3; type_text "$window" "${percents[1]}"  # 1019
+  tab "$window" 2; keys "$window" space                # 1051: composition sum
+  tab "$window" 2; keys "$window" space                # 1053: permeability, recorded
+}

@@ -272,11 +272,17 @@ class MainWindowTest : public QObject {
     for (int id : {1007, 1020, 1052}) QCOMPARE(Text(d, id), QString("earlier"));
   }
 
-  void theoreticalCurveDoesNothing() {
+  void theoreticalCurvesChangeNothing() {
     CMainCalcDlg& d = m_session->Dialog();
     FillEveryField(d);
     const auto before = Snapshot(d);
+    QString caption;
+    WhenModalOpens([&](QWidget* modal) {
+      caption = modal->windowTitle();
+      QTest::keyClick(modal, Qt::Key_Escape);
+    });
     Click(d, 1058);
+    QCOMPARE(caption, QString("理论曲线"));
     QCOMPARE(Snapshot(d), before);
     QVERIFY(m_session->Log().messages.empty());
   }

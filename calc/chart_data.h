@@ -1,0 +1,92 @@
+// What the theoretical-curve charts plot, from the calculations they show:
+// the porosity grid, the Kmax table and the composition's permeable part.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "calc/aggregate.h"
+#include "calc/composition.h"
+#include "calc/structure.h"
+
+namespace calc {
+
+struct ChartPoint {
+  double x = 0;
+  double y = 0;
+  bool operator==(const ChartPoint&) const = default;
+};
+
+// The texts of a sample as the main window shows them.
+struct SampleTexts {
+  std::string particleDensity;                          // 土粒密度, g·cm⁻³
+  std::string bulkDensity;                              // 土壤容重, g·cm⁻³
+  std::array<std::string, kSizeClasses> classPercents;  // coarse (">1.0mm") to fine ("<0.001mm")
+  std::string porosity;                                 // K%
+  std::string epsilon;                                  // ε %
+  std::string delta;                                    // δ %
+  std::string beta;                                     // β %
+  std::string gamma;                                    // γ %
+  std::string coefficientA;                             // A
+  std::string kmax;                                     // Kmax
+  std::string permeableShare;                           // λij %
+  std::string compositionSum;                           // Σ di² λi %, cm²
+  std::string permeability;                             // u, mm·min⁻¹
+};
+
+// A field text as a value to mark on a chart: a finite C-locale number with
+// nothing after it but blanks or one "%" (K% is shown with its sign).
+// nullopt for an empty text, for any other text and for "inf" or "nan".
+std::optional<double> ChartValue(std::string_view text);
+
+// One row of the porosity grid as a curve: Ki (%) against beta (%).
+struct PorosityCurve {
+  int epsilon = 0;
+  int delta = 0;
+  std::array<ChartPoint, kGridColumns> points{};
+};
+
+// The 50 rows of the grid, epsilon 2 to 100.
+std::array<PorosityCurve, kGridRows> PorosityCurves();
+
+// The combination in the four structure fields and its Ki. nullopt unless
+// all four are whole numbers from 0 to 100, the grid's range.
+struct MarkedCombination {
+  StructureCombination combination;
+  double porosity = 0;
+};
+std::optional<MarkedCombination> CombinationMark(const SampleTexts& texts);
+
+// Kmax against A over the 51 rows of the Kmax table.
+std::array<ChartPoint, kKmaxRows> KmaxCurve();
+
+// The class boundaries in mm, fine to coarse: between position k and k+1.
+inline constexpr std::array<double, kSizeClasses - 1> kClassBoundariesMm = {0.001, 0.003, 0.01, 0.05,
+                                                                            0.10,  0.25,  0.5,  1.0};
+
+struct GradingClass {
+  double finerBoundMm = 0;    // 0 for "<0.001mm"
+  double coarserBoundMm = 0;  // infinity for ">1.0mm"
+  float percent = 0;
+  ClassCount count = ClassCount::Whole;
+  double countedPercent = 0;  // what the composition sum counts of it
+};
+
+struct Grading {
+  // Cumulative percent finer than each boundary, fine to coarse.
+  std::array<ChartPoint, kSizeClasses - 1> finer{};
+  double total = 0;                                  // all nine classes
+  std::array<GradingClass, kSizeClasses> classes{};  // position order
+};
+
+// percents in position order, fine to coarse, in single precision as the
+// composition sum reads them; the classes counted follow its rule.
+Grading GradingOf(const std::array<float, kSizeClasses>& percents, float lambdaIj);
+
+// The nine percentage texts (coarse to fine) read as the composition sum
+// reads them, in position order (fine to coarse).
+std::array<float, kSizeClasses> PositionPercents(const std::array<std::string, kSizeClasses>& coarseToFine);
+
+}  // namespace calc

@@ -1,0 +1,267 @@
+// The chart data against the calculations they plot.
+#include "calc/chart_data.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "calc/composition.h"
+
+namespace {
+
+using calc::ChartValue;
+using calc::ClassCount;
+using Nine = std::array<float, calc::kSizeClasses>;
+
+// Percentages listed coarse (">1.0mm") to fine ("<0.001mm"), as the window
+// shows them; the calculations take them fine to coarse.
+Nine FineToCoarse(const Nine& coarseToFine) {
+  Nine out{};
+  for (std::size_t i = 0; i < out.size(); ++i) out[out.size() - 1 - i] = coarseToFine[i];
+  return out;
+}
+
+constexpr Nine kStartMedians = {0, 0.0002f, 0.0065f, 0.003f, 0.0075f, 0.0175f, 0.0375f, 0.075f, 0};
+
+TEST(ChartValue, ReadsOnlyWholeNumbers) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::optional<double> value;
+  };
+  const Case cases[] = {
+      {"K% with its sign", "52.8302%", 52.8302},
+      {"integer", "26", 26.0},
+      {"blanks around", "  12.5 ", 12.5},
+      {"leading point", ".5", 0.5},
+      {"trailing point", "5.", 5.0},
+      {"exponent", "1.5e3", 1500.0},
+      {"negative", "-3", -3.0},
+      {"empty", "", std::nullopt},
+      {"blanks only", "   ", std::nullopt},
+      {"sign alone", "%", std::nullopt},
+      {"letters", "abc", std::nullopt},
+      {"number then letters", "12abc", std::nullopt},
+      {"two signs", "12%%", std::nullopt},
+      {"bare exponent", "1e", std::nullopt},
+      {"infinite", "inf", std::nullopt},
+      {"not a number", "-nan", std::nullopt},
+      {"overflows to infinity", "1e999", std::nullopt},
+      {"comma decimal", "12,5", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ChartValue(c.text), c.value);
+  }
+}
+
+TEST(PorosityCurves, AreTheRowsOfTheGrid) {
+  const auto curves = calc::PorosityCurves();
+  const calc::PorosityGrid grid(52.83);
+  ASSERT_EQ(curves.size(), 50u);
+  for (int i = 1; i <= calc::kGridRows; ++i) {
+    SCOPED_TRACE(i);
+    const calc::PorosityCurve& curve = curves[static_cast<std::size_t>(i - 1)];
+    EXPECT_EQ(curve.epsilon, 2 * i);
+    EXPECT_EQ(curve.delta, 100 - 2 * i);
+    for (int j = 1; j <= calc::kGridColumns; ++j) {
+      const calc::ChartPoint& p = curve.points[static_cast<std::size_t>(j - 1)];
+      EXPECT_EQ(p.x, 2.0 * (j - 1));
+      EXPECT_EQ(p.y, grid.At(i, j).porosity);
+    }
+  }
+}
+
+TEST(PorosityCurves, SelectedPorositiesOfTheFormula) {
+  struct Case {
+    const char* name;
+    int row, column;
+    double ki;
+  };
+  const Case cases[] = {
+      {"first cell", 1, 1, 52.8984},  {"beta 2", 1, 2, 53.123212},    {"epsilon 4", 2, 1, 52.2568},
+      {"all fifty", 25, 26, 40.3675}, {"epsilon 98", 49, 1, 22.1016}, {"highest", 1, 51, 64.139},
+      {"delta 0", 50, 37, 21.46},
+  };
+  const auto curves = calc::PorosityCurves();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const calc::ChartPoint& p =
+        curves[static_cast<std::size_t>(c.row - 1)].points[static_cast<std::size_t>(c.column - 1)];
+    EXPECT_NEAR(p.y, c.ki, 1e-9);
+    const int epsilon = 2 * c.row;
+    const int beta = 2 * (c.column - 1);
+    EXPECT_EQ(p.y, calc::TheoreticalPorosity(epsilon, 100 - epsilon, beta, 100 - beta));
+  }
+}
+
+TEST(CombinationMark, NeedsFourWholePercentagesOfTheGrid) {
+  struct Case {
+    const char* name;
+    const char *epsilon, *delta, *beta, *gamma;
+    std::optional<double> ki;
+  };
+  const Case cases[] = {
+      {"a search result", "26", "74", "90", "10", 52.83822},
+      {"epsilon 0, off the grid rows but on its axes", "0", "100", "0", "100", 53.54},
+      {"empty beta", "26", "74", "", "10", std::nullopt},
+      {"fraction", "26.5", "73.5", "90", "10", std::nullopt},
+      {"above 100", "101", "-1", "90", "10", std::nullopt},
+      {"text", "26", "74", "x", "10", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    calc::SampleTexts texts;
+    texts.epsilon = c.epsilon;
+    texts.delta = c.delta;
+    texts.beta = c.beta;
+    texts.gamma = c.gamma;
+    const auto mark = calc::CombinationMark(texts);
+    ASSERT_EQ(mark.has_value(), c.ki.has_value());
+    if (!mark) continue;
+    EXPECT_NEAR(mark->porosity, *c.ki, 1e-9);
+    const calc::StructureCombination& s = mark->combination;
+    EXPECT_EQ(mark->porosity, calc::TheoreticalPorosity(s.epsilon, s.delta, s.beta, s.gamma));
+  }
+}
+
+TEST(KmaxCurve, IsTheTableAsPrinted) {
+  const auto points = calc::KmaxCurve();
+  ASSERT_EQ(points.size(), 51u);
+  for (std::size_t r = 0; r < points.size(); ++r) {
+    SCOPED_TRACE(r + 1);
+    EXPECT_EQ(points[r].x, calc::KmaxTable[r].coefficientA);
+    EXPECT_EQ(points[r].y, calc::KmaxTable[r].kmax);
+  }
+  struct Row {
+    const char* name;
+    int row;
+    double a, kmax;
+  };
+  const Row rows[] = {
+      {"first", 1, 0.414214, 53.5427},         {"Kmax 59.227", 26, 0.55775, 59.227},
+      {"Kmax 62.9496", 42, 0.649622, 62.9496}, {"A 0.66848", 45, 0.66848, 63.635},
+      {"last", 51, 0.701302, 65.0112},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(points[static_cast<std::size_t>(r.row - 1)], (calc::ChartPoint{r.a, r.kmax}));
+  }
+}
+
+TEST(Grading, CumulativePercentFinerAtEachBoundary) {
+  struct Case {
+    const char* name;
+    Nine coarseToFine;
+    std::array<double, 8> finer;  // at 0.001, 0.003, ... 1.0 mm
+    double total;
+  };
+  const Case cases[] = {
+      {"a lab sample", {0, 5, 10, 20, 20, 20, 10, 10, 5}, {5, 15, 25, 45, 65, 85, 95, 100}, 100},
+      {"zeros at both ends and between", {0, 0, 30, 0, 20, 10, 10, 0, 0}, {0, 0, 10, 20, 40, 40, 70, 70}, 70},
+      {"a 145 % total", {20, 25, 30, 20, 20, 10, 10, 5, 5}, {5, 10, 20, 30, 50, 70, 100, 125}, 145},
+      {"all zero", {0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const calc::Grading g = calc::GradingOf(FineToCoarse(c.coarseToFine), 60);
+    for (std::size_t k = 0; k < g.finer.size(); ++k) {
+      EXPECT_EQ(g.finer[k].x, calc::kClassBoundariesMm[k]);
+      EXPECT_EQ(g.finer[k].y, c.finer[k]) << "boundary " << k;
+    }
+    EXPECT_EQ(g.total, c.total);
+    EXPECT_EQ(g.classes.front().finerBoundMm, 0.0);
+    EXPECT_TRUE(std::isinf(g.classes.back().coarserBoundMm));
+    for (std::size_t k = 1; k < g.classes.size(); ++k) {
+      EXPECT_EQ(g.classes[k].finerBoundMm, g.classes[k - 1].coarserBoundMm);
+    }
+  }
+}
+
+// The classes shaded as permeable are the classes the composition sum
+// counts: their counted parts add up to its permeable sum.
+TEST(Grading, PermeableClassesFollowTheCompositionSum) {
+  constexpr auto W = ClassCount::Whole;
+  constexpr auto P = ClassCount::Partial;
+  constexpr auto X = ClassCount::Excluded;
+  constexpr auto N = ClassCount::NotCounted;
+  struct Case {
+    const char* name;
+    Nine coarseToFine;
+    float lambdaIj;
+    std::array<ClassCount, 9> counts;  // fine to coarse
+    int crossing;                      // fine to coarse, -1 none
+    double remaining;
+    float permeable;
+  };
+  const Case cases[] = {
+      {"crossing in the middle, finest excluded",
+       {0, 5, 10, 20, 20, 20, 10, 10, 5},
+       60,
+       {X, W, W, W, P, N, N, N, N},
+       4,
+       15,
+       55},
+      {"zeros finer than the excluded class stay whole",
+       {0, 0, 30, 30, 20, 10, 10, 0, 0},
+       50,
+       {W, W, X, W, W, P, N, N, N},
+       5,
+       10,
+       40},
+      {"reaching lambda-ij exactly does not cross",
+       {0, 5, 10, 20, 20, 20, 10, 10, 0},
+       60,
+       {W, X, W, W, W, P, N, N, N},
+       5,
+       0,
+       50},
+      {"the finest class crosses at once",
+       {0, 0, 0, 0, 0, 0, 0, 0, 30},
+       20,
+       {P, N, N, N, N, N, N, N, N},
+       0,
+       20,
+       20},
+      {"no class crosses", {0, 0, 0, 0, 0, 0, 10, 20, 30}, 80, {X, W, W, W, W, W, W, W, W}, -1, 0, 30},
+      {"a 145 % total",
+       {20, 25, 30, 20, 20, 10, 10, 5, 5},
+       98.6693f,
+       {X, W, W, W, W, W, P, N, N},
+       6,
+       28.6693,
+       93.6693f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Nine percents = FineToCoarse(c.coarseToFine);
+    const calc::Grading g = calc::GradingOf(percents, c.lambdaIj);
+    const calc::PermeableClasses split = calc::SplitPermeableClasses(percents, c.lambdaIj);
+    EXPECT_EQ(split.crossing, c.crossing);
+    double counted = 0;
+    for (std::size_t k = 0; k < 9; ++k) {
+      EXPECT_EQ(g.classes[k].count, c.counts[k]) << "position " << k;
+      counted += g.classes[k].countedPercent;
+    }
+    if (c.crossing >= 0) {
+      EXPECT_NEAR(g.classes[static_cast<std::size_t>(c.crossing)].countedPercent, c.remaining, 1e-4);
+    }
+    const calc::CompositionResult sum = calc::CompositionSum(kStartMedians, percents, c.lambdaIj);
+    EXPECT_FLOAT_EQ(static_cast<float>(counted), sum.permeable);
+    EXPECT_FLOAT_EQ(sum.permeable, c.permeable);
+  }
+}
+
+TEST(PositionPercents, ReadsTheTextsAsTheCompositionSumDoes) {
+  const std::array<std::string, 9> texts = {"1", "2", "3.5", "", "abc", "6", "7", "8", "12345678901234.5"};
+  const Nine p = calc::PositionPercents(texts);
+  // Coarse to fine becomes fine to coarse; a field is read as 14 characters
+  // and with atof, so an empty or non-numeric text counts as 0.
+  const Nine expected = {12345678901234.0f, 8, 7, 6, 0, 0, 3.5f, 2, 1};
+  EXPECT_EQ(p, expected);
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// The one-page report written without any window, as a batch writes it,
+// read back with poppler's tools: one A4 page, every text searchable, the
+// Chinese fonts embedded, and a clear failure when the file cannot be made.
+#include "ui/sample_report.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "tests/ui/pdf_reading.h"
+
+using namespace uitest;
+
+namespace {
+
+calc::SampleTexts LabSample() {
+  calc::SampleTexts t;
+  t.particleDensity = "2.65";
+  t.bulkDensity = "1.25";
+  t.classPercents = {"0", "5", "10", "20", "20", "20", "10", "10", "5"};
+  t.porosity = "52.8302%";
+  t.epsilon = "26";
+  t.delta = "74";
+  t.beta = "90";
+  t.gamma = "10";
+  t.coefficientA = "0.6054";
+  t.kmax = "61.1120";
+  t.permeableShare = "86.4482";
+  t.compositionSum = "0.0000989";
+  t.permeability = "7.0119";
+  return t;
+}
+
+// Over 100 % in all, with results never computed.
+calc::SampleTexts OverfullSample() {
+  calc::SampleTexts t;
+  t.particleDensity = "2.7";
+  t.bulkDensity = "1.35";
+  t.classPercents = {"20", "25", "30", "20", "20", "10", "10", "5", "5"};
+  t.porosity = "50.0000%";
+  return t;
+}
+
+std::vector<std::string> ShownTexts(const calc::SampleTexts& t) {
+  std::vector<std::string> texts = {
+      t.particleDensity, t.bulkDensity,  t.porosity, t.epsilon,        t.delta,          t.beta,
+      t.gamma,           t.coefficientA, t.kmax,     t.permeableShare, t.compositionSum, t.permeability};
+  texts.insert(texts.end(), t.classPercents.begin(), t.classPercents.end());
+  std::erase(texts, std::string());
+  return texts;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(calc::SampleTexts)
+
+class SampleReportTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void onePageWithEveryText_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<calc::SampleTexts>("texts");
+    QTest::addColumn<QString>("total");
+    QTest::newRow("a lab sample") << "北坡 3 号 (A)" << LabSample() << "100";
+    QTest::newRow("145 % and no results") << "" << OverfullSample() << "145";
+  }
+  void onePageWithEveryText() {
+    QFETCH(QString, name);
+    QFETCH(calc::SampleTexts, texts);
+    QFETCH(QString, total);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("样品报告.pdf");
+    const auto failure =
+        WriteSampleReport({name.toStdString(), "2026-12-21 01:30", texts}, path.toStdString());
+    QVERIFY2(!failure, failure ? failure->c_str() : "");
+
+    const QString info = PopplerOutput("pdfinfo", {path});
+    QVERIFY2(info.contains(QRegularExpression("Pages:\\s+1\\n")), qPrintable(info));
+    QVERIFY2(info.contains("(A4)"), qPrintable(info));
+
+    const QString text = PdfText(path);
+    QVERIFY(text.contains("土壤物理性质计算报告"));
+    QVERIFY(text.contains(name.isEmpty() ? QString("（未填写）") : name));
+    QVERIFY(text.contains("2026-12-21 01:30"));
+    for (const std::string& shown : ShownTexts(texts)) {
+      QVERIFY2(text.contains(QString::fromStdString(shown)), shown.c_str());
+    }
+    QVERIFY(text.contains(QRegularExpression("机械组成合计（%）\\s+" + total + "\\s")));
+    // The charts are drawn as text too: their titles are searchable.
+    for (const char* title : {"理论孔隙度曲线", "A–Kmax 曲线", "颗粒级配曲线"}) {
+      QVERIFY2(text.contains(QString::fromUtf8(title)), title);
+    }
+  }
+
+  void chineseFontsAreEmbedded() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("r.pdf");
+    QVERIFY(!WriteSampleReport({"样品", "2026-12-21 01:30", LabSample()}, path.toStdString()));
+    const QStringList lines = PopplerOutput("pdffonts", {path}).split('\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() > 2, qPrintable(lines.join('\n')));
+    int cidFonts = 0;
+    for (const QString& line : lines.mid(2)) {  // after the two heading lines
+      QVERIFY2(!line.contains("Type 3"), qPrintable(line));
+      // The columns after the type: encoding, emb, sub, uni, object id.
+      const QStringList columns = line.split(' ', Qt::SkipEmptyParts);
+      QVERIFY2(columns.size() >= 6 && columns[columns.size() - 5] == "yes", qPrintable(line));
+      cidFonts += line.contains("CID");
+    }
+    QVERIFY(cidFonts > 0);
+  }
+
+  void failureIsToldAndNothingIsLeft_data() {
+    QTest::addColumn<QString>("relative");
+    QTest::newRow("missing folder") << "no/such/folder/r.pdf";
+    QTest::newRow("a folder") << "folder";
+  }
+  void failureIsToldAndNothingIsLeft() {
+    QFETCH(QString, relative);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("folder"));
+    const QString path = dir.filePath(relative);
+    const auto failure = WriteSampleReport({"样品", "2026-12-21 01:30", LabSample()}, path.toStdString());
+    QVERIFY(failure.has_value());
+    QVERIFY2(QString::fromStdString(*failure).startsWith("无法写入报告 " + path), failure->c_str());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"folder"});
+    QVERIFY(QDir(dir.filePath("folder")).isEmpty());
+  }
+
+  void anEarlierReportIsReplacedWhole() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("r.pdf");
+    QVERIFY(!WriteSampleReport({"第一", "2026-12-21 01:30", LabSample()}, path.toStdString()));
+    QVERIFY(!WriteSampleReport({"第二", "2026-12-21 01:31", OverfullSample()}, path.toStdString()));
+    const QString text = PdfText(path);
+    QVERIFY(text.contains("第二"));
+    QVERIFY(!text.contains("第一"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"r.pdf"});
+  }
+};
+
+QTEST_MAIN(SampleReportTest)
+#include "sample_report_test.moc"

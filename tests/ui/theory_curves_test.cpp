@@ -1,0 +1,438 @@
+// The 理论曲线 window over a main window that has run its chain: the charts
+// mark what the fields show, the window changes nothing of the main window
+// or the workbooks, and its picture and report are written only where the
+// user chose.
+#include <QChartView>
+#include <QImage>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QScreen>
+#include <QToolTip>
+#include <QValueAxis>
+#include <QtTest>
+#include <map>
+#include <optional>
+
+#include "base/number_text.h"
+#include "calc/chart_data.h"
+#include "framework/file_dialog.h"
+#include "res/composition_classes.h"
+#include "res/resource_ids.h"
+#include "tests/ui/main_window_session.h"
+#include "tests/ui/pdf_reading.h"
+#include "tests/ui/workbook_reading.h"
+#include "ui/main_calc_dlg.h"
+#include "ui/theory_curves_dlg.h"
+
+using namespace uitest;
+
+namespace {
+
+constexpr char kExperiment[] = "实验数据.xls";
+constexpr char kGrid[] = "实验数据二.xls";
+
+// ">1.0mm" first, as the window lists the classes.
+const std::array<QString, 9> kPercents = {"0", "5", "10", "20", "20", "20", "10", "10", "5"};
+
+std::map<QString, QString> FieldTexts(CDialog& dialog) {
+  std::map<QString, QString> texts;
+  for (QLineEdit* edit : dialog.findChildren<QLineEdit*>()) texts[edit->objectName()] = edit->text();
+  return texts;
+}
+
+double Value(CDialog& dialog, int id) { return base::ParseNumber(Text(dialog, id).toStdString()); }
+
+template <class Series = QXYSeries>
+Series* Named(QChart* chart, const char* objectName) {
+  for (QAbstractSeries* series : chart->series()) {
+    if (series->objectName() == QLatin1String(objectName)) return qobject_cast<Series*>(series);
+  }
+  return nullptr;
+}
+
+int CountNamed(QChart* chart, const char* objectName) {
+  int count = 0;
+  for (QAbstractSeries* series : chart->series()) count += series->objectName() == QLatin1String(objectName);
+  return count;
+}
+
+// Answers the save-file dialog with a fixed path (or a cancel) and counts
+// the requests.
+class SaveFileAnswer {
+ public:
+  explicit SaveFileAnswer(std::optional<QString> path) {
+    SetSaveFileResponder([this, path](const SaveFileRequest& request) -> std::optional<std::string> {
+      requests.push_back(request);
+      if (!path) return std::nullopt;
+      return path->toStdString();
+    });
+  }
+  ~SaveFileAnswer() { SetSaveFileResponder({}); }
+  SaveFileAnswer(const SaveFileAnswer&) = delete;
+  SaveFileAnswer& operator=(const SaveFileAnswer&) = delete;
+  std::vector<SaveFileRequest> requests;
+};
+
+}  // namespace
+
+class TheoryCurvesTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    m_session = std::make_unique<MainWindowSession>();
+    QVERIFY(m_session->Show());
+  }
+  void cleanup() { m_session.reset(); }
+
+  void chartsMarkTheFieldsAfterAChainAndChangeNothing() {
+    CMainCalcDlg& d = RunChain();
+    const auto fieldsBefore = FieldTexts(d);
+    const SharedCompositionRecord compositionBefore = SharedComposition;
+    const QByteArray experiment = FileBytes(m_session->Dir().File(kExperiment));
+    const QByteArray grid = FileBytes(m_session->Dir().File(kGrid));
+    const int runs = d.RunCount();
+    QVERIFY(ReadDataSheet(m_session->Dir().File(kExperiment)).size() == 2);
+
+    bool opened = false;
+    bool mainEnabled = true;
+    WhenModalOpens([&](QWidget* modal) {
+      auto* curves = dynamic_cast<CTheoryCurvesDlg*>(modal);
+      QVERIFY(curves != nullptr);
+      opened = true;
+      mainEnabled = d.isEnabled();
+      CheckCharts(d, *curves);
+      QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    Click(d, IDC_THEORY_CURVES);
+    QVERIFY(opened);
+    QVERIFY(!mainEnabled);
+    QVERIFY(d.isEnabled());
+    QVERIFY(FieldTexts(d) == fieldsBefore);
+    QCOMPARE(SharedComposition.classPercentText, compositionBefore.classPercentText);
+    QCOMPARE(SharedComposition.lambdaIjText, compositionBefore.lambdaIjText);
+    QCOMPARE(SharedComposition.permeableSum, compositionBefore.permeableSum);
+    QCOMPARE(d.RunCount(), runs);
+    QCOMPARE(FileBytes(m_session->Dir().File(kExperiment)), experiment);
+    QCOMPARE(FileBytes(m_session->Dir().File(kGrid)), grid);
+    QVERIFY(m_session->Log().messages.empty());
+  }
+
+  void marksLeftOutAreNamedInTheChart_data() {
+    QTest::addColumn<QString>("porosity");
+    QTest::addColumn<QString>("epsilon");
+    QTest::addColumn<QString>("coefficientA");
+    QTest::addColumn<QString>("kmax");
+    QTest::addColumn<QString>("lambdaIj");
+    QTest::addColumn<QStringList>("shown");  // object names of the marks drawn
+    QTest::addColumn<int>("notes");          // porosity, Kmax and grading notes together
+    QTest::newRow("all shown") << "52.8302%"
+                               << "26"
+                               << "0.5290"
+                               << "58.1301"
+                               << "98.6693" << QStringList{kPorosityLine, kCombinationPoint, kCoefficientLine,
+                                                           kKmaxLine,     kKmaxPoint,        kLambdaIjLine}
+                               << 0;
+    QTest::newRow("all empty") << ""
+                               << ""
+                               << ""
+                               << ""
+                               << "" << QStringList{} << 5;
+    QTest::newRow("not numbers") << "abc"
+                                 << "x"
+                                 << "1.2.3"
+                                 << "-"
+                                 << "inf" << QStringList{} << 5;
+    QTest::newRow("beyond the axes") << "100.0000%"
+                                     << "26"
+                                     << "1.5297"
+                                     << "65.0112"
+                                     << "1e10" << QStringList{kCombinationPoint, kKmaxLine} << 3;
+    QTest::newRow("a fraction of a combination")
+        << "52.8302%"
+        << "26.5"
+        << "0.5290"
+        << "58.1301"
+        << "98.6693" << QStringList{kPorosityLine, kCoefficientLine, kKmaxLine, kKmaxPoint, kLambdaIjLine}
+        << 1;
+  }
+  void marksLeftOutAreNamedInTheChart() {
+    QFETCH(QString, porosity);
+    QFETCH(QString, epsilon);
+    QFETCH(QString, coefficientA);
+    QFETCH(QString, kmax);
+    QFETCH(QString, lambdaIj);
+    QFETCH(QStringList, shown);
+    QFETCH(int, notes);
+    calc::SampleTexts texts = ChainTexts();
+    texts.porosity = porosity.toStdString();
+    texts.epsilon = epsilon.toStdString();
+    texts.coefficientA = coefficientA.toStdString();
+    texts.kmax = kmax.toStdString();
+    texts.permeableShare = lambdaIj.toStdString();
+    CTheoryCurvesDlg curves(texts);
+    curves.Create();
+    const char* marks[] = {kPorosityLine, kCombinationPoint, kCoefficientLine,
+                           kKmaxLine,     kKmaxPoint,        kLambdaIjLine};
+    int noteCount = 0;
+    for (TheoryChart which : kTheoryCharts) {
+      QChart* chart = curves.Chart(which);
+      for (const QString& note : curves.Notes(which)) {
+        QVERIFY2(chart->title().contains(note.toHtmlEscaped()), qPrintable(note));
+      }
+      noteCount += static_cast<int>(curves.Notes(which).size());
+      for (const char* mark : marks) {
+        if (Named<QAbstractSeries>(chart, mark) != nullptr) QVERIFY2(shown.contains(mark), mark);
+      }
+    }
+    for (const QString& mark : shown) {
+      bool found = false;
+      for (TheoryChart which : kTheoryCharts)
+        found = found || Named<QAbstractSeries>(curves.Chart(which), qPrintable(mark));
+      QVERIFY2(found, qPrintable(mark));
+    }
+    QCOMPARE(noteCount, notes);
+    // Without a numeric λij nothing is shaded as permeable. λij 98.6693
+    // crosses in "1.0～0.5mm": six whole classes and the crossing one; a λij
+    // above every cumulative sum counts every class whole but the finest.
+    const int bands = CountNamed(curves.Chart(TheoryChart::Grading), kPermeableBand);
+    QCOMPARE(bands, lambdaIj == "1e10" ? 8 : shown.contains(kLambdaIjLine) ? 7 : 0);
+  }
+
+  void pointsTellTheirValues() {
+    CTheoryCurvesDlg curves(ChainTexts());
+    curves.Create();
+    QVERIFY(QTest::qWaitForWindowExposed(&curves));
+    struct Tip {
+      TheoryChart chart;
+      const char* series;  // object name, or the legend name of a curve
+      QPointF near;
+      QString expected;
+    };
+    const Tip tips[] = {
+        {TheoryChart::Porosity, "ε 26%", {89.6, 52.9}, "ε 26%，δ 74%，β 90%，γ 10%\nKi = 52.8382%"},
+        {TheoryChart::Kmax,
+         kKmaxTableCurve,
+         {0.5291, 58.13},
+         "第 21 行：β 40%，γ 60%\nA = 0.529040，Kmax = 58.1301"},
+        {TheoryChart::Grading, kGradingCurve, {0.049, 45.2}, "< 0.05 mm：45%"},
+        {TheoryChart::Kmax, kKmaxLine, {0.6, 61.112}, "Kmax = 61.1120"},
+    };
+    for (const Tip& tip : tips) {
+      QChart* chart = curves.Chart(tip.chart);
+      curves.ShowChart(tip.chart);
+      QXYSeries* series = Named(chart, tip.series);
+      for (QAbstractSeries* s : chart->series()) {
+        if (series == nullptr && s->name() == QString::fromUtf8(tip.series))
+          series = qobject_cast<QXYSeries*>(s);
+      }
+      QVERIFY2(series != nullptr, tip.series);
+      emit series->hovered(tip.near, true);
+      QCOMPARE(QToolTip::text(), tip.expected);
+      emit series->hovered(tip.near, false);
+    }
+  }
+
+  void windowIsResizableAndFitsTheScreen() {
+    CTheoryCurvesDlg curves(ChainTexts());
+    curves.Create();
+    QVERIFY(QTest::qWaitForWindowExposed(&curves));
+    const QSize room = curves.screen()->availableGeometry().size();
+    QVERIFY(curves.width() <= room.width() && curves.height() <= room.height());
+    QVERIFY(curves.maximumSize().width() > curves.width());
+    QVERIFY(curves.minimumSize().width() < curves.width());
+    QWidget* view = curves.GetDlgItem(IDC_CURVE_VIEW);
+    const QSize before = view->size();
+    curves.resize(curves.size() + QSize(200, 150));
+    QApplication::processEvents();
+    QCOMPARE(view->size(), before + QSize(200, 150));
+    // The buttons stay below the chart.
+    QVERIFY(curves.GetDlgItem(IDC_EXPORT_REPORT)->geometry().top() >= view->geometry().bottom());
+  }
+
+  void choosingAChartShowsIt() {
+    CTheoryCurvesDlg curves(ChainTexts());
+    curves.Create();
+    QCOMPARE(curves.VisibleChart(), TheoryChart::Porosity);
+    const std::pair<int, TheoryChart> choices[] = {{IDC_SHOW_GRADING_CURVE, TheoryChart::Grading},
+                                                   {IDC_SHOW_KMAX_CURVE, TheoryChart::Kmax},
+                                                   {IDC_SHOW_POROSITY_CURVES, TheoryChart::Porosity}};
+    for (const auto& [button, chart] : choices) {
+      Click(curves, button);
+      QCOMPARE(curves.VisibleChart(), chart);
+      for (const auto& [other, unused] : choices)
+        QCOMPARE(ButtonOf(curves, other)->isChecked(), other == button);
+    }
+  }
+
+  void savePictureWritesOnlyTheChosenFile_data() {
+    QTest::addColumn<QString>("chosen");  // relative to a fresh directory; empty: cancelled
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<int>("messages");
+    QTest::newRow("cancelled") << QString() << false << 0;
+    QTest::newRow("chosen") << "图.png" << true << 0;
+    QTest::newRow("missing folder") << "no/such/folder/图.png" << false << 1;
+  }
+  void savePictureWritesOnlyTheChosenFile() {
+    QFETCH(QString, chosen);
+    QFETCH(bool, written);
+    QFETCH(int, messages);
+    QTemporaryDir out;
+    const QString path = out.filePath(chosen);
+    SaveFileAnswer answer(chosen.isEmpty() ? std::nullopt : std::optional<QString>(path));
+    CTheoryCurvesDlg curves(ChainTexts());
+    curves.Create();
+    TypeInto(curves, IDC_SAMPLE_NAME, "样品1");
+    Click(curves, IDC_SHOW_KMAX_CURVE);
+    Click(curves, IDC_SAVE_PICTURE);
+    QCOMPARE(answer.requests.size(), std::size_t{1});
+    QCOMPARE(answer.requests[0].suggestedName, std::string("样品1-A–Kmax 曲线.png"));
+    if (!chosen.isEmpty()) QCOMPARE(QFileInfo::exists(path), written);
+    QCOMPARE(QDir(out.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), written ? 1 : 0);
+    QCOMPARE(static_cast<int>(m_session->Log().messages.size()), messages);
+    if (messages > 0) {
+      QCOMPARE(m_session->Log().messages[0].type & MB_ICONMASK, MB_ICONWARNING);
+      QVERIFY(QString::fromStdString(m_session->Log().messages[0].text).contains(path));
+    }
+    if (written) {
+      const QImage picture(path, "PNG");
+      QChartView* shown = nullptr;
+      for (auto* view : curves.findChildren<QChartView*>()) {
+        if (view->chart() == curves.Chart(TheoryChart::Kmax)) shown = view;
+      }
+      QVERIFY(shown != nullptr && shown->isVisible());
+      QCOMPARE(picture.size(), shown->size() * curves.devicePixelRatio());
+    }
+  }
+
+  void exportReportWritesThePdfChosen() {
+    CMainCalcDlg& d = RunChain();
+    QTemporaryDir out;
+    const QString path = out.filePath("报告.pdf");
+    SaveFileAnswer answer(path);
+    WhenModalOpens([&](QWidget* modal) {
+      auto* curves = dynamic_cast<CTheoryCurvesDlg*>(modal);
+      QVERIFY(curves != nullptr);
+      TypeInto(*curves, IDC_SAMPLE_NAME, "北坡 3 号");
+      Click(*curves, IDC_EXPORT_REPORT);
+      QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    Click(d, IDC_THEORY_CURVES);
+    QCOMPARE(answer.requests.size(), std::size_t{1});
+    QCOMPARE(answer.requests[0].defaultSuffix, std::string("pdf"));
+    const QString text = PdfText(path);
+    QVERIFY2(text.contains("北坡 3 号"), qPrintable(text));
+    for (int id : {IDC_POROSITY, IDC_EPSILON, IDC_DELTA, IDC_BETA, IDC_GAMMA, IDC_COEFFICIENT_A, IDC_KMAX,
+                   IDC_PERMEABLE_SHARE, IDC_COMPOSITION_SUM, IDC_PERMEABILITY}) {
+      QVERIFY2(!Text(d, id).isEmpty() && text.contains(Text(d, id)), qPrintable(Text(d, id)));
+    }
+    QVERIFY(m_session->Log().messages.empty());
+  }
+
+ private:
+  CMainCalcDlg& RunChain() {
+    CMainCalcDlg& d = m_session->Dialog();
+    TypeInto(d, IDC_PARTICLE_DENSITY, "2.65");
+    TypeInto(d, IDC_BULK_DENSITY, "1.25");
+    Click(d, IDC_CALC_POROSITY);
+    Click(d, IDC_CALC_COEFFICIENT_A);
+    Click(d, IDC_CALC_PERMEABLE_SHARE);
+    for (std::size_t i = 0; i < kPercents.size(); ++i)
+      TypeInto(d, kCompositionClasses[i].percentId, kPercents[i]);
+    LeaveWithTab(d);
+    Click(d, IDC_CALC_COMPOSITION_SUM);
+    Click(d, IDC_CALC_PERMEABILITY);
+    return d;
+  }
+
+  // The texts the chain of RunChain leaves, for a window opened without a
+  // main window (checked against the fields in the first test).
+  static calc::SampleTexts ChainTexts() {
+    calc::SampleTexts t;
+    t.particleDensity = "2.65";
+    t.bulkDensity = "1.25";
+    for (std::size_t i = 0; i < kPercents.size(); ++i) t.classPercents[i] = kPercents[i].toStdString();
+    t.porosity = "52.8302%";
+    t.epsilon = "26";
+    t.delta = "74";
+    t.beta = "90";
+    t.gamma = "10";
+    t.coefficientA = "0.6054";
+    t.kmax = "61.1120";
+    t.permeableShare = "86.4482";
+    t.compositionSum = "0.0000989";
+    t.permeability = "7.0119";
+    return t;
+  }
+
+  static void CheckCharts(CDialog& d, CTheoryCurvesDlg& curves) {
+    const calc::SampleTexts chain = ChainTexts();
+    const std::pair<int, std::string> shown[] = {{IDC_POROSITY, chain.porosity},
+                                                 {IDC_EPSILON, chain.epsilon},
+                                                 {IDC_DELTA, chain.delta},
+                                                 {IDC_BETA, chain.beta},
+                                                 {IDC_GAMMA, chain.gamma},
+                                                 {IDC_COEFFICIENT_A, chain.coefficientA},
+                                                 {IDC_KMAX, chain.kmax},
+                                                 {IDC_PERMEABLE_SHARE, chain.permeableShare},
+                                                 {IDC_COMPOSITION_SUM, chain.compositionSum},
+                                                 {IDC_PERMEABILITY, chain.permeability}};
+    for (const auto& [id, text] : shown) QCOMPARE(Text(d, id), QString::fromStdString(text));
+    for (TheoryChart which : kTheoryCharts)
+      QVERIFY2(curves.Notes(which).isEmpty(), qPrintable(curves.Notes(which).join("|")));
+
+    QChart* porosity = curves.Chart(TheoryChart::Porosity);
+    int curvesSeen = 0;
+    const auto grid = calc::PorosityCurves();
+    for (QAbstractSeries* s : porosity->series()) {
+      if (!s->objectName().isEmpty()) continue;
+      const auto& expected = grid[static_cast<std::size_t>(curvesSeen++)];
+      QCOMPARE(s->name(), QString("ε %1%").arg(expected.epsilon));
+      const QList<QPointF> points = qobject_cast<QXYSeries*>(s)->points();
+      QCOMPARE(points.size(), qsizetype{51});
+      QCOMPARE(points[45], QPointF(expected.points[45].x, expected.points[45].y));
+    }
+    QCOMPARE(curvesSeen, 50);
+    const double k = Value(d, IDC_POROSITY);
+    QVERIFY(k > 52.8 && k < 52.9);
+    for (const QPointF& p : Named(porosity, kPorosityLine)->points()) QCOMPARE(p.y(), k);
+    const int epsilon = Text(d, IDC_EPSILON).toInt();
+    const int beta = Text(d, IDC_BETA).toInt();
+    const QList<QPointF> combination = Named(porosity, kCombinationPoint)->points();
+    QCOMPARE(combination.size(), qsizetype{1});
+    QCOMPARE(combination[0], QPointF(beta, calc::TheoreticalPorosity(epsilon, Text(d, IDC_DELTA).toInt(),
+                                                                     beta, Text(d, IDC_GAMMA).toInt())));
+
+    QChart* kmax = curves.Chart(TheoryChart::Kmax);
+    const QList<QPointF> table = Named(kmax, kKmaxTableCurve)->points();
+    QCOMPARE(table.size(), qsizetype{51});
+    for (std::size_t r = 0; r < calc::KmaxTable.size(); ++r) {
+      QCOMPARE(table[static_cast<qsizetype>(r)],
+               QPointF(calc::KmaxTable[r].coefficientA, calc::KmaxTable[r].kmax));
+    }
+    for (const QPointF& p : Named(kmax, kCoefficientLine)->points())
+      QCOMPARE(p.x(), Value(d, IDC_COEFFICIENT_A));
+    for (const QPointF& p : Named(kmax, kKmaxLine)->points()) QCOMPARE(p.y(), Value(d, IDC_KMAX));
+    QCOMPARE(Named(kmax, kKmaxPoint)->points().value(0),
+             QPointF(Value(d, IDC_COEFFICIENT_A), Value(d, IDC_KMAX)));
+
+    QChart* grading = curves.Chart(TheoryChart::Grading);
+    const QList<QPointF> finer = Named(grading, kGradingCurve)->points();
+    const std::array<double, 8> expectedFiner = {5, 15, 25, 45, 65, 85, 95, 100};
+    QCOMPARE(finer.size(), qsizetype{8});
+    for (std::size_t b = 0; b < expectedFiner.size(); ++b) {
+      QCOMPARE(finer[static_cast<qsizetype>(b)], QPointF(calc::kClassBoundariesMm[b], expectedFiner[b]));
+    }
+    for (const QPointF& p : Named(grading, kLambdaIjLine)->points())
+      QCOMPARE(p.y(), Value(d, IDC_PERMEABLE_SHARE));
+    QCOMPARE(CountNamed(grading, kClassBoundary), 8);
+    // λij 86.4482 crosses in "0.5～0.25mm" (cumulative 85 before it, 95 with
+    // it); "<0.001mm" is left out: five whole classes and the crossing one.
+    QCOMPARE(CountNamed(grading, kPermeableBand), 6);
+  }
+
+  std::unique_ptr<MainWindowSession> m_session;
+};
+
+QTEST_MAIN(TheoryCurvesTest)
+#include "theory_curves_test.moc"

@@ -1,0 +1,20 @@
+// The one-page A4 report of a sample: its inputs, its results as the main
+// window shows them and the three theoretical-curve charts, as a PDF whose
+// text is real text in embedded Chinese fonts.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "calc/chart_data.h"
+
+struct SampleReport {
+  std::string sampleName;  // may be empty
+  std::string dateTime;    // printed as given, e.g. "2026-12-21 01:30"
+  calc::SampleTexts texts;
+};
+
+// Writes the report to path (UTF-8), replacing the file only once the whole
+// page is written. Needs a QApplication (the offscreen platform will do).
+// Returns nullopt when written, else a sentence saying what failed.
+std::optional<std::string> WriteSampleReport(const SampleReport& report, const std::string& path);

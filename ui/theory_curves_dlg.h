@@ -1,0 +1,46 @@
+// The 理论曲线 window, template 180: the sample's values against the theory
+// in three charts, one shown at a time, saved as a picture or exported with
+// the sample's inputs and results as a one-page report. It reads the texts
+// it is given when it opens and changes nothing of the main window.
+#pragma once
+
+#include <QStringList>
+#include <array>
+
+#include "calc/chart_data.h"
+#include "framework/cdialog.h"
+#include "ui/theory_charts.h"
+
+class QChartView;
+class QStackedWidget;
+
+class CTheoryCurvesDlg : public CDialog {
+ public:
+  explicit CTheoryCurvesDlg(calc::SampleTexts texts, QWidget* parent = nullptr);
+
+  void ShowChart(TheoryChart which);
+  TheoryChart VisibleChart() const { return m_visible; }
+  QChart* Chart(TheoryChart which) const;
+  const QStringList& Notes(TheoryChart which) const;
+
+  void OnSavePicture();
+  void OnExportReport();
+
+ protected:
+  int OnInitDialog() override;
+  // Enter in the sample name keeps the window open; 关闭 and Escape close it.
+  void OnOK() override {}
+  const std::vector<MessageEntry>& GetMessageMap() const override;
+
+ private:
+  void LayOutControls();
+  void FitScreen();
+  std::string SuggestedName(const QString& what, const char* suffix) const;
+
+  calc::SampleTexts m_texts;
+  TheoryChart m_visible = TheoryChart::Porosity;
+  QStackedWidget* m_stack = nullptr;
+  std::array<QChartView*, kTheoryCharts.size()> m_views{};
+  std::array<QString, kTheoryCharts.size()> m_titles;
+  std::array<QStringList, kTheoryCharts.size()> m_notes;
+};
