@@ -251,7 +251,8 @@ struct CDatabase::Impl {
 
   // Every check that can refuse comes before the lock, so that a refused
   // connection creates no file, not even the lock file.
-  static std::unique_ptr<Impl> Connect(const ConnectionSettings& settings, std::chrono::milliseconds lockWait) {
+  static std::unique_ptr<Impl> Connect(const ConnectionSettings& settings,
+                                       std::chrono::milliseconds lockWait) {
     auto impl = std::make_unique<Impl>();
     impl->file = ResolveWorkbookFile(fs::path(settings.file));
     impl->readOnly = settings.readOnly;
@@ -406,7 +407,8 @@ bool CDatabase::OpenEx(const std::string& connect, unsigned options) {
   m_impl = InFailureFamily("无法连接工作簿", [&] {
     RequireSupportedOptions(options);
     const ConnectionSettings settings = ParseConnectionText(connect);
-    return InFailureFamily(QuotedWorkbook(settings.file), [&] { return Impl::Connect(settings, m_lockWait); });
+    return InFailureFamily(QuotedWorkbook(settings.file),
+                           [&] { return Impl::Connect(settings, m_lockWait); });
   });
   return true;
 }

@@ -115,14 +115,16 @@ UniqueFd OpenLockFile(const fs::path& workbook, const fs::path& lockPath) {
   // O_NOFOLLOW refuses a link without creating anything at its target;
   // O_NONBLOCK keeps a FIFO from holding the open. Opened for writing only
   // because exclusive byte locks need it: nothing is ever written to it.
-  UniqueFd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+  UniqueFd fd(
+      ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
   if (!fd.Valid()) {
     const int error = errno;
     struct stat status {};
     if (::lstat(lockPath.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
       FailNotRegular(workbook, lockPath, status.st_mode);
     }
-    throw CDBException("无法打开" + LockFileText(workbook, lockPath) + "：" + SystemErrorText(error) + "。");
+    throw CDBException("无法打开" + LockFileText(workbook, lockPath) + "：" + SystemErrorText(error) +
+                       "。");
   }
   struct stat status {};
   if (::fstat(fd.Get(), &status) != 0) FailLock(workbook, errno);

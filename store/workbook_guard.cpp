@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 [[noreturn]] void FailLink(const fs::path& file, const std::string& what) {
-  throw CDBException(QuotedWorkbook(file) + "是一个符号链接，" + what + "；本次没有写入，也没有创建文件。");
+  throw CDBException(QuotedWorkbook(file) + "是一个符号链接，" + what +
+                     "；本次没有写入，也没有创建文件。");
 }
 
 std::string LinkTarget(const fs::path& link) {
@@ -33,7 +34,8 @@ std::string LinkTarget(const fs::path& link) {
 bool IsWriteProtected(const fs::path& file, const struct stat& status) {
   constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
   if ((status.st_mode & kAnyWriteBit) == 0) return true;
-  return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM);
+  return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0 &&
+         (errno == EACCES || errno == EPERM);
 }
 
 std::string OwnerText(const OtherOwner& owner) {
@@ -46,7 +48,8 @@ std::string OwnerText(const OtherOwner& owner) {
 fs::path ResolveWorkbookFile(const fs::path& file) {
   struct stat status {};
   if (::lstat(file.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return file;
-  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(file.c_str(), nullptr), std::free);
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(file.c_str(), nullptr),
+                                                             std::free);
   if (resolved) return fs::path(resolved.get());
   const int error = errno;
   if (error == ENOENT) FailLink(file, "它指向的“" + LinkTarget(file) + "”不存在");
