@@ -10,6 +10,17 @@ const std::vector<CommandLineOption> kOptions = {
      [](Invocation& invocation, const std::string&) { invocation.mode = Invocation::Mode::Help; }},
     {"--version", "-V", "", "print the version and exit",
      [](Invocation& invocation, const std::string&) { invocation.mode = Invocation::Mode::Version; }},
+    {"--batch", "", "SAMPLES", "compute every sample of a CSV or .xls file, without a window",
+     [](Invocation& invocation, const std::string& samples) {
+       invocation.mode = Invocation::Mode::Batch;
+       invocation.samples = samples;
+     }},
+    {"--output", "-o", "RESULTS", "with --batch: the results file (.xls, or .csv)",
+     [](Invocation& invocation, const std::string& results) { invocation.results = results; }},
+    {"--reports", "", "DIR", "with --batch: write each sample's one-page PDF report into DIR",
+     [](Invocation& invocation, const std::string& directory) { invocation.reports = directory; }},
+    {"--force", "", "", "with --batch: replace a results file that exists",
+     [](Invocation& invocation, const std::string&) { invocation.force = true; }},
 };
 
 const CommandLineOption* FindOption(std::string_view word,
@@ -71,6 +82,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments,
     }
     option->apply(parsed.invocation, value);
   }
+  const Invocation& invocation = parsed.invocation;
+  if (invocation.mode != Invocation::Mode::Batch &&
+      (!invocation.results.empty() || !invocation.reports.empty() || invocation.force)) {
+    parsed.error = "options '-o', '--reports' and '--force' go with '--batch'";
+  }
   return parsed;
 }
 
@@ -103,7 +119,11 @@ std::string HelpText(const std::vector<CommandLineOption>& options) {
   return text +
          "\n"
          "Exit status: 0 on success, 1 when no display can be opened, 2 for a command\n"
-         "line it does not understand.\n";
+         "line it does not understand.\n"
+         "A batch exits with 0 when every sample was computed, 1 when some were refused\n"
+         "(each with its reason in the results' 错误 column), and 2 when the samples\n"
+         "could not be read or the results not written; it never replaces a results\n"
+         "file without --force, nor touches 实验数据.xls or 实验数据二.xls.\n";
 }
 
 std::string VersionText() {

@@ -8,8 +8,13 @@
 
 // What the command line asks the program to do.
 struct Invocation {
-  enum class Mode { Window, Help, Version };
+  enum class Mode { Window, Help, Version, Batch };
   Mode mode = Mode::Window;
+  // The batch: its samples, and the options that only a batch takes.
+  std::string samples;
+  std::string results;  // empty: beside the samples
+  std::string reports;  // empty: no reports
+  bool force = false;
 };
 
 struct CommandLineOption {

@@ -1,13 +1,38 @@
+#include <QApplication>
+#include <QDateTime>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "batch/batch_run.h"
 #include "framework/cwinapp.h"
+#include "ui/sample_report.h"
 
 namespace {
 // The exit status of a command line the program does not understand.
 constexpr int kExitUsage = 2;
+
+// A batch needs no display: it runs before the window layer starts. Its
+// reports are drawn by Qt on the offscreen platform, all dated alike.
+int RunBatch(const Invocation& invocation, int argc, char** argv) {
+  batch::BatchOptions options;
+  options.samples = invocation.samples;
+  if (!invocation.results.empty()) options.results = invocation.results;
+  options.force = invocation.force;
+  if (invocation.reports.empty()) return batch::RunBatchCommand(options, std::cerr);
+
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  const std::string dateTime =
+      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
+  options.reports = invocation.reports;
+  options.writeReport = [&dateTime](const std::string& sampleName, const calc::SampleTexts& texts,
+                                    const std::filesystem::path& file) {
+    return WriteSampleReport({sampleName, dateTime, texts}, file.string());
+  };
+  return batch::RunBatchCommand(options, std::cerr);
+}
 }  // namespace
 
 // The command line is answered before anything else, so that --help and
@@ -26,6 +51,8 @@ int main(int argc, char** argv) {
     case Invocation::Mode::Version:
       std::cout << VersionText();
       return 0;
+    case Invocation::Mode::Batch:
+      return RunBatch(parsed.invocation, argc, argv);
     case Invocation::Mode::Window:
       break;
   }

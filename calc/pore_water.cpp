@@ -2,8 +2,11 @@
 // rounded to single precision, everything else is double precision.
 #include "calc/pore_water.h"
 
+#include "base/number_text.h"
+
 namespace calc {
 namespace {
+constexpr int kResultDecimals = 6;  // "%0.6f"
 double Single(double x) { return static_cast<double>(static_cast<float>(x)); }
 }  // namespace
 
@@ -18,6 +21,16 @@ double PoreSharePercentage(double share, double lambdaIj) {
 
 double PoreWaterAmount(double capacity, double percentage) {
   return percentage * Single(capacity);  // second x first
+}
+
+std::string PoreRowText(PoreRowOperation operation, std::string_view firstText,
+                        std::string_view secondText) {
+  return base::FormatFixed(operation(base::ParseNumber(firstText), base::ParseNumber(secondText)),
+                          kResultDecimals);
+}
+
+std::string PermeableSumText(float permeableSum) {
+  return base::FormatFixed(static_cast<double>(permeableSum), kResultDecimals);
 }
 
 }  // namespace calc

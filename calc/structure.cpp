@@ -15,19 +15,31 @@ double TheoreticalPorosity(int epsilon, int delta, int beta, int gamma) {
   return step4 + step5;
 }
 
-PorosityGrid::PorosityGrid(double k) {
-  for (int i = 1; i <= kGridRows; ++i) {
-    for (int j = 1; j <= kGridColumns; ++j) {
-      GridCell& cell = cells_[static_cast<std::size_t>(i - 1)]
-                             [static_cast<std::size_t>(j - 1)];
-      cell.epsilon = 2 * i;
-      cell.delta = 100 - 2 * i;
-      cell.beta = 2 * (j - 1);
-      cell.gamma = 100 - cell.beta;
-      cell.porosity =
-          TheoreticalPorosity(cell.epsilon, cell.delta, cell.beta, cell.gamma);
+namespace {
+
+// The cells with their porosities, which do not depend on K: built once.
+using Cells = std::array<std::array<GridCell, kGridColumns>, kGridRows>;
+const Cells& CellsWithoutDistances() {
+  static const Cells cells = [] {
+    Cells built{};
+    for (int i = 1; i <= kGridRows; ++i) {
+      for (int j = 1; j <= kGridColumns; ++j) {
+        GridCell& cell = built[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)];
+        cell.epsilon = 2 * i;
+        cell.delta = 100 - 2 * i;
+        cell.beta = 2 * (j - 1);
+        cell.gamma = 100 - cell.beta;
+        cell.porosity = TheoreticalPorosity(cell.epsilon, cell.delta, cell.beta, cell.gamma);
+      }
     }
-  }
+    return built;
+  }();
+  return cells;
+}
+
+}  // namespace
+
+PorosityGrid::PorosityGrid(double k) : cells_(CellsWithoutDistances()) {
   for (auto& row : cells_) {
     for (GridCell& cell : row) cell.distance = std::fabs(cell.porosity - k);
   }
@@ -37,6 +49,10 @@ PorosityGrid::PorosityGrid(double k) {
 const GridCell& PorosityGrid::At(int row, int column) const {
   return cells_.at(static_cast<std::size_t>(row - 1))
       .at(static_cast<std::size_t>(column - 1));
+}
+
+const std::array<GridCell, kGridColumns>& PorosityGrid::Row(int row) const {
+  return cells_.at(static_cast<std::size_t>(row - 1));
 }
 
 GridRowPorosities PorosityGrid::RowPorosities(int row) const {
@@ -51,8 +67,7 @@ NearestCombinationSearch::NearestCombinationSearch(const PorosityGrid& grid)
     : grid_(grid), best_(&grid.At(1, 1)) {}
 
 void NearestCombinationSearch::ScanRow(int row) {
-  for (int j = 1; j <= kGridColumns; ++j) {
-    const GridCell& cell = grid_.At(row, j);
+  for (const GridCell& cell : grid_.Row(row)) {
     // Strict: of equally near cells the first met stays the candidate.
     if (best_->distance > cell.distance) best_ = &cell;
   }

@@ -28,6 +28,7 @@ class PorosityGrid {
   explicit PorosityGrid(double k);
 
   const GridCell& At(int row, int column) const;  // 1-based
+  const std::array<GridCell, kGridColumns>& Row(int row) const;  // 1-based, columns in order
   GridRowPorosities RowPorosities(int row) const;  // Ki of columns 1..51
 
  private:

@@ -1,6 +1,6 @@
 // The nine size-class rows of the main window's composition group, coarse
 // (">1.0mm") to fine ("<0.001mm"): what the template lays out and what the
-// window fills in and reads.
+// window fills in and reads. Their start medians are calc::kMedianStartTexts.
 #pragma once
 
 #include <array>
@@ -12,19 +12,16 @@ struct CompositionClass {
   int medianId;               // disabled; holds the class's median di in cm
   int percentId;              // the class percentage λi
   int zeroButtonId;           // 清零
-  const char* medianStartValue;
 };
 
 inline constexpr std::array<CompositionClass, 9> kCompositionClasses = {{
-    {">1.0mm", IDC_MEDIAN_OVER_1_0, IDC_PERCENT_OVER_1_0, IDC_ZERO_OVER_1_0, "0"},
-    {"1.0～0.5mm", IDC_MEDIAN_1_0_TO_0_5, IDC_PERCENT_1_0_TO_0_5, IDC_ZERO_1_0_TO_0_5, "0.075"},
-    {"0.5～0.25mm", IDC_MEDIAN_0_5_TO_0_25, IDC_PERCENT_0_5_TO_0_25, IDC_ZERO_0_5_TO_0_25, "0.0375"},
-    {"0.25～0.10mm", IDC_MEDIAN_0_25_TO_0_10, IDC_PERCENT_0_25_TO_0_10, IDC_ZERO_0_25_TO_0_10, "0.0175"},
-    {"0.10～0.05mm", IDC_MEDIAN_0_10_TO_0_05, IDC_PERCENT_0_10_TO_0_05, IDC_ZERO_0_10_TO_0_05, "0.0075"},
-    {"0.05～0.01mm", IDC_MEDIAN_0_05_TO_0_01, IDC_PERCENT_0_05_TO_0_01, IDC_ZERO_0_05_TO_0_01, "0.003"},
-    // 0.0065, not 0.00065: the value the window has always started with.
-    {"0.01～0.003mm", IDC_MEDIAN_0_01_TO_0_003, IDC_PERCENT_0_01_TO_0_003, IDC_ZERO_0_01_TO_0_003, "0.0065"},
-    {"0.003～0.001mm", IDC_MEDIAN_0_003_TO_0_001, IDC_PERCENT_0_003_TO_0_001, IDC_ZERO_0_003_TO_0_001,
-     "0.0002"},
-    {"<0.001mm", IDC_MEDIAN_UNDER_0_001, IDC_PERCENT_UNDER_0_001, IDC_ZERO_UNDER_0_001, "0"},
+    {">1.0mm", IDC_MEDIAN_OVER_1_0, IDC_PERCENT_OVER_1_0, IDC_ZERO_OVER_1_0},
+    {"1.0～0.5mm", IDC_MEDIAN_1_0_TO_0_5, IDC_PERCENT_1_0_TO_0_5, IDC_ZERO_1_0_TO_0_5},
+    {"0.5～0.25mm", IDC_MEDIAN_0_5_TO_0_25, IDC_PERCENT_0_5_TO_0_25, IDC_ZERO_0_5_TO_0_25},
+    {"0.25～0.10mm", IDC_MEDIAN_0_25_TO_0_10, IDC_PERCENT_0_25_TO_0_10, IDC_ZERO_0_25_TO_0_10},
+    {"0.10～0.05mm", IDC_MEDIAN_0_10_TO_0_05, IDC_PERCENT_0_10_TO_0_05, IDC_ZERO_0_10_TO_0_05},
+    {"0.05～0.01mm", IDC_MEDIAN_0_05_TO_0_01, IDC_PERCENT_0_05_TO_0_01, IDC_ZERO_0_05_TO_0_01},
+    {"0.01～0.003mm", IDC_MEDIAN_0_01_TO_0_003, IDC_PERCENT_0_01_TO_0_003, IDC_ZERO_0_01_TO_0_003},
+    {"0.003～0.001mm", IDC_MEDIAN_0_003_TO_0_001, IDC_PERCENT_0_003_TO_0_001, IDC_ZERO_0_003_TO_0_001},
+    {"<0.001mm", IDC_MEDIAN_UNDER_0_001, IDC_PERCENT_UNDER_0_001, IDC_ZERO_UNDER_0_001},
 }};

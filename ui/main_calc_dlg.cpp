@@ -7,10 +7,9 @@
 
 #include "base/exception.h"
 #include "base/number_text.h"
-#include "calc/aggregate.h"
+#include "calc/chain.h"
 #include "calc/composition.h"
 #include "calc/field_text.h"
-#include "calc/permeability.h"
 #include "calc/porosity.h"
 #include "calc/structure.h"
 #include "framework/message_box.h"
@@ -20,6 +19,7 @@
 #include "store/workbook_statements.h"
 #include "store/workbook_store.h"
 #include "ui/about_dlg.h"
+#include "ui/batch_from_window.h"
 #include "ui/picture_view_dlg.h"
 #include "ui/pore_water_dlg.h"
 #include "ui/shared_composition.h"
@@ -76,8 +76,6 @@ const std::array<ClearButton, 14>& ClearButtons() {
   return kButtons;
 }
 
-float ToSingle(double value) { return static_cast<float>(value); }
-
 }  // namespace
 
 CMainCalcDlg::CMainCalcDlg(QWidget* parent)
@@ -128,6 +126,7 @@ int CMainCalcDlg::OnInitDialog() {
     systemMenu->AppendMenu(MF_SEPARATOR);
     systemMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutText);
   }
+  if (CMenu* systemMenu = GetSystemMenu()) systemMenu->AppendMenu(MF_STRING, IDM_BATCH, kBatchMenuText);
   SetIcon(m_hIcon, true);
   SetIcon(m_hIcon, false);
   WriteStartValues();
@@ -139,8 +138,8 @@ int CMainCalcDlg::OnInitDialog() {
 }
 
 void CMainCalcDlg::WriteStartValues() {
-  for (const CompositionClass& row : kCompositionClasses) {
-    SetDlgItemText(row.medianId, row.medianStartValue);
+  for (std::size_t index = 0; index < kCompositionClasses.size(); ++index) {
+    SetDlgItemText(kCompositionClasses[index].medianId, calc::kMedianStartTexts[index]);
   }
   for (const CompositionClass& row : kCompositionClasses) SetDlgItemText(row.percentId, "0");
 }
@@ -149,6 +148,8 @@ void CMainCalcDlg::OnSysCommand(unsigned id, long param) {
   if ((id & 0xFFF0u) == IDM_ABOUTBOX) {
     CAboutDlg about;
     about.DoModal();
+  } else if ((id & 0xFFF0u) == IDM_BATCH) {
+    RunBatchFromWindow(this);
   } else {
     CDialog::OnSysCommand(id, param);
   }
@@ -243,22 +244,23 @@ void CMainCalcDlg::ClearFields(int buttonId) {
 
 // --- The calculator chain -------------------------------------------------
 
+// Each handler reads its fields, runs its step of the chain and writes the
+// step's texts; the batch runs the same steps.
+
 void CMainCalcDlg::OnCalcPorosity() {
-  const double particleDensity =
-      base::ParseNumber(GetDlgItemText(IDC_PARTICLE_DENSITY, kFieldBytes));
-  const double bulkDensity = base::ParseNumber(GetDlgItemText(IDC_BULK_DENSITY, kFieldBytes));
-  if (!(particleDensity > bulkDensity)) {
+  const std::optional<double> k = calc::PorosityStep(GetDlgItemText(IDC_PARTICLE_DENSITY, kFieldBytes),
+                                                     GetDlgItemText(IDC_BULK_DENSITY, kFieldBytes));
+  if (!k) {
     AfxMessageBox("土壤密度必须大于土壤容重");
     SetDlgItemText(IDC_PARTICLE_DENSITY, "");
     SetDlgItemText(IDC_BULK_DENSITY, "");
     return;
   }
-  const double k = calc::MeasuredPorosity(particleDensity, bulkDensity);
-  const std::string text = calc::PorosityText(k);
+  const std::string text = calc::PorosityText(*k);
   SetDlgItemText(IDC_POROSITY, text);
   SetDlgItemText(IDC_SHARE_POROSITY, text);
   SetDlgItemText(IDC_PERMEABILITY_POROSITY, text);
-  SearchStructureCombination(k);
+  SearchStructureCombination(*k);
 }
 
 void CMainCalcDlg::SearchStructureCombination(double k) {
@@ -273,64 +275,49 @@ void CMainCalcDlg::SearchStructureCombination(double k) {
     AppendGridRow(store, grid.RowPorosities(row));
   }
   store.Close();
-  const calc::StructureCombination best = search.Candidate();
-  SetDlgItemText(IDC_EPSILON, base::FormatInteger(best.epsilon));
-  SetDlgItemText(IDC_DELTA, base::FormatInteger(best.delta));
-  SetDlgItemText(IDC_BETA, base::FormatInteger(best.beta));
-  SetDlgItemText(IDC_GAMMA, base::FormatInteger(best.gamma));
+  const std::array<std::string, 4> best = calc::CombinationTexts(search.Candidate());
+  SetDlgItemText(IDC_EPSILON, best[0]);
+  SetDlgItemText(IDC_DELTA, best[1]);
+  SetDlgItemText(IDC_BETA, best[2]);
+  SetDlgItemText(IDC_GAMMA, best[3]);
 }
 
 void CMainCalcDlg::OnCalcCoefficientA() {
-  const double epsilon = base::ParseNumber(GetDlgItemText(IDC_EPSILON, kFieldBytes));
-  const double delta = base::ParseNumber(GetDlgItemText(IDC_DELTA, kFieldBytes));
-  const double beta = base::ParseNumber(GetDlgItemText(IDC_BETA, kFieldBytes));
-  const double gamma = base::ParseNumber(GetDlgItemText(IDC_GAMMA, kFieldBytes));
-  const double a = calc::AggregateCoefficient(epsilon, delta, beta, gamma);
-  const std::string text = base::FormatFixed(a, 4);
-  SetDlgItemText(IDC_COEFFICIENT_A, text);
-  SetDlgItemText(IDC_PERMEABILITY_A, text);
-  const int row = calc::NearestKmaxRow(a);
-  SetDlgItemText(IDC_KMAX, base::FormatFixed(calc::KmaxTable[row - 1].kmax, 4));
+  const calc::CoefficientTexts texts = calc::CoefficientStep(
+      GetDlgItemText(IDC_EPSILON, kFieldBytes), GetDlgItemText(IDC_DELTA, kFieldBytes),
+      GetDlgItemText(IDC_BETA, kFieldBytes), GetDlgItemText(IDC_GAMMA, kFieldBytes));
+  SetDlgItemText(IDC_COEFFICIENT_A, texts.coefficientA);
+  SetDlgItemText(IDC_PERMEABILITY_A, texts.coefficientA);
+  SetDlgItemText(IDC_KMAX, texts.kmax);
 }
 
 void CMainCalcDlg::OnCalcPermeableShare() {
-  const double kmax = base::ParseNumber(GetDlgItemText(IDC_KMAX, kFieldBytes));
-  const double k = base::ParseNumber(GetDlgItemText(IDC_SHARE_POROSITY, kFieldBytes));
-  SetDlgItemText(IDC_PERMEABLE_SHARE, base::FormatFixed(calc::PermeableShare(k, kmax), 4));
+  SetDlgItemText(IDC_PERMEABLE_SHARE, calc::PermeableShareStep(GetDlgItemText(IDC_KMAX, kFieldBytes),
+                                                               GetDlgItemText(IDC_SHARE_POROSITY, kFieldBytes)));
 }
 
 void CMainCalcDlg::OnCalcCompositionSum() {
-  // Position order runs from the finest class to the coarsest.
-  std::array<float, 9> medians{};
-  std::array<float, 9> percents{};
-  for (int index = 0; index < 9; ++index) {
-    const int position = 8 - index;
-    const std::string median = GetDlgItemText(kCompositionClasses[index].medianId, kFieldBytes);
-    medians[position] = ToSingle(base::ParseNumber(median));
-    percents[position] = ToSingle(base::ParseNumber(SharedComposition.classPercentText[index]));
+  calc::ClassTexts medians;
+  for (std::size_t index = 0; index < medians.size(); ++index) {
+    medians[index] = GetDlgItemText(kCompositionClasses[index].medianId, kFieldBytes);
   }
-  const float lambdaIj = ToSingle(base::ParseNumber(SharedComposition.lambdaIjText));
-  const calc::CompositionResult result = calc::CompositionSum(medians, percents, lambdaIj);
-  SharedComposition.permeableSum = result.permeable;
-  const std::string text = base::FormatFixed(result.sum, 7);
-  SetDlgItemText(IDC_COMPOSITION_SUM, text);
-  SetDlgItemText(IDC_PERMEABILITY_SUM, text);
+  const calc::CompositionTexts composition =
+      calc::CompositionStep(medians, SharedComposition.classPercentText, SharedComposition.lambdaIjText);
+  SharedComposition.permeableSum = composition.result.permeable;
+  SetDlgItemText(IDC_COMPOSITION_SUM, composition.sum);
+  SetDlgItemText(IDC_PERMEABILITY_SUM, composition.sum);
 }
 
 void CMainCalcDlg::OnCalcPermeability() {
   using calc::kLongFieldBytes;
-  const float k =
-      ToSingle(base::ParseNumber(GetDlgItemText(IDC_PERMEABILITY_POROSITY, kLongFieldBytes)));
-  const float a = ToSingle(base::ParseNumber(GetDlgItemText(IDC_PERMEABILITY_A, kLongFieldBytes)));
-  const float sum = ToSingle(base::ParseNumber(GetDlgItemText(IDC_PERMEABILITY_SUM, kLongFieldBytes)));
-  const float lambdaIj =
-      ToSingle(base::ParseNumber(GetDlgItemText(IDC_PERMEABLE_SHARE, kLongFieldBytes)));
-  const double u = calc::ComputePermeability(k, a, sum);
-  const std::string text = base::FormatFixed(u, 4);
+  const calc::PermeabilityRun run = calc::PermeabilityStep(
+      GetDlgItemText(IDC_PERMEABILITY_POROSITY, kLongFieldBytes), GetDlgItemText(IDC_PERMEABILITY_A, kLongFieldBytes),
+      GetDlgItemText(IDC_PERMEABILITY_SUM, kLongFieldBytes), GetDlgItemText(IDC_PERMEABLE_SHARE, kLongFieldBytes));
   ++m_runCount;
   const std::string label = "第" + base::FormatInteger(m_runCount) + "次计算";
-  SetDlgItemText(IDC_PERMEABILITY, text);
-  if (auto failure = AppendExperimentRow(label, k, a, lambdaIj, sum, u)) {
+  SetDlgItemText(IDC_PERMEABILITY, run.text);
+  if (auto failure = AppendExperimentRow(label, run.porosity, run.coefficientA, run.permeableShare,
+                                         run.compositionSum, run.permeability)) {
     AfxMessageBox(std::string("本次计算（") + label + "）未能记录到 " + kExperimentWorkbook + "：" +
                       *failure,
                   MB_ICONWARNING);

@@ -13,12 +13,11 @@
 
 namespace {
 
-constexpr int kResultDecimals = 6;  // "%0.6f"
 constexpr int kNoField = 0;
 
 struct CalcRow {
   int buttonId;
-  double (*operation)(double first, double second);
+  calc::PoreRowOperation operation;
   int firstId;
   int secondId;
   int resultId;
@@ -77,10 +76,10 @@ struct ClassPrefill {
   int classIndex;
 };
 constexpr std::array<ClassPrefill, 4> kClassPrefills = {{
-    {IDC_INEFFECTIVE_SHARE_COARSER_CLASS, 7},
-    {IDC_INEFFECTIVE_SHARE_FINER_CLASS, 8},
-    {IDC_CAPILLARY_SHARE_COARSER_CLASS, 5},
-    {IDC_CAPILLARY_SHARE_FINER_CLASS, 6},
+    {IDC_INEFFECTIVE_SHARE_COARSER_CLASS, calc::kIneffectiveClasses[0]},
+    {IDC_INEFFECTIVE_SHARE_FINER_CLASS, calc::kIneffectiveClasses[1]},
+    {IDC_CAPILLARY_SHARE_COARSER_CLASS, calc::kCapillaryClasses[0]},
+    {IDC_CAPILLARY_SHARE_FINER_CLASS, calc::kCapillaryClasses[1]},
 }};
 constexpr std::array<int, 3> kLambdaIjFields = {IDC_CAPILLARY_PERCENT_LAMBDA_IJ, IDC_INEFFECTIVE_PERCENT_LAMBDA_IJ,
                                                 IDC_AIR_PERCENT_LAMBDA_IJ};
@@ -119,16 +118,15 @@ int CPoreWaterDlg::OnInitDialog() {
     SetDlgItemText(prefill.fieldId, SharedComposition.classPercentText[prefill.classIndex]);
   }
   for (int id : kLambdaIjFields) SetDlgItemText(id, SharedComposition.lambdaIjText);
-  const std::string sum = base::FormatFixed(static_cast<double>(SharedComposition.permeableSum), kResultDecimals);
+  const std::string sum = calc::PermeableSumText(SharedComposition.permeableSum);
   for (int id : kPermeableSumFields) SetDlgItemText(id, sum);
   return 1;  // the focus goes to 退出
 }
 
 void CPoreWaterDlg::CalculateRow(int buttonId) {
   const CalcRow& row = RowOf(kCalcRows, buttonId);
-  const double first = base::ParseNumber(GetDlgItemText(row.firstId, calc::kFieldBytes));
-  const double second = base::ParseNumber(GetDlgItemText(row.secondId, calc::kFieldBytes));
-  const std::string result = base::FormatFixed(row.operation(first, second), kResultDecimals);
+  const std::string result = calc::PoreRowText(row.operation, GetDlgItemText(row.firstId, calc::kFieldBytes),
+                                               GetDlgItemText(row.secondId, calc::kFieldBytes));
   SetDlgItemText(row.resultId, result);
   if (row.nextFirstId != kNoField) SetDlgItemText(row.nextFirstId, result);
 }

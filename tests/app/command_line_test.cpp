@@ -43,6 +43,40 @@ TEST(CommandLine, ParsesTheProgramsOptions) {
   }
 }
 
+TEST(CommandLine, ReadsABatchAndTheOptionsThatGoWithIt) {
+  struct BatchCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    Invocation expected;
+    const char* error;
+  };
+  const auto batch = [](const char* samples, const char* results, const char* reports, bool force) {
+    return Invocation{Mode::Batch, samples, results, reports, force};
+  };
+  const BatchCase cases[] = {
+      {"samples alone", {"--batch", "lab.csv"}, batch("lab.csv", "", "", false), ""},
+      {"every option", {"--batch=lab.xls", "-o", "out.csv", "--reports", "pdf", "--force"},
+       batch("lab.xls", "out.csv", "pdf", true), ""},
+      {"options before the batch", {"--force", "--output=r.xls", "--batch", "s.csv"},
+       batch("s.csv", "r.xls", "", true), ""},
+      {"no samples", {"--batch"}, {}, "option '--batch' needs an argument SAMPLES"},
+      {"-o without a batch", {"-o", "out.xls"}, {}, "options '-o', '--reports' and '--force' go with '--batch'"},
+      {"--force without a batch", {"--force"}, {}, "options '-o', '--reports' and '--force' go with '--batch'"},
+  };
+  for (const BatchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ParsedCommandLine parsed = ParseCommandLine(c.arguments, CommandLineOptions());
+    EXPECT_EQ(parsed.error, c.error);
+    if (parsed.error.empty()) {
+      EXPECT_EQ(parsed.invocation.mode, c.expected.mode);
+      EXPECT_EQ(parsed.invocation.samples, c.expected.samples);
+      EXPECT_EQ(parsed.invocation.results, c.expected.results);
+      EXPECT_EQ(parsed.invocation.reports, c.expected.reports);
+      EXPECT_EQ(parsed.invocation.force, c.expected.force);
+    }
+  }
+}
+
 // A table with an option that takes an argument, as a new mode would add.
 std::string g_value;
 const std::vector<CommandLineOption> kWithArgument = {

@@ -21,13 +21,14 @@ ALLOWED = {
     "base": set(),
     "calc": {"base"},
     "store": {"base"},
+    "batch": {"base", "calc", "store"},
     "framework": {"base"},
     "res": {"base", "framework"},
-    "ui": {"base", "calc", "store", "framework", "res"},
-    "app": {"base", "calc", "store", "framework", "res", "ui"},
-    "bench": {"base", "calc", "store"},
+    "ui": {"base", "calc", "store", "batch", "framework", "res"},
+    "app": {"base", "calc", "store", "batch", "framework", "res", "ui"},
+    "bench": {"base", "calc", "store", "batch"},
     "tools": {"base", "calc", "res"},
-    "tests": {"base", "calc", "store", "framework", "res", "ui", "app"},
+    "tests": {"base", "calc", "store", "batch", "framework", "res", "ui", "app"},
 }
 
 # The library target of each folder that is a library.
@@ -35,13 +36,14 @@ LIBRARIES = {
     "base": "quorvel_base",
     "calc": "quorvel_calc",
     "store": "quorvel_store",
+    "batch": "quorvel_batch",
     "framework": "quorvel_framework",
     "res": "quorvel_res",
     "ui": "quorvel_ui",
 }
 # The folders whose CMakeLists.txt files must link the library of every
 # folder their files include.
-LINKING_FOLDERS = ["base", "calc", "store", "framework", "res", "ui", "app", "bench", "tools"]
+LINKING_FOLDERS = ["base", "calc", "store", "batch", "framework", "res", "ui", "app", "bench", "tools"]
 
 # res fills in what the framework declares for the program's resources (the
 # templates, pictures and texts): res includes those declarations, and the

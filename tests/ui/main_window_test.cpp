@@ -311,7 +311,7 @@ class MainWindowTest : public QObject {
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(200, 5), d.mapToGlobal(QPoint(200, 5)));
     QApplication::sendEvent(&d, &event);
     QApplication::processEvents();
-    QCOMPARE(menuItems, (QStringList{"关闭(&C)\tAlt+F4", "关于 Quorvel(&A)..."}));
+    QCOMPARE(menuItems, (QStringList{"关闭(&C)\tAlt+F4", "关于 Quorvel(&A)...", "批量计算(&B)..."}));
     QCOMPARE(aboutCaption, QString("关于 Quorvel"));
     QVERIFY(d.isVisible());
     QCOMPARE(Snapshot(d), before);

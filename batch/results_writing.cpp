@@ -1,0 +1,210 @@
+// Writing the results of a batch.
+#include "batch/results_writing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "base/exception.h"
+#include "base/number_text.h"
+#include "calc/field_text.h"
+#include "store/file_access.h"
+#include "store/xls_workbook.h"
+
+namespace batch {
+namespace {
+
+using calc::ChainTexts;
+using calc::PoreWaterTexts;
+
+constexpr char kSheetName[] = "结果";
+constexpr char kErrorHeader[] = "错误";
+
+struct ChainColumn {
+  const char* header;
+  std::string ChainTexts::*text;
+};
+constexpr ChainColumn kChainColumns[] = {
+    {"K (%)", &ChainTexts::porosity},
+    {"ε (%)", &ChainTexts::epsilon},
+    {"δ (%)", &ChainTexts::delta},
+    {"β (%)", &ChainTexts::beta},
+    {"γ (%)", &ChainTexts::gamma},
+    {"A", &ChainTexts::coefficientA},
+    {"Kmax (%)", &ChainTexts::kmax},
+    {"λij (%)", &ChainTexts::permeableShare},
+    {"Σ di² λi % (cm²)", &ChainTexts::compositionSum},
+    {"u (mm/min)", &ChainTexts::permeability},
+};
+
+struct PoreColumn {
+  const char* header;
+  std::string PoreWaterTexts::*text;
+};
+constexpr PoreColumn kPoreColumns[] = {
+    {"λ空 (%)", &PoreWaterTexts::airShare},
+    {"λ空百分数 (%)", &PoreWaterTexts::airPercentage},
+    {"重力水 (Kg)", &PoreWaterTexts::gravityWater},
+    {"λ毛 (%)", &PoreWaterTexts::capillaryShare},
+    {"λ毛百分数 (%)", &PoreWaterTexts::capillaryPercentage},
+    {"毛细管水 (Kg)", &PoreWaterTexts::capillaryWater},
+    {"λ无 (%)", &PoreWaterTexts::ineffectiveShare},
+    {"λ无百分数 (%)", &PoreWaterTexts::ineffectivePercentage},
+    {"无效水 (Kg)", &PoreWaterTexts::ineffectiveWater},
+};
+
+// The window shows K% with its sign; a results cell holds the number.
+std::string WithoutPercentSign(const std::string& text) {
+  return text.ends_with('%') ? text.substr(0, text.size() - 1) : text;
+}
+
+// Digits with at most one full stop: text that a spreadsheet holds as the
+// same number. Anything else an input holds is kept as its text.
+bool IsPlainDecimal(const std::string& text) {
+  return calc::PassesNumericCheck(text) && std::count(text.begin(), text.end(), '.') <= 1 &&
+         std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A cell of the results: its text, and whether it holds a number.
+struct Cell {
+  std::string text;
+  bool number = false;
+};
+
+Cell InputCell(const std::string& text) { return {text, IsPlainDecimal(text)}; }
+Cell ResultCell(const std::string& text) { return {WithoutPercentSign(text), !text.empty()}; }
+
+bool HasPoreColumns(const SampleTable& samples) { return samples.present[kSaturatedWater]; }
+
+std::vector<Cell> ResultCells(const SampleTable& samples, const SampleRow& row,
+                              const SampleResult& result) {
+  std::vector<Cell> cells;
+  for (std::size_t c = 0; c < kColumnCount; ++c) {
+    if (samples.present[c]) cells.push_back(c == kSampleName ? Cell{row.cells[c], false} : InputCell(row.cells[c]));
+  }
+  const bool computed = result.error.empty();
+  for (const ChainColumn& column : kChainColumns) {
+    cells.push_back(computed ? ResultCell(result.texts.*column.text) : Cell{});
+  }
+  if (HasPoreColumns(samples)) {
+    const bool pore = computed && result.texts.poreWater.has_value();
+    for (const PoreColumn& column : kPoreColumns) {
+      cells.push_back(pore ? ResultCell(*result.texts.poreWater.*column.text) : Cell{});
+    }
+  }
+  cells.push_back({result.error, false});
+  return cells;
+}
+
+std::vector<std::string> ResultHeaders(const SampleTable& samples) {
+  std::vector<std::string> headers;
+  for (std::size_t c = 0; c < kColumnCount; ++c) {
+    if (!samples.present[c]) continue;
+    const ColumnNames& names = kColumnNames[c];
+    headers.push_back(std::string(names.chinese) +
+                      (*names.unit != '\0' ? std::string(" (") + names.unit + ")" : std::string()));
+  }
+  for (const ChainColumn& column : kChainColumns) headers.push_back(column.header);
+  if (HasPoreColumns(samples)) {
+    for (const PoreColumn& column : kPoreColumns) headers.push_back(column.header);
+  }
+  headers.push_back(kErrorHeader);
+  return headers;
+}
+
+std::vector<std::string> ResultTexts(const SampleTable& samples, const SampleRow& row,
+                                     const SampleResult& result) {
+  std::vector<std::string> texts;
+  for (const Cell& cell : ResultCells(samples, row, result)) texts.push_back(cell.text);
+  return texts;
+}
+
+xls::CellValue WorkbookCell(const Cell& cell) {
+  if (cell.text.empty()) return {};
+  if (cell.number) return xls::CellValue::Number(base::ParseNumber(cell.text));
+  return xls::CellValue::Text(cell.text);
+}
+
+std::vector<std::uint8_t> WorkbookBytes(const SampleTable& samples,
+                                        const std::vector<SampleResult>& results) {
+  xls::Row header;
+  for (const std::string& text : ResultHeaders(samples)) header.push_back(xls::CellValue::Text(text));
+  std::vector<xls::Row> rows;
+  rows.reserve(results.size());
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    xls::Row row;
+    for (const Cell& cell : ResultCells(samples, samples.rows[i], results[i])) {
+      row.push_back(WorkbookCell(cell));
+    }
+    rows.push_back(std::move(row));
+  }
+  try {
+    xls::Workbook book = xls::Workbook::New();
+    book.AddSheet(kSheetName, header);
+    book.AppendRows(kSheetName, rows);
+    return book.Serialize();
+  } catch (const xls::FormatError& failure) {
+    throw BatchFailure(std::string("无法生成结果工作簿：") + failure.what() + "。");
+  }
+}
+
+// A CSV field, quoted when it holds a separator, a quote or a line break.
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) quoted += (c == '"') ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+std::string CsvLine(const std::vector<std::string>& texts) {
+  std::string line;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) line += ',';
+    line += CsvField(texts[i]);
+  }
+  return line + "\r\n";
+}
+
+// UTF-8 with a byte order mark, so that spreadsheet programs take it as
+// UTF-8.
+std::vector<std::uint8_t> CsvBytes(const SampleTable& samples, const std::vector<SampleResult>& results) {
+  std::string text = "\xEF\xBB\xBF" + CsvLine(ResultHeaders(samples));
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    text += CsvLine(ResultTexts(samples, samples.rows[i], results[i]));
+  }
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+}  // namespace
+
+bool IsCsvPath(const std::filesystem::path& file) {
+  std::string extension = file.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+  return extension == ".csv";
+}
+
+std::vector<HeaderAndText> NonFiniteResults(const ChainTexts& texts) {
+  std::vector<HeaderAndText> bad;
+  const auto check = [&](const char* header, const std::string& text) {
+    if (!std::isfinite(base::ParseNumber(text))) bad.push_back({header, text});
+  };
+  for (const ChainColumn& column : kChainColumns) check(column.header, texts.*column.text);
+  if (texts.poreWater) {
+    for (const PoreColumn& column : kPoreColumns) check(column.header, *texts.poreWater.*column.text);
+  }
+  return bad;
+}
+
+void WriteResults(const std::filesystem::path& file, const SampleTable& samples,
+                  const std::vector<SampleResult>& results) {
+  const std::vector<std::uint8_t> bytes =
+      IsCsvPath(file) ? CsvBytes(samples, results) : WorkbookBytes(samples, results);
+  try {
+    ReplaceFileAtomically(file, bytes);
+  } catch (const CDBException& failure) {
+    throw BatchFailure(failure.Message());
+  }
+}
+
+}  // namespace batch

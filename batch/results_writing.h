@@ -1,0 +1,41 @@
+// The results of a batch: one row per sample, in the order of the samples,
+// written as an Excel 97-2003 workbook or as UTF-8 CSV, atomically.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "batch/sample_reading.h"
+#include "calc/chain.h"
+#include "store/xls_workbook.h"
+
+namespace batch {
+
+struct SampleResult {
+  calc::ChainTexts texts;  // meaningful only without an error
+  std::string error;       // why the sample was not computed; empty when it was
+};
+
+// A sheet's rows, less the header.
+inline constexpr std::size_t kMaxWorkbookSamples = xls::kMaxRows - 1;
+
+bool IsCsvPath(const std::filesystem::path& file);
+
+struct HeaderAndText {
+  std::string header;
+  std::string text;
+};
+// The results that are no finite number ("inf", "-nan"), which no results
+// cell can hold, with their headers.
+std::vector<HeaderAndText> NonFiniteResults(const calc::ChainTexts& texts);
+
+// Writes the results file: the sample's inputs as read, the chain's texts
+// as the windows show them (K% without its sign), the pore-water texts when
+// the samples have a saturated water column, and the error; numbers as
+// numbers. Replaces the file atomically: on failure it is as it was.
+// Throws BatchFailure.
+void WriteResults(const std::filesystem::path& file, const SampleTable& samples,
+                  const std::vector<SampleResult>& results);
+
+}  // namespace batch

@@ -1,0 +1,69 @@
+// Reading a file of samples: CSV (UTF-8 with or without BOM, UTF-16 with
+// BOM, or GB18030; comma, semicolon or tab) or the first sheet of an
+// Excel 97-2003 workbook, whose first non-empty row names the columns.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/exception.h"
+
+namespace batch {
+
+// The input or output of a batch cannot be used; the message says why, in
+// plain Chinese.
+class BatchFailure : public CException {
+ public:
+  using CException::CException;
+};
+
+// What a column of the samples holds.
+enum Column : std::size_t {
+  kSampleName,
+  kParticleDensity,
+  kBulkDensity,
+  kFirstClass,  // ">1.0mm"; the nine classes follow coarse to fine
+  kLastClass = kFirstClass + 8,  // "<0.001mm"
+  kSaturatedWater,
+  kColumnCount
+};
+
+struct ColumnNames {
+  const char* chinese;  // as the window labels it
+  const char* english;
+  const char* unit;     // shown in the results' header; "" for none
+  bool required;
+};
+
+// The names a samples header may give each column, in Column order.
+extern const std::array<ColumnNames, kColumnCount> kColumnNames;
+
+struct SampleRow {
+  std::size_t line = 0;  // where the row starts, counted from 1 as an editor shows it
+  std::array<std::string, kColumnCount> cells;  // empty where the file has nothing
+  std::string problem;  // why the row's cells cannot be trusted; empty when they can
+};
+
+struct SampleTable {
+  std::array<bool, kColumnCount> present{};  // the header names that column
+  std::vector<SampleRow> rows;               // in file order, blank rows left out
+  std::vector<std::string> ignoredHeaders;   // header texts naming no column
+};
+
+// The text of a CSV file as UTF-8. Throws BatchFailure.
+std::string DecodeSamplesText(std::span<const std::uint8_t> bytes);
+
+// Reads the samples of a CSV text (already UTF-8). Throws BatchFailure.
+SampleTable ParseCsvSamples(std::string_view text);
+
+// Reads the samples of a file, by its content: an Excel 97-2003 workbook
+// or CSV. Throws BatchFailure.
+SampleTable ReadSamples(const std::filesystem::path& file);
+
+}  // namespace batch

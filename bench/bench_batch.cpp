@@ -1,0 +1,165 @@
+// Times a batch of samples: the whole `quorvel --batch` process, pinned to
+// one core, from fork to exit, for a workbook and for a CSV results file;
+// then, in this process, the three phases of the same batch (reading the
+// samples, running the chain on each, writing the results).
+//
+//   quorvel_bench_batch [samples] [rounds]      (default 10000 samples, 5 rounds)
+//
+// The samples are random but the same every run (a fixed seed): densities
+// of lab soils, nine class percentages adding up to 100, a saturated water
+// capacity. Every round writes a new results file in a fresh directory.
+// Prints a table of the median and the slowest round; asserts nothing.
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "batch/batch_run.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+[[noreturn]] void Die(const std::string& why) {
+  std::fprintf(stderr, "quorvel_bench_batch: %s\n", why.c_str());
+  std::exit(1);
+}
+
+std::string SamplesCsv(std::size_t count) {
+  std::mt19937 random(20261221);
+  std::uniform_real_distribution<double> particle(2.5, 2.8), bulk(1.0, 1.7), share(0.0, 1.0),
+      water(20, 50);
+  std::string text =
+      "样品,土粒密度,土壤容重,>1.0mm,1.0～0.5mm,0.5～0.25mm,0.25～0.10mm,0.10～0.05mm,"
+      "0.05～0.01mm,0.01～0.003mm,0.003～0.001mm,<0.001mm,饱和持水量\n";
+  char buffer[64];
+  for (std::size_t i = 0; i < count; ++i) {
+    std::snprintf(buffer, sizeof buffer, "S%06zu,%.3f,%.3f", i, particle(random), bulk(random));
+    text += buffer;
+    double shares[9];
+    double total = 0;
+    for (double& s : shares) total += (s = share(random));
+    for (double s : shares) {
+      std::snprintf(buffer, sizeof buffer, ",%.2f", 100 * s / total);
+      text += buffer;
+    }
+    std::snprintf(buffer, sizeof buffer, ",%.1f\n", water(random));
+    text += buffer;
+  }
+  return text;
+}
+
+struct Times {
+  double wallMs = 0;
+  double cpuMs = 0;  // user and system time of the process
+};
+
+double Ms(const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; }
+
+// One whole process on CPU 0, in its own directory.
+Times RunProcess(const fs::path& dir, const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const Clock::time_point start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid < 0) Die("fork failed");
+  if (pid == 0) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    if (::sched_setaffinity(0, sizeof one, &one) != 0) ::_exit(125);
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
+    (void)quiet;
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (::wait4(pid, &status, 0, &usage) != pid) Die("wait failed");
+  const double wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    Die("quorvel --batch ended with status " + std::to_string(WEXITSTATUS(status)));
+  }
+  return {wall, Ms(usage.ru_utime) + Ms(usage.ru_stime)};
+}
+
+double TimeMs(const std::function<void()>& work) {
+  const Clock::time_point start = Clock::now();
+  work();
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void PrintRow(const char* what, const std::vector<double>& ms) {
+  std::printf("| %-40s | %10.1f | %10.1f |\n", what, Median(ms),
+              *std::max_element(ms.begin(), ms.end()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10000;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  if (count == 0 || rounds <= 0) Die("usage: quorvel_bench_batch [samples] [rounds]");
+
+  const fs::path root = fs::temp_directory_path() / ("quorvel-bench-batch-" + std::to_string(::getpid()));
+  fs::create_directories(root);
+  const fs::path samples = root / "samples.csv";
+  std::ofstream(samples, std::ios::binary) << SamplesCsv(count);
+
+  std::vector<double> xlsWall, xlsCpu, csvWall, csvCpu, reading, computing, writing;
+  for (int round = 0; round <= rounds; ++round) {  // round 0 warms the caches
+    const fs::path dir = root / ("round" + std::to_string(round));
+    fs::create_directories(dir);
+    const Times xls = RunProcess(dir, {QUORVEL_PATH, "--batch", samples.string(), "-o", "results.xls"});
+    const Times csv = RunProcess(dir, {QUORVEL_PATH, "--batch", samples.string(), "-o", "results.csv"});
+
+    batch::SampleTable table;
+    std::vector<batch::SampleResult> results;
+    const double read = TimeMs([&] { table = batch::ReadSamples(samples); });
+    const double compute = TimeMs([&] {
+      for (const batch::SampleRow& row : table.rows) results.push_back(batch::ComputeSample(table, row));
+    });
+    const double write = TimeMs([&] { batch::WriteResults(dir / "in-process.xls", table, results); });
+    if (round == 0) continue;
+    xlsWall.push_back(xls.wallMs);
+    xlsCpu.push_back(xls.cpuMs);
+    csvWall.push_back(csv.wallMs);
+    csvCpu.push_back(csv.cpuMs);
+    reading.push_back(read);
+    computing.push_back(compute);
+    writing.push_back(write);
+  }
+  fs::remove_all(root);
+
+  std::printf("%zu samples, %d rounds, the process pinned to CPU 0\n\n", count, rounds);
+  std::printf("| %-40s | %10s | %10s |\n", "", "median ms", "slowest ms");
+  std::printf("|%s|%s|%s|\n", std::string(42, '-').c_str(), std::string(12, '-').c_str(),
+              std::string(12, '-').c_str());
+  PrintRow("whole process, .xls results: wall", xlsWall);
+  PrintRow("whole process, .xls results: CPU", xlsCpu);
+  PrintRow("whole process, .csv results: wall", csvWall);
+  PrintRow("whole process, .csv results: CPU", csvCpu);
+  PrintRow("in process: reading the samples", reading);
+  PrintRow("in process: the chain on every sample", computing);
+  PrintRow("in process: writing the .xls results", writing);
+  return 0;
+}

@@ -1,0 +1,93 @@
+"""Compares a results file of `quorvel --batch` with the independent model
+of the chain, cell by cell.
+
+    check_results.py SAMPLES.csv RESULTS.(xls|csv)
+
+SAMPLES.csv is UTF-8 with a comma between cells and the Chinese header in
+the window's labels, as the test writes it before encoding it in other
+ways. Rows the model refuses must carry the error text; every other row
+must hold the model's texts, as numbers in a workbook. Exits non-zero with
+the first difference."""
+import csv
+import sys
+
+import xlrd
+
+import chain_model
+
+INPUTS = ["样品", "土粒密度", "土壤容重", ">1.0mm", "1.0～0.5mm", "0.5～0.25mm", "0.25～0.10mm",
+          "0.10～0.05mm", "0.05～0.01mm", "0.01～0.003mm", "0.003～0.001mm", "<0.001mm", "饱和持水量"]
+MAIN = ["porosity", "epsilon", "delta", "beta", "gamma", "coefficientA", "kmax", "permeableShare",
+        "compositionSum", "permeability"]
+PORE = ["airShare", "airPercentage", "gravityWater", "capillaryShare", "capillaryPercentage",
+        "capillaryWater", "ineffectiveShare", "ineffectivePercentage", "ineffectiveWater"]
+
+
+def fail(why):
+    sys.exit("check_results: " + why)
+
+
+def read_results(path):
+    """The rows as (kind, value) pairs: 'text', 'number' or 'empty'."""
+    if path.endswith(".csv"):
+        with open(path, encoding="utf-8-sig", newline="") as f:
+            return [[("text" if c else "empty", c) for c in row] for row in csv.reader(f)]
+    sheet = xlrd.open_workbook(path).sheet_by_index(0)
+    kinds = {xlrd.XL_CELL_TEXT: "text", xlrd.XL_CELL_NUMBER: "number", xlrd.XL_CELL_EMPTY: "empty"}
+    rows = []
+    for r in range(sheet.nrows):
+        row = [(kinds.get(c.ctype, "other"), c.value) for c in sheet.row(r)]
+        rows.append(row + [("empty", "")] * (sheet.ncols - len(row)))
+    return rows
+
+
+def same(cell, text, as_number):
+    kind, value = cell
+    if text == "":
+        return kind == "empty" or value == ""
+    if kind == "number":
+        return as_number and value == float(text)
+    return kind == "text" and value == text
+
+
+def main():
+    samples_path, results_path = sys.argv[1], sys.argv[2]
+    with open(samples_path, encoding="utf-8", newline="") as f:
+        samples = list(csv.reader(f))
+    header, samples = samples[0], samples[1:]
+    water = "饱和持水量" in header
+    results = read_results(results_path)
+    if len(results) != len(samples) + 1:
+        fail("%d result rows for %d samples" % (len(results) - 1, len(samples)))
+    shown = [value.split(" (")[0] for _, value in results[0]]
+    if shown[-1] != "错误" or shown[:len(header)] != [h for h in INPUTS if h in header]:
+        fail("unexpected header %r" % results[0])
+    width = len(header) + len(MAIN) + (len(PORE) if water else 0) + 1
+    if len(results[0]) != width:
+        fail("%d columns, expected %d" % (len(results[0]), width))
+
+    for line, (sample, row) in enumerate(zip(samples, results[1:]), start=2):
+        cells = dict(zip(header, sample))
+        for i, name in enumerate(header):
+            numeric = name != "样品" and chain_model.NUMBER.fullmatch(cells[name] or "x") is not None
+            if not same(row[i], cells[name], numeric):
+                fail("line %d: input %s is %r, expected %r" % (line, name, row[i], cells[name]))
+        texts = chain_model.chain_texts(cells["土粒密度"], cells["土壤容重"], [cells[n] for n in INPUTS[3:12]],
+                                        cells.get("饱和持水量") or None)
+        error = row[-1][1]
+        if texts is None:
+            if error != "土壤密度必须大于土壤容重":
+                fail("line %d: refused with %r" % (line, error))
+            continue
+        if error:
+            fail("line %d: refused with %r, the model computes it" % (line, error))
+        expected = [texts[n].rstrip("%") for n in MAIN]
+        if water:
+            expected += [texts.get(n, "") for n in PORE]
+        for name, cell, text in zip(MAIN + PORE, row[len(header):-1], expected):
+            if not same(cell, text, True):
+                fail("line %d: %s is %r, the model gives %r" % (line, name, cell, text))
+    print("%d rows agree with the model" % len(samples))
+
+
+main()

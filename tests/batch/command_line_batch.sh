@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# `quorvel --batch` as a lab runs it, without a display: the same samples in
+# every encoding and separator a spreadsheet saves, and as a workbook saved
+# by another spreadsheet program; each results file read back with xlrd and
+# compared with an independent model of the chain. Then the exit statuses,
+# the summary, and the results files it must not write.
+set -euo pipefail
+QUORVEL="${QUORVEL:?path of the quorvel executable}"
+here="$(cd "$(dirname "$0")" && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/lab"
+cd "$work/lab"
+err="$work/stderr.txt"
+unset DISPLAY WAYLAND_DISPLAY
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+check() {  # check SAMPLES.csv RESULTS
+  /usr/bin/python3 "$here/check_results.py" "$1" "$2" >/dev/null || fail "results of $2 differ from the model"
+}
+
+# batch EXPECTED-STATUS ARGS...: runs the batch, keeps its standard error.
+batch() {
+  local expected="$1"
+  shift
+  local status=0
+  "$QUORVEL" --batch "$@" 2>"$err" || status=$?
+  [ "$status" -eq "$expected" ] || fail "quorvel --batch $* exited $status, expected $expected: $(cat "$err")"
+}
+
+cat >samples.csv <<'EOF'
+样品,土粒密度,土壤容重,>1.0mm,1.0～0.5mm,0.5～0.25mm,0.25～0.10mm,0.10～0.05mm,0.05～0.01mm,0.01～0.003mm,0.003～0.001mm,<0.001mm,饱和持水量
+黄土-1,2.65,1.25,0,5,10,20,20,20,10,10,5,45
+黄土-2,2.7,1.35,0,0,30,30,20,10,10,0,0,38.5
+砂土,2.66,1.52,12.5,20.25,30,15,10,5,3,2.25,2,
+黏土 3,2.71,1.18,0,0,2,5,8,15,20,25,25,52.25
+EOF
+
+# Every encoding and separator.
+for separator in , ';' $'\t'; do
+  tr ',' "$separator" <samples.csv >utf8.csv
+  printf '\xEF\xBB\xBF' | cat - utf8.csv >bom.csv
+  iconv -f UTF-8 -t GB18030 utf8.csv >gb18030.csv
+  for input in utf8.csv bom.csv gb18030.csv; do
+    batch 0 "$input" --force
+    check samples.csv "${input%.csv}-结果.xls"
+  done
+done
+grep -q "^已计算 4 个样品。结果已写入“gb18030-结果.xls”。$" "$err" || fail "summary: $(cat "$err")"
+
+# A workbook saved by another spreadsheet program, and CSV results.
+ssconvert -T Gnumeric_Excel:excel_biff8 samples.csv samples.xls 2>/dev/null
+batch 0 samples.xls -o from-workbook.xls
+check samples.csv from-workbook.xls
+batch 0 samples.csv -o results.csv
+check samples.csv results.csv
+
+# One report per sample, named after it, read back as text.
+batch 0 samples.csv -o with-reports.xls --reports "reports dir"
+grep -q "另写出 4 份报告。" "$err" || fail "reports summary: $(cat "$err")"
+[ "$(cd "reports dir" && ls | sort | tr '\n' '|')" = "砂土.pdf|黄土-1.pdf|黄土-2.pdf|黏土 3.pdf|" ] ||
+  fail "report files: $(ls "reports dir")"
+report="$(pdftotext "reports dir/黄土-1.pdf" -)"
+for shown in "样品名称：黄土-1" "2.65" "52.8302%" "0.6054" "61.1120" "86.4482" "0.0000989" "7.0119"; do
+  grep -qF "$shown" <<<"$report" || fail "the report of 黄土-1 lacks $shown: $report"
+done
+
+# Random samples, as a lab's spreadsheet gives them: 0 to 4 decimals, empty
+# classes and capacities, bulk densities above the particle density.
+/usr/bin/python3 - <<'PY'
+import random
+random.seed(20261221)
+header = open("samples.csv", encoding="utf-8").readline()
+with open("random.csv", "w", encoding="utf-8") as f:
+    f.write(header)
+    for i in range(400):
+        shares = [0 if random.random() < 0.2 else random.random() ** 3 for _ in range(9)]
+        total = sum(shares) or 1
+        places = random.choice([0, 1, 2, 3])
+        classes = ["%.*f" % (places, 100 * s / total) for s in shares]
+        water = "" if random.random() < 0.3 else "%.*f" % (random.choice([0, 1, 2]), random.uniform(10, 60))
+        f.write("R%d,%.*f,%.*f,%s,%s\n" % (i, random.choice([2, 3, 4]), random.uniform(2.3, 2.9),
+                                          random.choice([2, 3, 4]), random.uniform(0.8, 2.95),
+                                          ",".join(classes), water))
+PY
+batch 1 random.csv
+check random.csv random-结果.xls
+
+# Refused rows: status 1, their lines in the summary, the others computed.
+{
+  cat samples.csv
+  echo "反,1.25,2.65,0,5,10,20,20,20,10,10,5,45"
+  echo "空,2.65,,0,5,10,20,20,20,10,10,5,45"
+} >refused.csv
+batch 1 refused.csv
+grep -q "^已计算 4 个样品，拒绝 2 个（样品文件第 6、7 行，原因见“错误”列）。" "$err" || fail "summary: $(cat "$err")"
+/usr/bin/python3 - refused-结果.xls <<'PY' || fail "refused rows"
+import sys, xlrd
+sheet = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
+errors = [sheet.cell_value(r, sheet.ncols - 1) for r in range(1, sheet.nrows)]
+assert errors == ["", "", "", "", "土壤密度必须大于土壤容重", "缺少土壤容重"], errors
+PY
+
+# Results it does not write: status 2, nothing created or changed.
+before="$(ls -l --time-style=full-iso | sha256sum)"
+batch 2 samples.csv -o results.csv
+grep -q "已经存在；要替换它，请加 --force" "$err" || fail "existing results: $(cat "$err")"
+batch 2 samples.csv -o no-such-dir/results.xls
+grep -q "文件或目录不存在" "$err" || fail "unwritable results: $(cat "$err")"
+batch 2 samples.csv -o 实验数据.xls --force
+batch 2 missing.csv
+grep -q "^批量计算失败：样品文件“missing.csv”不存在。$" "$err" || fail "missing samples: $(cat "$err")"
+[ "$(ls -l --time-style=full-iso | sha256sum)" = "$before" ] || fail "a refused batch changed the directory"
+[ ! -e 实验数据.xls ] && [ ! -e 实验数据二.xls ] || fail "the batch touched the window's workbooks"
+
+# Options that go with --batch only, and a batch without its samples.
+status=0
+"$QUORVEL" -o results.xls 2>"$err" || status=$?
+[ "$status" -eq 2 ] && grep -q "go with '--batch'" "$err" || fail "-o without --batch: $status $(cat "$err")"
+echo "batch command line: all cases passed"

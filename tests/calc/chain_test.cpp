@@ -1,0 +1,120 @@
+// The chain of calculators on texts. The expected texts come from an
+// independent model of the window's rules (tests/batch/chain_model.py).
+#include "calc/chain.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using calc::ChainInput;
+using calc::ChainTexts;
+using calc::RunChain;
+
+std::vector<std::string> MainTexts(const ChainTexts& t) {
+  return {t.porosity,     t.epsilon, t.delta,          t.beta,           t.gamma,
+          t.coefficientA, t.kmax,    t.permeableShare, t.compositionSum, t.permeability};
+}
+
+std::vector<std::string> PoreTexts(const calc::PoreWaterTexts& p) {
+  return {p.airShare,       p.airPercentage,       p.gravityWater,
+          p.capillaryShare, p.capillaryPercentage, p.capillaryWater,
+          p.ineffectiveShare, p.ineffectivePercentage, p.ineffectiveWater};
+}
+
+struct ChainCase {
+  const char* name;
+  ChainInput input;
+  std::vector<std::string> main;  // K% ... u
+  std::vector<std::string> pore;  // empty: no saturated water given
+};
+
+const std::vector<ChainCase>& Cases() {
+  static const std::vector<ChainCase> cases = {
+      {"typical sample with water",
+       {"2.65", "1.25", {"0", "5", "10", "20", "20", "20", "10", "10", "5"}, "45"},
+       {"52.8302%", "26", "74", "90", "10", "0.6054", "61.1120", "86.4482", "0.0000989", "7.0119"},
+       {"81.448196", "94.216185", "4239.728325", "30.000000", "34.702863", "1561.628835",
+        "15.000000", "17.351431", "780.814395"}},
+      {"round porosity, no fine classes",
+       {"2.7", "1.35", {"0", "0", "30", "30", "20", "10", "10", "0", "0"}, "38.5"},
+       {"50.0000%", "28", "72", "66", "34", "0.5506", "59.0476", "84.6774", "0.0003104", "17.0699"},
+       {"74.677399", "88.190472", "3395.333172", "20.000000", "23.619053", "909.333541",
+        "0.000000", "0.000000", "0.000000"}},
+      {"empty bulk density counts as 0",
+       {"2.65", "", {"0", "5", "10", "20", "20", "20", "10", "10", "0"}, std::nullopt},
+       {"100.0000%", "2", "98", "100", "0", "0.6956", "64.7818", "154.3643", "0.0005004", "89.9108"},
+       {}},
+      {"long texts read as their first 14 characters",
+       {"2.650000000000009", "1.2482", {"1.5", "2.5", "7", "11", "13.25", "20", "19.75", "15", "0.000000000000125"},
+        "33.333"},
+       {"52.8981%", "2", "98", "0", "100", "0.4142", "53.5427", "98.7961", "0.0002903", "9.3164"},
+       {"75.000000", "75.913928", "2530.438976", "39.750000", "40.234382", "1341.132663", "15.000000",
+        "15.182786", "506.087809"}},
+      {"no class crosses lambda-ij",
+       {"2.6", "1.2", {"0", "0", "0", "0", "0", "0", "0", "0", "0"}, "40"},
+       {"53.8462%", "10", "90", "34", "66", "0.5021", "56.9833", "94.4947", "0.0000000", "0.0000"},
+       {"0.000000", "0.000000", "0.000000", "0.000000", "0.000000", "0.000000", "0.000000",
+        "0.000000", "0.000000"}},
+      {"tiny porosity: shares far above lambda-ij",
+       {"2.6", "2.5999", {"10", "10", "10", "10", "10", "10", "10", "10", "20"}, "30"},
+       {"0.0038%", "100", "0", "0", "100", "0.4142", "53.5427", "0.0071", "0.0000000", "0.0000"},
+       {"0.007100", "100.000001", "3000.000030", "20.000000", "281690.140845", "8450704.225350",
+        "30.000000", "422535.211268", "12676056.338040"}},
+  };
+  return cases;
+}
+
+TEST(RunChain, GivesTheWindowsTextsStepByStep) {
+  for (const ChainCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const ChainTexts texts = RunChain(c.input);
+    EXPECT_FALSE(texts.refused);
+    EXPECT_EQ(MainTexts(texts), c.main);
+    ASSERT_EQ(texts.poreWater.has_value(), !c.pore.empty());
+    if (texts.poreWater) {
+      EXPECT_EQ(PoreTexts(*texts.poreWater), c.pore);
+    }
+  }
+}
+
+TEST(RunChain, RefusesABulkDensityNotBelowTheParticleDensity) {
+  struct Refusal {
+    const char* name;
+    const char* particle;
+    const char* bulk;
+  };
+  const Refusal refusals[] = {
+      {"bulk above particle", "1.25", "2.65"},
+      {"equal densities", "2.65", "2.65"},
+      {"empty particle density", "", "1.25"},
+      {"both empty", "", ""},
+      {"equal within the 14 characters read", "2.650000000000009", "2.65"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    const ChainTexts texts =
+        RunChain({r.particle, r.bulk, {"0", "5", "10", "20", "20", "20", "10", "10", "5"}, "45"});
+    EXPECT_TRUE(texts.refused);
+    EXPECT_EQ(MainTexts(texts), std::vector<std::string>(10));
+    EXPECT_FALSE(texts.poreWater.has_value());
+  }
+}
+
+// A porosity that rounds to 0.0000% gives lambda-ij 0: the pore-water
+// percentages divide by zero and are written as the C library writes them.
+TEST(RunChain, ZeroLambdaIjGivesPercentagesThatAreNotNumbers) {
+  const ChainTexts texts =
+      RunChain({"2.65", "2.649999", {"0", "5", "10", "20", "20", "20", "10", "10", "5"}, "45"});
+  ASSERT_TRUE(texts.poreWater.has_value());
+  EXPECT_EQ(texts.permeableShare, "0.0000");
+  EXPECT_EQ(texts.poreWater->airShare, "0.000000");
+  EXPECT_EQ(texts.poreWater->airPercentage, "-nan");
+  EXPECT_EQ(texts.poreWater->capillaryPercentage, "inf");
+  EXPECT_EQ(texts.poreWater->capillaryWater, "inf");
+}
+
+}  // namespace

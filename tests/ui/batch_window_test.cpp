@@ -1,0 +1,262 @@
+// The chain as one function against the real windows, and a batch started
+// from the main window's window menu, its file dialogs answered here.
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QtTest>
+#include <fstream>
+
+#include "batch/sample_reading.h"
+#include "calc/chain.h"
+#include "res/composition_classes.h"
+#include "res/resource_ids.h"
+#include "store/xls_workbook.h"
+#include "tests/ui/main_window_session.h"
+#include "tests/ui/workbook_reading.h"
+#include "ui/batch_from_window.h"
+#include "ui/main_calc_dlg.h"
+#include "ui/pore_water_dlg.h"
+
+using namespace uitest;
+
+namespace {
+
+// The fields where the main window shows each text of the chain.
+struct ShownIn {
+  std::string calc::ChainTexts::*text;
+  std::vector<int> fields;
+};
+const std::vector<ShownIn> kMainFields = {
+    {&calc::ChainTexts::porosity, {IDC_POROSITY, IDC_SHARE_POROSITY, IDC_PERMEABILITY_POROSITY}},
+    {&calc::ChainTexts::epsilon, {IDC_EPSILON}},
+    {&calc::ChainTexts::delta, {IDC_DELTA}},
+    {&calc::ChainTexts::beta, {IDC_BETA}},
+    {&calc::ChainTexts::gamma, {IDC_GAMMA}},
+    {&calc::ChainTexts::coefficientA, {IDC_COEFFICIENT_A, IDC_PERMEABILITY_A}},
+    {&calc::ChainTexts::kmax, {IDC_KMAX}},
+    {&calc::ChainTexts::permeableShare, {IDC_PERMEABLE_SHARE}},
+    {&calc::ChainTexts::compositionSum, {IDC_COMPOSITION_SUM, IDC_PERMEABILITY_SUM}},
+    {&calc::ChainTexts::permeability, {IDC_PERMEABILITY}},
+};
+
+struct PoreField {
+  std::string calc::PoreWaterTexts::*text;
+  int field;
+};
+const std::vector<PoreField> kPoreFields = {
+    {&calc::PoreWaterTexts::airShare, IDC_AIR_SHARE},
+    {&calc::PoreWaterTexts::airPercentage, IDC_AIR_PERCENT},
+    {&calc::PoreWaterTexts::gravityWater, IDC_GRAVITY_WATER},
+    {&calc::PoreWaterTexts::capillaryShare, IDC_CAPILLARY_SHARE},
+    {&calc::PoreWaterTexts::capillaryPercentage, IDC_CAPILLARY_PERCENT},
+    {&calc::PoreWaterTexts::capillaryWater, IDC_CAPILLARY_WATER},
+    {&calc::PoreWaterTexts::ineffectiveShare, IDC_INEFFECTIVE_SHARE},
+    {&calc::PoreWaterTexts::ineffectivePercentage, IDC_INEFFECTIVE_PERCENT},
+    {&calc::PoreWaterTexts::ineffectiveWater, IDC_INEFFECTIVE_WATER},
+};
+
+// The pore-water window's 计算 buttons, top to bottom.
+const std::vector<int> kPoreButtons = {
+    IDC_CALC_AIR_PERCENT,       IDC_CALC_GRAVITY_WATER,       IDC_CALC_CAPILLARY_SHARE,
+    IDC_CALC_CAPILLARY_PERCENT, IDC_CALC_CAPILLARY_WATER,     IDC_CALC_INEFFECTIVE_SHARE,
+    IDC_CALC_INEFFECTIVE_PERCENT, IDC_CALC_INEFFECTIVE_WATER};
+
+const QString kHeader = QStringLiteral(
+    "样品,土粒密度,土壤容重,>1.0mm,1.0～0.5mm,0.5～0.25mm,0.25～0.10mm,0.10～0.05mm,0.05～0.01mm,"
+    "0.01～0.003mm,0.003～0.001mm,<0.001mm\n");
+
+void WriteText(const QString& path, const QString& text) {
+  std::ofstream(path.toStdString(), std::ios::binary) << text.toStdString();
+}
+
+// Opens the window menu with the mouse and chooses the batch entry.
+void ChooseBatchFromWindowMenu(CMainCalcDlg& d) {
+  QTimer::singleShot(0, [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu != nullptr);
+    for (QAction* action : menu->actions()) {
+      if (action->data().toUInt() == IDM_BATCH) {
+        QCOMPARE(action->text(), QString(kBatchMenuText));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        return;
+      }
+    }
+    QFAIL("the window menu has no batch entry");
+  });
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(200, 5), d.mapToGlobal(QPoint(200, 5)));
+  QApplication::sendEvent(&d, &event);
+  QApplication::processEvents();
+}
+
+}  // namespace
+
+class BatchWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    m_session = std::make_unique<MainWindowSession>();
+    QVERIFY(m_session->Show());
+  }
+  void cleanup() {
+    SetBatchFileDialogs({});
+    m_session.reset();
+  }
+
+  // A samples header names the classes as the window labels them.
+  void samplesHeaderUsesTheWindowsClassLabels() {
+    for (std::size_t i = 0; i < kCompositionClasses.size(); ++i) {
+      QCOMPARE(batch::kColumnNames[batch::kFirstClass + i].chinese, kCompositionClasses[i].label);
+    }
+  }
+
+  // The chain function against the buttons pressed in turn by a person.
+  void chainGivesTheWindowsTexts_data() {
+    QTest::addColumn<QString>("particle");
+    QTest::addColumn<QString>("bulk");
+    QTest::addColumn<QStringList>("classes");
+    QTest::addColumn<QString>("water");  // empty: the pore-water window is not used
+    const QStringList typical = {"0", "5", "10", "20", "20", "20", "10", "10", "5"};
+    QTest::newRow("typical sample with water") << "2.65" << "1.25" << typical << "45";
+    QTest::newRow("no fine classes") << "2.7" << "1.35"
+                                     << QStringList{"0", "0", "30", "30", "20", "10", "10", "0", "0"}
+                                     << "38.5";
+    QTest::newRow("empty bulk density") << "2.65" << "" << typical << "";
+    QTest::newRow("17-character density and class")
+        << "2.650000000000009" << "1.2482"
+        << QStringList{"1.5", "2.5", "7", "11", "13.25", "20", "19.75", "15", "0.000000000000125"}
+        << "33.333";
+    QTest::newRow("no class crosses lambda-ij") << "2.6" << "1.2"
+                                                << QStringList{"0", "0", "0", "0", "0", "0", "0", "0", "0"}
+                                                << "40";
+    QTest::newRow("lambda-ij 0: percentages not numbers") << "2.65" << "2.649999" << typical << "45";
+    QTest::newRow("refused: bulk above particle") << "1.25" << "2.65" << typical << "45";
+    QTest::newRow("refused: equal densities") << "2.65" << "2.65" << typical << "";
+  }
+
+  void chainGivesTheWindowsTexts() {
+    QFETCH(QString, particle);
+    QFETCH(QString, bulk);
+    QFETCH(QStringList, classes);
+    QFETCH(QString, water);
+    calc::ChainInput input{particle.toStdString(), bulk.toStdString(), {}, std::nullopt};
+    for (int i = 0; i < classes.size(); ++i) input.classPercents[i] = classes[i].toStdString();
+    if (!water.isEmpty()) input.saturatedWater = water.toStdString();
+    const calc::ChainTexts chain = calc::RunChain(input);
+
+    CMainCalcDlg& d = m_session->Dialog();
+    TypeInto(d, IDC_PARTICLE_DENSITY, particle);
+    TypeInto(d, IDC_BULK_DENSITY, bulk);
+    for (int i = 0; i < classes.size(); ++i) TypeInto(d, kCompositionClasses[i].percentId, classes[i]);
+    LeaveWithTab(d);
+    for (int button : {IDC_CALC_POROSITY, IDC_CALC_COEFFICIENT_A, IDC_CALC_PERMEABLE_SHARE,
+                       IDC_CALC_COMPOSITION_SUM, IDC_CALC_PERMEABILITY}) {
+      Click(d, button);
+    }
+    if (chain.refused) {
+      QCOMPARE(m_session->Log().Texts(), std::vector<std::string>{"土壤密度必须大于土壤容重"});
+      QCOMPARE(Text(d, IDC_PARTICLE_DENSITY), QString());
+      QCOMPARE(Text(d, IDC_POROSITY), QString());
+      return;
+    }
+    QVERIFY(m_session->Log().messages.empty());
+    for (const ShownIn& shown : kMainFields) {
+      for (int field : shown.fields) {
+        QCOMPARE(Text(d, field).toStdString(), chain.*shown.text);
+      }
+    }
+    if (!chain.poreWater) return;
+
+    std::vector<std::string> poreTexts;
+    WhenModalOpens([&](QWidget* modal) {
+      auto* pore = dynamic_cast<CPoreWaterDlg*>(modal);
+      QVERIFY(pore != nullptr);
+      for (int id : {IDC_GRAVITY_WATER_CAPACITY, IDC_CAPILLARY_WATER_CAPACITY, IDC_INEFFECTIVE_WATER_CAPACITY}) {
+        TypeInto(*pore, id, water);
+      }
+      for (int button : kPoreButtons) Click(*pore, button);
+      for (const PoreField& field : kPoreFields) poreTexts.push_back(Text(*pore, field.field).toStdString());
+      pore->close();
+    });
+    Click(d, IDC_PORE_WATER);
+    QCOMPARE(poreTexts.size(), kPoreFields.size());
+    for (std::size_t i = 0; i < kPoreFields.size(); ++i) QCOMPARE(poreTexts[i], *chain.poreWater.*kPoreFields[i].text);
+  }
+
+  void batchFromTheWindowMenu() {
+    const QString samples = m_session->Dir().File("样品.csv");
+    const QString results = m_session->Dir().File("结果.xls");
+    WriteText(samples, kHeader + "甲,2.65,1.25,0,5,10,20,20,20,10,10,5\n乙,1.25,2.65,0,5,10,20,20,20,10,10,5\n");
+    std::string suggested;
+    SetBatchFileDialogs({[&](QWidget*) { return std::optional<std::string>(samples.toStdString()); },
+                         [&](QWidget*, const std::string& name) {
+                           suggested = name;
+                           return std::optional<std::string>(results.toStdString());
+                         }});
+    ChooseBatchFromWindowMenu(m_session->Dialog());
+
+    QCOMPARE(QString::fromStdString(suggested), m_session->Dir().File("样品-结果.xls"));
+    QCOMPARE(m_session->Log().messages.size(), std::size_t{1});
+    QCOMPARE(m_session->Log().messages[0].text,
+             "已计算 1 个样品，拒绝 1 个（样品文件第 3 行，原因见“错误”列）。结果已写入“" + results.toStdString() +
+                 "”。");
+    QCOMPARE(m_session->Log().messages[0].type, MB_ICONWARNING);
+
+    const QByteArray bytes = FileBytes(results);
+    const auto rows = xls::Workbook::Parse({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                            static_cast<std::size_t>(bytes.size())})
+                          .ReadSheet("结果");
+    QCOMPARE(rows.size(), std::size_t{3});
+    QVERIFY(rows[1][0] == xls::CellValue::Text("甲"));
+    QVERIFY(rows[1][12] == xls::CellValue::Number(52.8302));  // K%, after the twelve inputs
+    QVERIFY(rows[2].back() == xls::CellValue::Text("土壤密度必须大于土壤容重"));
+    // The window's own workbooks got nothing from the batch.
+    QCOMPARE(ReadDataSheet(m_session->Dir().File("实验数据.xls")).size(), std::size_t{1});
+  }
+
+  void cancelledBatchLeavesNoResults() {
+    const QString samples = m_session->Dir().File("samples.csv");
+    const QString results = m_session->Dir().File("results.xls");
+    WriteText(samples, kHeader + "A,2.65,1.25,0,5,10,20,20,20,10,10,5\n");
+    CMainCalcDlg& d = m_session->Dialog();
+    bool cancelled = false;
+    SetBatchFileDialogs({[&](QWidget*) { return std::optional<std::string>(samples.toStdString()); },
+                         [&](QWidget*, const std::string&) {
+                           // Pressed as soon as the progress dialog lets events through.
+                           QTimer::singleShot(0, [&] {
+                             if (auto* progress = d.findChild<QProgressDialog*>()) {
+                               progress->cancel();
+                               cancelled = true;
+                             }
+                           });
+                           return std::optional<std::string>(results.toStdString());
+                         }});
+    ChooseBatchFromWindowMenu(d);
+    QVERIFY(cancelled);
+    QCOMPARE(m_session->Log().Texts(), std::vector<std::string>{"批量计算已取消，没有写出结果文件。"});
+    QVERIFY(!QFile::exists(results));
+  }
+
+  void dialogsCancelledOrSamplesUnreadable() {
+    const QString results = m_session->Dir().File("results.xls");
+    SetBatchFileDialogs({[](QWidget*) { return std::optional<std::string>(); },
+                         [](QWidget*, const std::string&) { return std::optional<std::string>("x.xls"); }});
+    ChooseBatchFromWindowMenu(m_session->Dialog());
+    QVERIFY(m_session->Log().messages.empty());
+
+    const QString missing = m_session->Dir().File("missing.csv");
+    SetBatchFileDialogs({[&](QWidget*) { return std::optional<std::string>(missing.toStdString()); },
+                         [&](QWidget*, const std::string&) { return std::optional<std::string>(results.toStdString()); }});
+    ChooseBatchFromWindowMenu(m_session->Dialog());
+    QCOMPARE(m_session->Log().messages.size(), std::size_t{1});
+    QCOMPARE(m_session->Log().messages[0].text, "批量计算失败：样品文件“" + missing.toStdString() + "”不存在。");
+    QCOMPARE(m_session->Log().messages[0].type, MB_ICONSTOP);
+    QVERIFY(!QFile::exists(results));
+  }
+
+ private:
+  std::unique_ptr<MainWindowSession> m_session;
+};
+
+QTEST_MAIN(BatchWindowTest)
+#include "batch_window_test.moc"

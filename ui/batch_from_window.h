@@ -1,0 +1,26 @@
+// A batch of samples started from the main window's window menu: the
+// samples file and the results file are asked for with the standard file
+// dialogs, the batch runs under a progress dialog that can cancel it, and a
+// box tells how it ended.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+// The text of the window-menu entry.
+inline constexpr char kBatchMenuText[] = "批量计算(&B)...";
+
+// The two file dialogs; tests answer them instead of a person. nullopt is a
+// dialog cancelled.
+struct BatchFileDialogs {
+  std::function<std::optional<std::string>(QWidget* parent)> samplesFile;
+  std::function<std::optional<std::string>(QWidget* parent, const std::string& suggested)> resultsFile;
+};
+
+// Installs answering dialogs; an empty struct brings back the standard ones.
+void SetBatchFileDialogs(BatchFileDialogs dialogs);
+
+void RunBatchFromWindow(QWidget* parent);
