@@ -5,6 +5,6 @@ set -euo pipefail
 here="$(pwd)"
 root="$(cd "$(dirname "$0")" && pwd)"
 "$root/tools/install-deps.sh"
-"$root/tools/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DQUORVEL_WERROR=ON
+"$root/tools/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DQUORVEL_WERROR=ON -DQUORVEL_TESTS=OFF
 cd "$here"
 exec "$root/build/release/app/quorvel" "$@"

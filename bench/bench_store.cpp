@@ -1,14 +1,20 @@
-// Times the store's two writes on workbooks of growing size, beside the
-// cost of merely reading and rewriting a file of the same size with the
-// same flush (the floor any atomic save of the whole file pays).
+// Times the store's two writes on workbooks of growing size beside the
+// floor any atomic save of the whole file pays: read the file, write a
+// temporary file, flush it, rename it over the file, flush the directory.
+// Store and floor run in turns, each on a fresh copy of the starting file,
+// and the ratio is taken per pair; min, median and max are printed. A fit
+// over the grid sizes gives the cost per MB of both. Last, the peak memory
+// of a fresh process doing one grid write on the largest file, beside that
+// of a fresh process that only starts.
 //
-//   quorvel_bench_store [repetitions]
+//   quorvel_bench_store [pairs]
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -27,28 +33,27 @@ using xls::CellValue;
 
 xls::Row ExperimentRow(std::size_t i) {
   xls::Row row = {CellValue::Text("第" + std::to_string(i % 1000 + 1) + "次计算")};
-  for (int c = 0; c < 5; ++c) row.push_back(CellValue::Number(45.123402 + static_cast<double>(i) * 0.01 + c));
+  for (int c = 0; c < 5; ++c)
+    row.push_back(CellValue::Number(45.123402 + static_cast<double>(i) * 0.01 + c));
   return row;
 }
 
 xls::Row GridRow(std::size_t i) {
   xls::Row row;
   for (std::size_t j = 0; j < kGridColumnCount; ++j) {
-    row.push_back(CellValue::Number(21.46 + static_cast<double>(i % 50) * 0.6 + static_cast<double>(j) * 0.224812));
+    row.push_back(CellValue::Number(21.46 + static_cast<double>(i % 50) * 0.6 +
+                                    static_cast<double>(j) * 0.224812));
   }
   return row;
 }
 
-xls::Row Header(const std::vector<std::string>& names) {
-  xls::Row header;
-  for (const std::string& name : names) header.push_back(CellValue::Text(name));
-  return header;
-}
-
-std::vector<std::uint8_t> MakeWorkbook(const xls::Row& header, std::size_t rows,
-                                       xls::Row (*rowAt)(std::size_t)) {
-  xls::Workbook workbook = xls::Workbook::New();
-  workbook.AddSheet("data", header);
+// The workbook as the program leaves it: created by its table statement,
+// then grown to `rows` data rows.
+std::vector<std::uint8_t> MakeWorkbook(const std::string& createStatement, std::size_t rows,
+                                       xls::Row (*rowAt)(std::size_t), const fs::path& scratch) {
+  fs::remove(scratch);
+  WorkbookStore::RunStatement(scratch.string(), createStatement);
+  xls::Workbook workbook = xls::Workbook::Parse(*ReadFileIfExists(scratch));
   std::vector<xls::Row> data;
   for (std::size_t i = 0; i < rows; ++i) data.push_back(rowAt(i));
   if (!data.empty()) workbook.AppendRows("data", data);
@@ -60,80 +65,154 @@ void Write(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
   ReplaceFileAtomically(file, bytes);
 }
 
-// Median milliseconds of `repetitions` runs, each on the same starting file.
-double MedianMs(int repetitions, const std::function<void()>& reset, const std::function<void()>& run) {
-  std::vector<double> times;
-  for (int r = 0; r < repetitions; ++r) {
-    reset();
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
-void RawRewrite(const fs::path& file) {
+void Floor(const fs::path& file) {
   const std::optional<std::vector<std::uint8_t>> bytes = ReadFileIfExists(file);
   ReplaceFileAtomically(file, *bytes);
 }
 
-struct Workload {
-  const char* name;
-  xls::Row header;
-  xls::Row (*rowAt)(std::size_t);
-  std::vector<std::size_t> sizes;
-  std::function<void(const std::string&)> write;
+void AppendExperimentRow(const std::string& file) {
+  const auto failure = WorkbookStore::TryRunStatement(
+      file, ExperimentRowStatement("第1次计算", 45.123402, 0.5, 76.3, 0.0123, 0.000001));
+  if (failure) std::fprintf(stderr, "%s\n", failure->c_str());
+}
+
+void WriteGrid(const std::string& file) {
+  GridRowValues values{};
+  for (std::size_t j = 0; j < values.size(); ++j)
+    values[j] = 52.8984 + static_cast<double>(j) * 0.224812;
+  WorkbookStore store;
+  store.Open(file);
+  for (int i = 0; i < 50; ++i) AppendGridRow(store, values);
+  store.Close();
+}
+
+double Ms(const std::function<void()>& run) {
+  const auto start = std::chrono::steady_clock::now();
+  run();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+struct Spread {
+  double min, median, max;
 };
+
+Spread SpreadOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return {values.front(), values[values.size() / 2], values.back()};
+}
+
+struct Measured {
+  std::size_t bytes;
+  Spread store, floor, ratio;
+};
+
+// Store and floor in turns, each from the same starting file.
+Measured Measure(int pairs, const fs::path& file, const std::vector<std::uint8_t>& start,
+                 const std::function<void(const std::string&)>& write) {
+  std::vector<double> store, floor, ratio;
+  for (int i = 0; i < pairs; ++i) {
+    Write(file, start);
+    store.push_back(Ms([&] { write(file.string()); }));
+    Write(file, start);
+    floor.push_back(Ms([&] { Floor(file); }));
+    ratio.push_back(store.back() / floor.back());
+  }
+  return {start.size(), SpreadOf(store), SpreadOf(floor), SpreadOf(ratio)};
+}
+
+// Least squares: milliseconds = a + b * megabytes, from the medians.
+std::pair<double, double> Fit(const std::vector<std::pair<double, double>>& points) {
+  double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (auto [x, y] : points) n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y;
+  const double b = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+  return {(sy - b * sx) / n, b};
+}
+
+// This process's peak resident memory, in bytes.
+long OwnPeak() {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return -1;
+  char line[256];
+  long kb = -1;
+  while (std::fgets(line, sizeof line, status)) {
+    if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+  }
+  std::fclose(status);
+  return kb * 1024;
+}
+
+// The peak memory of this program run afresh with these arguments, as it
+// reports it.
+long PeakOfFreshRun(const std::string& self, const std::string& arguments) {
+  FILE* child = ::popen(("'" + self + "' " + arguments).c_str(), "r");
+  if (child == nullptr) return -1;
+  long peak = -1;
+  if (std::fscanf(child, "%ld", &peak) != 1) peak = -1;
+  return ::pclose(child) == 0 ? peak : -1;
+}
+
+void PrintRow(const char* name, std::size_t rows, const Measured& m) {
+  std::printf("%-26s %6zu %9.2f  %7.2f %7.2f %7.2f  %7.2f %7.2f %7.2f  %5.2f %5.2f %5.2f\n", name,
+              rows, static_cast<double>(m.bytes) / 1e6, m.store.min, m.store.median, m.store.max,
+              m.floor.min, m.floor.median, m.floor.max, m.ratio.min, m.ratio.median, m.ratio.max);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  // The fresh processes of the memory measurement.
+  if (argc == 3 && std::strcmp(argv[1], "--grid-write") == 0) {
+    WriteGrid(argv[2]);
+    std::printf("%ld\n", OwnPeak());
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--idle") == 0) {
+    std::printf("%ld\n", OwnPeak());
+    return 0;
+  }
+
+  const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   std::string pattern = (fs::temp_directory_path() / "quorvel-bench-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return 1;
   const fs::path dir = pattern;
-  const std::string file = (dir / "workbook.xls").string();
+  const fs::path file = dir / "workbook.xls";
+  const fs::path scratch = dir / "scratch.xls";
 
-  GridRowValues gridValues{};
-  for (std::size_t j = 0; j < gridValues.size(); ++j) gridValues[j] = 52.8984 + static_cast<double>(j) * 0.224812;
-  const std::vector<Workload> workloads = {
-      {"experiment append (1 row)",
-       Header({"参数", "土壤空隙度", "A值", "透水土粒数量", "土壤机械组成", "土壤渗透率"}),
-       ExperimentRow,
-       {0, 10000, 65000},
-       [](const std::string& f) {
-         const auto failure = WorkbookStore::TryRunStatement(
-             f, ExperimentRowStatement("第1次计算", 45.123402, 0.5, 76.3, 0.0123, 0.000001));
-         if (failure) std::fprintf(stderr, "%s\n", failure->c_str());
-       }},
-      {"grid write (50 rows)", Header([] {
-         std::vector<std::string> names;
-         for (int j = 1; j <= kGridColumnCount; ++j) names.push_back(std::to_string(j));
-         return names;
-       }()),
-       GridRow,
-       {0, 10000, 64950},
-       [&gridValues](const std::string& f) {
-         WorkbookStore store;
-         store.Open(f);
-         for (int i = 0; i < 50; ++i) AppendGridRow(store, gridValues);
-         store.Close();
-       }},
-  };
-
-  std::printf("%-27s %8s %11s %10s %10s %7s\n", "write", "rows", "file bytes", "store ms", "raw ms",
-              "ratio");
-  for (const Workload& workload : workloads) {
-    for (const std::size_t rows : workload.sizes) {
-      const std::vector<std::uint8_t> start = MakeWorkbook(workload.header, rows, workload.rowAt);
-      const auto reset = [&] { Write(file, start); };
-      const double store = MedianMs(repetitions, reset, [&] { workload.write(file); });
-      const double raw = MedianMs(repetitions, reset, [&] { RawRewrite(file); });
-      std::printf("%-27s %8zu %11zu %10.2f %10.2f %7.2f\n", workload.name, rows, start.size(), store,
-                  raw, store / raw);
-    }
+  std::printf("%-26s %6s %9s  %23s  %23s  %17s\n", "write", "rows", "file MB",
+              "store ms min/med/max", "floor ms min/med/max", "ratio min/med/max");
+  for (std::size_t rows : {std::size_t{0}, std::size_t{10000}, std::size_t{65000}}) {
+    const auto start = MakeWorkbook(ExperimentTableStatement(), rows, ExperimentRow, scratch);
+    PrintRow("experiment append (1 row)", rows, Measure(pairs, file, start, AppendExperimentRow));
   }
+  std::vector<std::pair<double, double>> storeByMb, floorByMb;
+  std::vector<std::uint8_t> largest;
+  for (std::size_t rows : {std::size_t{0}, std::size_t{1000}, std::size_t{10000},
+                           std::size_t{30000}, std::size_t{64950}}) {
+    const auto start = MakeWorkbook(GridTableStatement(), rows, GridRow, scratch);
+    const Measured m = Measure(pairs, file, start, WriteGrid);
+    PrintRow("grid write (50 rows)", rows, m);
+    storeByMb.push_back({static_cast<double>(m.bytes) / 1e6, m.store.median});
+    floorByMb.push_back({static_cast<double>(m.bytes) / 1e6, m.floor.median});
+    largest = start;
+  }
+  const auto [storeFixed, storePerMb] = Fit(storeByMb);
+  const auto [floorFixed, floorPerMb] = Fit(floorByMb);
+  std::printf(
+      "\nfit over the grid sizes (medians): store %.2f ms + %.2f ms/MB, floor %.2f ms + %.2f "
+      "ms/MB\n",
+      storeFixed, storePerMb, floorFixed, floorPerMb);
+
+  Write(file, largest);
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const long idle = PeakOfFreshRun(self, "--idle");
+  const long writing = PeakOfFreshRun(self, "--grid-write '" + file.string() + "'");
+  std::printf(
+      "peak memory: grid write on the %.1f MB file %.1f MB, an idle start %.1f MB: %.2f x the file "
+      "above it\n",
+      static_cast<double>(largest.size()) / 1e6, static_cast<double>(writing) / 1e6,
+      static_cast<double>(idle) / 1e6,
+      static_cast<double>(writing - idle) / static_cast<double>(largest.size()));
   fs::remove_all(dir);
   return 0;
 }

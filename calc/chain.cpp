@@ -98,7 +98,7 @@ CompositionTexts CompositionStep(const ClassTexts& medianTexts, const ClassTexts
   }
   const CompositionResult result =
       CompositionSum(medians, percents, Single(base::ParseNumber(lambdaIjText)));
-  return {result, base::FormatFixed(result.sum, 7)};
+  return {result, base::FormatFixed(result.sum, 7), TotalOfComposition(percents)};
 }
 
 PermeabilityRun PermeabilityStep(std::string_view porosityText, std::string_view coefficientText,

@@ -43,7 +43,8 @@ std::string PermeableShareStep(std::string_view kmaxText, std::string_view poros
 
 struct CompositionTexts {
   CompositionResult result;
-  std::string sum;  // "%0.7f"
+  std::string sum;         // "%0.7f"
+  CompositionTotal total;  // whether the nine percentages add up to 100
 };
 // Button 1051, from the median field texts, the mirrored class texts and
 // the mirrored lambda-ij text.

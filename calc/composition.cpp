@@ -1,6 +1,7 @@
 // The permeable particle share lambda-ij and the composition sum.
 #include "calc/composition.h"
 
+#include <cmath>
 #include <cstddef>
 
 #include "calc/aggregate.h"  // kPercentFactor
@@ -109,6 +110,12 @@ CompositionResult CompositionSum(std::array<float, kSizeClasses> medians,
   result.permeable = static_cast<float>(r);
   if (result.permeable > split.runningSum) result.permeable = split.runningSum;
   return result;
+}
+
+CompositionTotal TotalOfComposition(const std::array<float, kSizeClasses>& percents) {
+  double total = 0;
+  for (const float percent : percents) total += static_cast<double>(percent);
+  return {total, std::fabs(total - 100) <= kCompositionTolerance};
 }
 
 }  // namespace calc

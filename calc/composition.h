@@ -52,4 +52,16 @@ CompositionResult CompositionSum(std::array<float, kSizeClasses> medians,
                                  std::array<float, kSizeClasses> percents,
                                  float lambdaIj);
 
+// The nine class percentages of a composition should add up to 100. One
+// further off than the tolerance is pointed out to the user; it is never
+// refused, and its sum is computed as for any other.
+inline constexpr double kCompositionTolerance = 0.5;
+
+struct CompositionTotal {
+  double total = 0;     // the nine percentages added in double precision
+  bool addsUp = false;  // within kCompositionTolerance of 100
+};
+
+CompositionTotal TotalOfComposition(const std::array<float, kSizeClasses>& percents);
+
 }  // namespace calc

@@ -1,20 +1,34 @@
 # The Debian package: `cpack -G DEB` in a configured build tree (or
 # `cmake --build <build> --target package`) writes
 # quorvel_<version>_amd64.deb, installing under /usr what app/ installs:
-# the program, its desktop entry and its icons.
+# the program, its desktop entry, its icons and its manual page, with the
+# copyright file and the changelog Debian asks of every package.
+
+# Who answers for the package, as "Name <address>": the Maintainer field and
+# the changelog's signature. A release sets its real address here.
+set(QUORVEL_MAINTAINER "Quorvel developers <quorvel@maintainers.invalid>" CACHE STRING
+    "The package's maintainer, as Name <address>")
+
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvel RENAME copyright)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/deb/changelog.in ${CMAKE_BINARY_DIR}/deb/changelog @ONLY)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/deb/changelog.gz
+  COMMAND gzip -9n -c ${CMAKE_BINARY_DIR}/deb/changelog > ${CMAKE_BINARY_DIR}/deb/changelog.gz
+  DEPENDS ${CMAKE_BINARY_DIR}/deb/changelog VERBATIM)
+add_custom_target(quorvel_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/deb/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/deb/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvel)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Quorvel developers")
-set(CPACK_PACKAGE_CONTACT "Quorvel developers")
+set(CPACK_PACKAGE_CONTACT "${QUORVEL_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "soil physical properties calculator")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_PACKAGE_NAME quorvel)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quorvel developers")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUORVEL_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

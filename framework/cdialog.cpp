@@ -13,9 +13,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
+#include <QWheelEvent>
+#include <algorithm>
 #include <new>
 
 #include "base/code_page.h"
@@ -27,6 +32,14 @@
 namespace {
 
 CDialog* g_mainWindow = nullptr;
+
+// A window manager's frame before the window shows its own: a title bar and
+// thin borders.
+constexpr QMargins kTypicalFrame(4, 30, 4, 4);
+// Room kept around a control scrolled into view.
+constexpr int kScrollMargin = 6;
+
+bool Shown(const QScrollBar* bar) { return bar != nullptr && !bar->isHidden(); }
 
 // Rounds as the platform's MulDiv does for the positive values of layouts.
 int MulDiv(int value, int numerator, int denominator) {
@@ -95,6 +108,10 @@ CDialog::CDialog(int templateId, QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent);
   auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
   connect(menuKey, &QShortcut::activated, this, [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });
+  // The control that takes the focus is scrolled into view, however it got it.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now != nullptr && now->window() == this) ScrollIntoView(now);
+  });
 }
 
 CDialog::~CDialog() {
@@ -106,12 +123,126 @@ QRect CDialog::MapDialogRect(int x, int y, int cx, int cy) const {
                MulDiv(cy, m_baseY, 8));
 }
 
+QSize CDialog::ClientSize() const { return MapDialogRect(0, 0, m_template->cx, m_template->cy).size(); }
+
+QMargins CDialog::FrameMargins() const {
+  const auto around = [](const QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    const QRect inner = window.geometry();
+    return QMargins(inner.left() - frame.left(), inner.top() - frame.top(),
+                    frame.right() - inner.right(), frame.bottom() - inner.bottom());
+  };
+  if (isVisible()) return around(*this);
+  const CDialog* main = AfxGetMainWnd();
+  if (main != nullptr && main != this && main->isVisible()) return around(*main);
+  return kTypicalFrame;
+}
+
+bool CDialog::ScrollsClient() const { return Shown(m_clientHScroll) || Shown(m_clientVScroll); }
+
+QScrollBar* CDialog::ClientScrollBar(Qt::Orientation orientation) {
+  QScrollBar*& bar = orientation == Qt::Horizontal ? m_clientHScroll : m_clientVScroll;
+  if (bar == nullptr) {
+    bar = new QScrollBar(orientation, this);
+    bar->setObjectName(orientation == Qt::Horizontal ? QStringLiteral("clientHScroll")
+                                                     : QStringLiteral("clientVScroll"));
+    bar->setFocusPolicy(Qt::NoFocus);
+    connect(bar, &QScrollBar::valueChanged, this, [this, orientation](int value) {
+      ScrollClientTo(orientation == Qt::Horizontal ? QPoint(value, m_clientOffset.y())
+                                                   : QPoint(m_clientOffset.x(), value));
+    });
+  }
+  return bar;
+}
+
+// The layout and its scale stay as the template gives them; what does not fit
+// the available area is reached by scrolling, and the bars appear only then.
+void CDialog::FitToScreen() {
+  const QScreen* screen = this->screen();
+  // A window that made itself resizable lays itself out at any size.
+  if (screen == nullptr || minimumSize() != maximumSize()) return;
+  // A spare pixel all round: at fractional scales the frame's pixels round.
+  const QRect area = screen->availableGeometry().marginsRemoved(QMargins(1, 1, 1, 1));
+  const QMargins frame = FrameMargins();
+  const QSize room = area.size().shrunkBy(frame);
+  const QSize client = ClientSize();
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  bool horizontal = client.width() > room.width();
+  bool vertical = client.height() > room.height();
+  // A bar takes room from the other direction.
+  if (vertical && !horizontal) horizontal = client.width() + bar > room.width();
+  if (horizontal && !vertical) vertical = client.height() + bar > room.height();
+  const QSize window(horizontal ? room.width() : client.width() + (vertical ? bar : 0),
+                     vertical ? room.height() : client.height() + (horizontal ? bar : 0));
+  const QSize view(window.width() - (vertical ? bar : 0), window.height() - (horizontal ? bar : 0));
+  setFixedSize(window);
+
+  if (horizontal || ScrollsClient()) {
+    QScrollBar* h = ClientScrollBar(Qt::Horizontal);
+    h->setGeometry(0, window.height() - bar, view.width(), bar);
+    h->setRange(0, std::max(0, client.width() - view.width()));
+    h->setPageStep(view.width());
+    h->setSingleStep(m_baseY * 2);
+    h->setVisible(horizontal);
+    h->raise();
+  }
+  if (vertical || ScrollsClient()) {
+    QScrollBar* v = ClientScrollBar(Qt::Vertical);
+    v->setGeometry(window.width() - bar, 0, bar, view.height());
+    v->setRange(0, std::max(0, client.height() - view.height()));
+    v->setPageStep(view.height());
+    v->setSingleStep(m_baseY * 2);
+    v->setVisible(vertical);
+    v->raise();
+  }
+  ScrollClientTo(QPoint(horizontal ? m_clientOffset.x() : 0, vertical ? m_clientOffset.y() : 0));
+  if (!horizontal && !vertical) return;
+
+  // Inside the area: where the window manager put it when that is inside,
+  // else centred in it.
+  const QSize outer = window.grownBy(frame);
+  const QPoint placed = isVisible() ? frameGeometry().topLeft()
+                                    : area.topLeft() + QPoint((area.width() - outer.width()) / 2,
+                                                              (area.height() - outer.height()) / 2);
+  move(std::clamp(placed.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())),
+       std::clamp(placed.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+}
+
+void CDialog::ScrollClientTo(QPoint offset) {
+  offset.setX(Shown(m_clientHScroll) ? std::clamp(offset.x(), 0, m_clientHScroll->maximum()) : 0);
+  offset.setY(Shown(m_clientVScroll) ? std::clamp(offset.y(), 0, m_clientVScroll->maximum()) : 0);
+  if (offset == m_clientOffset) return;
+  const QPoint shift = m_clientOffset - offset;
+  m_clientOffset = offset;
+  for (QWidget* widget : m_placed) widget->move(widget->pos() + shift);
+  if (m_clientHScroll != nullptr) m_clientHScroll->setValue(offset.x());
+  if (m_clientVScroll != nullptr) m_clientVScroll->setValue(offset.y());
+  update();
+}
+
+void CDialog::ScrollIntoView(const QWidget* control) {
+  if (!ScrollsClient()) return;
+  const QWidget* placed = control;
+  while (placed != nullptr && placed->parentWidget() != this) placed = placed->parentWidget();
+  if (placed == nullptr || placed == m_clientHScroll || placed == m_clientVScroll) return;
+  const QRect wanted = placed->geometry().translated(m_clientOffset).marginsAdded(
+      QMargins(kScrollMargin, kScrollMargin, kScrollMargin, kScrollMargin));
+  const QSize view(Shown(m_clientVScroll) ? m_clientVScroll->x() : width(),
+                   Shown(m_clientHScroll) ? m_clientHScroll->y() : height());
+  QPoint offset = m_clientOffset;
+  if (wanted.right() >= offset.x() + view.width()) offset.setX(wanted.right() + 1 - view.width());
+  if (wanted.left() < offset.x()) offset.setX(wanted.left());
+  if (wanted.bottom() >= offset.y() + view.height()) offset.setY(wanted.bottom() + 1 - view.height());
+  if (wanted.top() < offset.y()) offset.setY(wanted.top());
+  ScrollClientTo(offset);
+}
+
 void CDialog::CreateControls() {
-  const QRect client = MapDialogRect(0, 0, m_template->cx, m_template->cy);
-  setFixedSize(client.size());
+  setFixedSize(ClientSize());
   QWidget* previous = nullptr;
   for (const ControlTemplate& control : m_template->controls) {
     QWidget* widget = CreateControl(control);
+    m_placed.push_back(widget);
     if (control.id != IDC_STATIC) m_controls[control.id] = widget;
     if (control.style & WS_DISABLED) widget->setEnabled(false);
     if (TakesFocus(control.kind)) {
@@ -247,6 +378,7 @@ void CDialog::InitWindow() {
   if (!m_created) CreateControls();
   int focusFirst = 1;
   RunGuarded([&] { focusFirst = OnInitDialog(); });
+  FitToScreen();
   if (focusFirst == 0) return;
   for (const ControlTemplate& control : m_template->controls) {
     QWidget* widget = GetDlgItem(control.id);
@@ -264,12 +396,19 @@ void CDialog::Create() {
 
 int CDialog::DoModal() {
   InitWindow();
-  // The window that opened this one waits, disabled, as on the platform.
+  // The window that opened this one waits, disabled, as on the platform, and
+  // gets back the focus it had: disabling it took the focus away, and Qt
+  // would give it to its first control, the default button.
   CDialog* owner = AfxGetMainWnd();
   const bool disableOwner = owner != nullptr && owner != this && owner->isEnabled();
+  const QPointer<QWidget> ownerFocus = disableOwner ? owner->focusWidget() : nullptr;
   if (disableOwner) owner->setEnabled(false);
   const int result = exec();
-  if (disableOwner) owner->setEnabled(true);
+  if (disableOwner) {
+    owner->setEnabled(true);
+    owner->activateWindow();
+    if (ownerFocus != nullptr && ownerFocus->isEnabled()) ownerFocus->setFocus(Qt::ActiveWindowFocusReason);
+  }
   return result;
 }
 
@@ -288,7 +427,7 @@ void CDialog::OnSysCommand(unsigned id, long /*param*/) {
 }
 
 int CDialog::OnEraseBkgnd(QPainter& dc) {
-  dc.fillRect(rect(), palette().window());
+  dc.fillRect(QRect(QPoint(0, 0), ClientSize()), palette().window());
   return 1;
 }
 
@@ -375,6 +514,21 @@ void CDialog::SetDlgItemText(int id, const std::string& text) {
 
 void CDialog::EnableDlgItem(int id, bool enable) {
   if (QWidget* widget = GetDlgItem(id)) widget->setEnabled(enable);
+}
+
+void CDialog::SetDlgItemHint(int id, const std::string& hint) {
+  QWidget* widget = GetDlgItem(id);
+  if (widget == nullptr) return;
+  widget->setToolTip(QString::fromStdString(hint));
+  widget->setAccessibleDescription(QString::fromStdString(hint));
+  if (hint.empty()) {
+    widget->setPalette(QPalette());
+    return;
+  }
+  QPalette marked = widget->palette();
+  marked.setColor(QPalette::Base, QColor(255, 236, 179));  // amber, as a warning
+  marked.setColor(QPalette::Text, QColor(140, 40, 0));
+  widget->setPalette(marked);
 }
 
 void CDialog::GotoDlgCtrl(int id) {
@@ -473,8 +627,34 @@ void CDialog::contextMenuEvent(QContextMenuEvent* event) { ShowSystemMenu(event-
 
 void CDialog::paintEvent(QPaintEvent* /*event*/) {
   QPainter dc(this);
+  if (Shown(m_clientHScroll) && Shown(m_clientVScroll)) {
+    // The corner between the two bars belongs to no control.
+    dc.fillRect(QRect(m_clientVScroll->x(), m_clientHScroll->y(), m_clientVScroll->width(),
+                      m_clientHScroll->height()),
+                palette().window());
+  }
+  // The window's own drawing is in template coordinates, as its controls are.
+  dc.translate(-m_clientOffset);
   RunGuarded([&] {
     OnEraseBkgnd(dc);
     OnPaint(dc);
   });
+}
+
+void CDialog::wheelEvent(QWheelEvent* event) {
+  QScrollBar* bar = Shown(m_clientVScroll) ? m_clientVScroll : m_clientHScroll;
+  if (Shown(bar)) {
+    QCoreApplication::sendEvent(bar, event);
+  } else {
+    QDialog::wheelEvent(event);
+  }
+}
+
+void CDialog::changeEvent(QEvent* event) {
+  // The first activation knows the window manager's real frame.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_fittedWithFrame) {
+    m_fittedWithFrame = true;
+    FitToScreen();
+  }
+  QDialog::changeEvent(event);
 }

@@ -91,6 +91,10 @@ class CDialog : public QDialog {
   void SetDlgItemText(int id, const std::string& text);
   QWidget* GetDlgItem(int id) const;
   void EnableDlgItem(int id, bool enable);
+  // Marks a control with a hint the user may read or ignore: a warning
+  // colour and the hint as its tool tip. It blocks nothing and moves nothing;
+  // an empty hint takes the mark away.
+  void SetDlgItemHint(int id, const std::string& hint);
   void GotoDlgCtrl(int id);
 
   CMenu* GetSystemMenu();  // nullptr when the template has no system menu
@@ -108,6 +112,15 @@ class CDialog : public QDialog {
   // Opens the window menu at a position on the screen.
   void ShowSystemMenu(const QPoint& globalPos);
 
+  // The template's client area in pixels. A window that does not fit the
+  // screen's available area is made as large as the area allows and shows
+  // this much through two scroll bars, scrolled by ClientOffset.
+  QSize ClientSize() const;
+  QPoint ClientOffset() const { return m_clientOffset; }
+  bool ScrollsClient() const;
+  // Fits the window to the available area of its screen again.
+  void FitToScreen();
+
  protected:
   virtual int OnInitDialog();
   virtual void DoDataExchange() {}
@@ -124,6 +137,8 @@ class CDialog : public QDialog {
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -135,6 +150,10 @@ class CDialog : public QDialog {
   void QueueKillFocus(int id);
   bool RunPendingKillFocus();
   void PressEnter();
+  QMargins FrameMargins() const;
+  QScrollBar* ClientScrollBar(Qt::Orientation orientation);
+  void ScrollClientTo(QPoint offset);
+  void ScrollIntoView(const QWidget* control);
 
   const DialogTemplate* m_template;
   int m_baseX = 0;
@@ -143,7 +162,12 @@ class CDialog : public QDialog {
   bool m_hasSystemMenu = false;
   CMenu m_systemMenu;
   std::map<int, QWidget*> m_controls;
+  std::vector<QWidget*> m_placed;  // every control of the template, statics too
   std::vector<int> m_pendingKillFocus;
+  QScrollBar* m_clientHScroll = nullptr;
+  QScrollBar* m_clientVScroll = nullptr;
+  QPoint m_clientOffset;
+  bool m_fittedWithFrame = false;
 };
 
 // The window the application runs as its main window.

@@ -63,8 +63,9 @@ int AfxWinMain(int argc, char** argv) {
   const QtMessageHandler previous = qInstallMessageHandler(HoldStartMessage);
   QApplication application(argc, argv);
   ReleaseStartMessages(previous);
+  // No display name: Qt would add it to every caption, and a window's caption
+  // is exactly its template's.
   QApplication::setApplicationName(QStringLiteral("quorvel"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
   InstallFontSubstitutes();
   // Message boxes and menus speak Chinese; give them a face that has it.
   QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));

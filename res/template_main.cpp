@@ -131,7 +131,8 @@ DialogTemplate BuildAbout() {
   t.controls = {
       IconControl(IDI_PROGRAM, 11, 17),
       Label("Quorvel 1.0 版", 40, 10, 119, 8),
-      Label("土壤物理性质计算程序", 40, 25, 119, 8),
+      // The second line is the program's own: what it computes and its licence.
+      Label("计算土壤的孔隙度、结构组合、A值与渗透率。\n以 MIT 许可证发布，不提供任何担保。", 40, 25, 188, 20),
       DefButton(IDOK, "确定", 178, 7, 50, 14),
   };
   return t;

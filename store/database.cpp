@@ -201,22 +201,38 @@ void NoteLastRow(Table& table, const xls::Row& row) {
   }
 }
 
-// A row with no cells is not listed; it reads as an empty row.
-xls::Row RowAt(const xls::Workbook& workbook, const std::string& table, std::size_t index) {
-  std::vector<xls::Row> rows = workbook.ReadRows(table, index, 1);
-  return rows.empty() ? xls::Row{} : std::move(rows.front());
-}
-
+// The header and the last row in use come from the one walk over the
+// sheet that the append at close uses again.
 Table ReadTable(const xls::Workbook& workbook, const std::string& name) {
   Table table;
   table.name = name;
-  table.usedRows = workbook.UsedRowCount(name);
+  const xls::Workbook::TableEdges edges = workbook.Edges(name);
+  table.usedRows = edges.usedRows;
   if (table.usedRows == 0) return table;
-  for (const xls::CellValue& header : RowAt(workbook, name, 0)) {
+  for (const xls::CellValue& header : edges.first) {
     table.columns.push_back({ColumnName(header), xls::CellKind::Empty});
   }
-  if (table.usedRows > 1) NoteLastRow(table, RowAt(workbook, name, table.usedRows - 1));
+  if (table.usedRows > 1) NoteLastRow(table, edges.last);
   return table;
+}
+
+// How the cells of a number column of a table created here show their
+// numbers: with the six decimals the program's statements write ("%f"),
+// and the composition sum, which they write with every digit of its
+// single-precision value, with nine significant digits.
+struct ColumnNumberFormat {
+  const char* column;
+  const char* format;
+};
+constexpr char kSixDecimals[] = "0.000000";
+constexpr ColumnNumberFormat kOwnNumberFormats[] = {{"土壤机械组成", "0.00000000E+00"}};
+
+std::string NumberFormatOf(const sql::ColumnDefinition& column) {
+  if (column.type != sql::ColumnType::Number) return {};
+  for (const ColumnNumberFormat& own : kOwnNumberFormats) {
+    if (EqualsIgnoringAsciiCase(column.name, own.column)) return own.format;
+  }
+  return kSixDecimals;
 }
 
 std::string Shown(const xls::CellValue& value) {
@@ -285,8 +301,8 @@ struct CDatabase::Impl {
 
   xls::Workbook& Decoded() {
     if (!decoded) {
-      const std::vector<std::uint8_t> bytes = ReadWholeFile();
-      decoded = Decoding([&] { return xls::Workbook::Parse(bytes); });
+      std::vector<std::uint8_t> bytes = ReadWholeFile();
+      decoded = Decoding([&] { return xls::Workbook::Parse(std::move(bytes)); });
     }
     return *decoded;
   }
@@ -317,10 +333,12 @@ struct CDatabase::Impl {
   void Apply(const sql::CreateTable& statement) {
     if (HasTable(statement.table)) throw Failure("表 " + statement.table + " 已存在");
     xls::Row header;
+    std::vector<std::string> formats;
     for (const sql::ColumnDefinition& column : statement.columns) {
       header.push_back(xls::CellValue::Text(column.name));
+      formats.push_back(NumberFormatOf(column));
     }
-    Decoded().AddSheet(statement.table, header);
+    Decoded().AddSheet(statement.table, header, formats);
     changed = true;
   }
 
@@ -364,19 +382,18 @@ struct CDatabase::Impl {
     }
   }
 
-  // The rows of all statements go into each sheet at once: every append
-  // passes over the whole sheet.
+  // The rows of all statements go into each sheet at once; the workbook is
+  // then written straight into the temporary file that replaces it.
   void Save() {
-    std::vector<std::uint8_t> written;
     try {
       for (const Table& table : tables) {
         if (!table.pending.empty()) Decoded().AppendRows(table.name, table.pending);
       }
-      written = Decoded().Serialize();
+      const xls::Workbook& workbook = Decoded();
+      ReplaceFileAtomically(file, [&workbook](int fd) { return workbook.WriteTo(fd); });
     } catch (const xls::FormatError& e) {
       throw CDBException("无法保存" + QuotedWorkbook(file) + "：" + e.what() + "；工作簿保持原样。");
     }
-    ReplaceFileAtomically(file, written);
   }
 
   // Tells the rows the file holds and those this connection has added so

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "store/xls_workbook.h"
+#include "store/xls/cell.h"
 
 namespace sql {
 

@@ -1,11 +1,23 @@
 #include "store/workbook_statements.h"
 
+#include <charconv>
+
 #include "base/number_text.h"
 #include "store/workbook_store.h"
 
 namespace {
 
 std::string Number(double value) { return base::FormatFixed(value, 6); }
+
+// The composition sum is a single-precision value of typically 1e-4 to 1e-7,
+// which six decimals would cut to a digit or to 0: it is written as the
+// shortest text that reads back as the same single-precision value
+// ("9.89e-05"), locale-free.
+std::string SingleNumber(double value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value));
+  return std::string(buffer, result.ptr);
+}
 
 // "1","2",…,"51": the bare numerals quoted, so that the parser reads them as
 // names.
@@ -28,7 +40,7 @@ std::string ExperimentRowStatement(const std::string& label, double porosity,
                                    double compositionSum, double permeability) {
   return "INSERT INTO data(参数,土壤空隙度,A值,透水土粒数量,土壤机械组成,土壤渗透率) VALUES ('" +
          label + "'," + Number(porosity) + "," + Number(coefficientA) + "," +
-         Number(permeableShare) + "," + Number(compositionSum) + "," + Number(permeability) + ")";
+         Number(permeableShare) + "," + SingleNumber(compositionSum) + "," + Number(permeability) + ")";
 }
 
 std::string GridTableStatement() {

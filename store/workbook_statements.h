@@ -12,7 +12,8 @@ inline constexpr char kGridWorkbook[] = "实验数据二.xls";
 
 // CREATE TABLE data (参数 TEXT,土壤空隙度 NUMBER,A值 NUMBER,...)
 std::string ExperimentTableStatement();
-// INSERT INTO data(参数,...) VALUES ('%s',%f,%f,%f,%f,%f), C locale.
+// INSERT INTO data(参数,...) VALUES ('%s',%f,%f,%f,Σ,%f), C locale, where Σ,
+// the composition sum, is the shortest text of its single-precision value.
 std::string ExperimentRowStatement(const std::string& label, double porosity,
                                    double coefficientA, double permeableShare,
                                    double compositionSum, double permeability);

@@ -1,6 +1,7 @@
 #include "store/xls_workbook.h"
 
 #include <algorithm>
+#include <list>
 #include <numeric>
 
 #include "store/xls/bytes.h"
@@ -34,11 +35,18 @@ bool SameName(const std::string& a, const char* b) {
 struct Sheet {
   std::u16string name;
   bool worksheet = false;
-  // Until the sheet is rewritten its bytes are left where they were read,
-  // in the Workbook stream; a rewritten sheet holds its own.
-  std::size_t readAt = 0;
-  std::size_t readLength = 0;
-  std::vector<std::uint8_t> rewritten;
+  // The substream as parts laid end to end: until the sheet is appended
+  // to, the one span where it was read in the Workbook stream.
+  std::vector<std::span<const std::uint8_t>> parts;
+  std::list<std::vector<std::uint8_t>> made;  // the parts made anew
+  // The stream position its INDEX pointers count from; an appended sheet's
+  // INDEX is part indexPart and counts from the sheet's start.
+  std::size_t basePosition = 0;
+  std::optional<std::size_t> indexPart;
+  // The parts as one, once a reading needs them so after an append; and
+  // the one walk over the sheet that its table's edges and an append use.
+  mutable std::vector<std::uint8_t> joined;
+  mutable std::optional<SheetLayout> layout;
 };
 
 // The substreams of the sheets must fill the stream behind the globals
@@ -83,18 +91,27 @@ std::u16string CheckedSheetName(std::string_view name) {
 }  // namespace
 
 struct Workbook::Impl {
-  CompoundEntry container;  // the Workbook stream's own data is left empty
-  std::vector<std::uint8_t> stream;  // the Workbook stream as read
+  std::vector<std::uint8_t> file;  // the bytes read
+  CompoundEntry container;         // the Workbook stream's own data is left empty
+  // The Workbook stream as read: where it lies in the file when it lies in
+  // one piece there, or else the copy that libgsf gave.
+  std::span<const std::uint8_t> stream;
+  std::vector<std::uint8_t> streamCopy;
   Globals globals;
   std::vector<Sheet> sheets;  // in the order of their BOUNDSHEET records
 
-  std::span<const std::uint8_t> Bytes(const Sheet& sheet) const {
-    if (!sheet.rewritten.empty()) return sheet.rewritten;
-    return std::span(stream).subspan(sheet.readAt, sheet.readLength);
+  static std::span<const std::uint8_t> Bytes(const Sheet& sheet) {
+    if (sheet.parts.size() == 1) return sheet.parts.front();
+    if (sheet.joined.empty()) {
+      for (std::span<const std::uint8_t> part : sheet.parts) {
+        sheet.joined.insert(sheet.joined.end(), part.begin(), part.end());
+      }
+    }
+    return sheet.joined;
   }
-  // The stream position the INDEX file pointers of a sheet assume.
-  static std::size_t BasePosition(const Sheet& sheet) {
-    return sheet.rewritten.empty() ? sheet.readAt : 0;
+  static const SheetLayout& Layout(const Sheet& sheet) {
+    if (!sheet.layout) sheet.layout = ScanSheet(Bytes(sheet));
+    return *sheet.layout;
   }
 
   std::size_t Find(std::string_view name) const {
@@ -143,10 +160,15 @@ Workbook Workbook::New() {
 }
 
 Workbook Workbook::Parse(std::span<const std::uint8_t> fileBytes) {
+  return Parse(std::vector<std::uint8_t>(fileBytes.begin(), fileBytes.end()));
+}
+
+Workbook Workbook::Parse(std::vector<std::uint8_t>&& fileBytes) {
   if (fileBytes.empty()) throw FormatError("文件为空，不是 Excel 97-2003 工作簿");
   Workbook book;
   Impl& impl = *book.impl_;
-  impl.container = ReadCompoundFile(fileBytes);
+  impl.file = std::move(fileBytes);
+  impl.container = ReadCompoundFile(impl.file, kWorkbookStream);
   bool hasBiff5 = std::any_of(
       impl.container.children.begin(), impl.container.children.end(),
       [](const CompoundEntry& e) { return !e.storage && SameName(e.name, kBiff5Stream); });
@@ -157,8 +179,14 @@ Workbook Workbook::Parse(std::span<const std::uint8_t> fileBytes) {
   // A second, older copy of the workbook would go stale on the first append.
   if (hasBiff5) throw FormatError("工作簿中含有无法安全保留的内容：Excel 5.0/95 格式的副本");
 
-  impl.stream = std::move(entry->data);
+  if (!entry->inPlace.empty()) {
+    impl.stream = entry->inPlace;
+  } else {
+    impl.streamCopy = std::move(entry->data);
+    impl.stream = impl.streamCopy;
+  }
   entry->data.clear();
+  entry->inPlace = {};
   std::span<const std::uint8_t> stream = impl.stream;
   std::size_t globalsEnd = 0;
   impl.globals = ParseGlobals(stream, globalsEnd);
@@ -167,8 +195,8 @@ Workbook Workbook::Parse(std::span<const std::uint8_t> fileBytes) {
   for (std::size_t i = 0; i < bound.size(); ++i) {
     Sheet sheet;
     sheet.name = bound[i].name;
-    sheet.readAt = bound[i].position;
-    sheet.readLength = lengths[i];
+    sheet.parts = {stream.subspan(bound[i].position, lengths[i])};
+    sheet.basePosition = bound[i].position;
     sheet.worksheet = bound[i].type == 0 && IsWorksheet(impl.Bytes(sheet));
     impl.sheets.push_back(std::move(sheet));
   }
@@ -178,7 +206,8 @@ Workbook Workbook::Parse(std::span<const std::uint8_t> fileBytes) {
 namespace {
 
 // The sheet names in the globals at the head of a Workbook stream.
-std::optional<std::vector<std::string>> NamesInGlobals(const std::optional<std::vector<std::uint8_t>>& head) {
+std::optional<std::vector<std::string>> NamesInGlobals(
+    const std::optional<std::vector<std::uint8_t>>& head) {
   if (!head) return std::nullopt;
   try {
     std::size_t globalsEnd = 0;
@@ -206,42 +235,65 @@ bool Workbook::SameSheetName(std::string_view a, std::string_view b) {
   }
 }
 
-std::vector<std::uint8_t> Workbook::Serialize() const {
-  if (impl_->sheets.empty()) throw FormatError("工作簿中没有工作表");
-  BuiltGlobals globals = BuildGlobals(impl_->globals);
-  // The sheets go into the compound file from where they lie; only their
-  // INDEX records, which point at stream positions, are copied to be moved.
-  std::vector<std::span<const std::uint8_t>> pieces{globals.bytes};
+// The compound file to be written, with the Workbook stream as pieces
+// that point into the sheets where they lie and into the few parts made
+// anew, which this holds.
+struct Workbook::Layout {
+  BuiltGlobals globals;
   std::vector<PlacedIndex> indexes;
-  indexes.reserve(impl_->sheets.size());  // the pieces point into them
-  std::size_t position = globals.bytes.size();
+  std::vector<std::uint8_t> padding;
+  CompoundEntry container;
+};
+
+Workbook::Layout Workbook::Lay() const {
+  if (impl_->sheets.empty()) throw FormatError("工作簿中没有工作表");
+  Layout laid;
+  laid.globals = BuildGlobals(impl_->globals);
+  // Only the sheets' INDEX records, which point at stream positions, are
+  // copied to be moved.
+  std::vector<std::span<const std::uint8_t>> pieces{laid.globals.bytes};
+  laid.indexes.reserve(impl_->sheets.size());  // the pieces point into them
+  std::size_t position = laid.globals.bytes.size();
   for (std::size_t i = 0; i < impl_->sheets.size(); ++i) {
     const Sheet& sheet = impl_->sheets[i];
-    std::span<const std::uint8_t> bytes = impl_->Bytes(sheet);
     if (position > UINT32_MAX) throw FormatError("工作簿过大，无法保存为 Excel 97-2003 格式");
-    PutU32(globals.bytes, globals.sheetPositionFields.at(i), static_cast<std::uint32_t>(position));
-    if (auto placed = PlaceIndex(bytes, Impl::BasePosition(sheet), position)) {
-      indexes.push_back(std::move(*placed));
-      const PlacedIndex& index = indexes.back();
-      pieces.push_back(bytes.first(index.offset));
-      pieces.push_back(index.record);
-      pieces.push_back(bytes.subspan(index.offset + index.record.size()));
-    } else {
-      pieces.push_back(bytes);
+    PutU32(laid.globals.bytes, laid.globals.sheetPositionFields.at(i),
+           static_cast<std::uint32_t>(position));
+    const std::size_t sheetAt = position;
+    for (std::size_t k = 0; k < sheet.parts.size(); ++k) {
+      std::span<const std::uint8_t> part = sheet.parts[k];
+      if (sheet.indexPart == k) {
+        laid.indexes.push_back({0, ShiftedIndex(part, sheetAt - sheet.basePosition)});
+        pieces.push_back(laid.indexes.back().record);
+      } else if (!sheet.indexPart) {
+        if (auto placed = PlaceIndex(part, sheet.basePosition, sheetAt)) {
+          laid.indexes.push_back(std::move(*placed));
+          const PlacedIndex& index = laid.indexes.back();
+          pieces.push_back(part.first(index.offset));
+          pieces.push_back(index.record);
+          pieces.push_back(part.subspan(index.offset + index.record.size()));
+        } else {
+          pieces.push_back(part);
+        }
+      } else {
+        pieces.push_back(part);
+      }
+      position += part.size();
     }
-    position += bytes.size();
   }
-  const std::vector<std::uint8_t> padding(kMinStreamSize - std::min(position, kMinStreamSize), 0);
-  pieces.push_back(padding);
-  position += padding.size();
+  laid.padding.assign(kMinStreamSize - std::min(position, kMinStreamSize), 0);
+  pieces.push_back(laid.padding);
 
-  CompoundEntry container = impl_->container;
-  for (CompoundEntry& e : container.children) {
+  laid.container = impl_->container;
+  for (CompoundEntry& e : laid.container.children) {
     if (!e.storage && SameName(e.name, kWorkbookStream)) e.pieces = pieces;
   }
-  // Room for the stream, its sector tables and the other, small streams.
-  return WriteCompoundFile(container, position + position / 64 + 64 * 1024);
+  return laid;
 }
+
+std::vector<std::uint8_t> Workbook::Serialize() const { return WriteCompoundFile(Lay().container); }
+
+int Workbook::WriteTo(int fd) const { return WriteCompoundFile(Lay().container, fd); }
 
 bool Workbook::HasSheet(std::string_view name) const {
   return impl_->Find(name) < impl_->sheets.size();
@@ -253,18 +305,44 @@ std::vector<std::string> Workbook::SheetNames() const {
   return names;
 }
 
-void Workbook::AddSheet(std::string_view name, const Row& header) {
+namespace {
+
+// The sheet as the append left it; the parts it was made from stay held.
+void TakeAppended(Sheet& sheet, AppendedSheet appended) {
+  appended.made.splice(appended.made.end(), sheet.made);
+  if (!sheet.joined.empty()) appended.made.push_back(std::move(sheet.joined));
+  sheet.joined.clear();
+  sheet.made = std::move(appended.made);
+  sheet.parts = std::move(appended.parts);
+  sheet.indexPart = appended.indexPart;
+  sheet.basePosition = 0;
+  sheet.layout.reset();
+}
+
+}  // namespace
+
+void Workbook::AddSheet(std::string_view name, const Row& header,
+                        const std::vector<std::string>& numberFormats) {
   std::u16string checked = CheckedSheetName(name);
   if (HasSheet(name)) throw FormatError("工作表 " + std::string(name) + " 已存在");
-  SharedStrings strings = impl_->globals.sst;
+  // Everything that can fail happens on copies.
+  Globals globals = impl_->globals;
+  std::vector<NewColumn> columns(std::max(header.size(), numberFormats.size()));
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (c < header.size() && header[c].kind == CellKind::Text)
+      columns[c].header = Utf8ToUtf16(header[c].text);
+    if (c < numberFormats.size()) columns[c].numberFormat = Utf8ToUtf16(numberFormats[c]);
+    columns[c].xf = CellFormatFor(globals, columns[c].numberFormat);
+  }
   Sheet sheet;
   sheet.name = checked;
   sheet.worksheet = true;
-  sheet.rewritten = AppendToSheet(EmptyWorksheet(impl_->sheets.empty()), {header},
-                                  impl_->globals.xfs, strings, name)
-                        .bytes;
-  impl_->globals.sst = std::move(strings);
-  AddBoundSheet(impl_->globals, checked);
+  sheet.made.push_back(EmptyWorksheet(impl_->sheets.empty(), columns));
+  const std::span<const std::uint8_t> empty = sheet.made.back();
+  TakeAppended(sheet,
+               AppendToSheet(empty, ScanSheet(empty), {header}, globals.xfs, globals.sst, name));
+  AddBoundSheet(globals, checked);
+  impl_->globals = std::move(globals);
   impl_->sheets.push_back(std::move(sheet));
 }
 
@@ -274,28 +352,43 @@ std::vector<Row> Workbook::ReadSheet(std::string_view name) const {
 
 std::vector<Row> Workbook::ReadRows(std::string_view name, std::size_t first,
                                     std::size_t count) const {
-  return ReadCells(impl_->Bytes(impl_->Worksheet(name)), impl_->globals.sst, first, count);
+  return ReadCells(Impl::Bytes(impl_->Worksheet(name)), impl_->globals.sst, first, count);
 }
 
 std::size_t Workbook::UsedRowCount(std::string_view name) const {
-  return CountUsedRows(impl_->Bytes(impl_->Worksheet(name)));
+  return CountUsedRows(Impl::Bytes(impl_->Worksheet(name)));
+}
+
+Workbook::TableEdges Workbook::Edges(std::string_view name) const {
+  const SheetLayout& layout = Impl::Layout(impl_->Worksheet(name));
+  TableEdges edges;
+  edges.usedRows = layout.usedRows;
+  if (layout.usedRows == 0) return edges;
+  edges.first = ReadTableRow(layout, 0, impl_->globals.sst);
+  edges.last = ReadTableRow(layout, layout.usedRows - 1, impl_->globals.sst);
+  return edges;
 }
 
 void Workbook::AppendRows(std::string_view name, const std::vector<Row>& rows) {
   if (rows.empty()) return;
-  const Sheet& sheet = impl_->Worksheet(name);
-  std::size_t index = impl_->Find(name);
+  impl_->Worksheet(name);  // refuses what is no worksheet
+  const std::size_t index = impl_->Find(name);
+  Sheet& sheet = impl_->sheets[index];
   // Everything that can fail happens on copies; the workbook changes only
-  // once all of it has succeeded.
+  // once all of it has succeeded. The sheet's walk is used up either way.
   SharedStrings strings = impl_->globals.sst;
+  const std::span<const std::uint8_t> bytes = Impl::Bytes(sheet);
+  SheetLayout layout = sheet.layout ? std::move(*sheet.layout) : ScanSheet(bytes);
+  sheet.layout.reset();
   AppendedSheet appended =
-      AppendToSheet(impl_->Bytes(sheet), rows, impl_->globals.xfs, strings, name);
-  auto tableName = FindTableName(impl_->globals, index, sheet.name, appended.usedBefore);
+      AppendToSheet(bytes, std::move(layout), rows, impl_->globals.xfs, strings, name);
+  const std::size_t usedBefore = appended.usedBefore;
+  auto tableName = FindTableName(impl_->globals, index, sheet.name, usedBefore);
 
-  impl_->sheets[index].rewritten = std::move(appended.bytes);
+  TakeAppended(sheet, std::move(appended));
   impl_->globals.sst = std::move(strings);
   if (tableName) {
-    auto lastRow = static_cast<std::uint16_t>(appended.usedBefore + rows.size() - 1);
+    auto lastRow = static_cast<std::uint16_t>(usedBefore + rows.size() - 1);
     PutU16(impl_->globals.records[tableName->record].data, tableName->lastRowAt, lastRow);
   }
 }

@@ -9,36 +9,13 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "store/xls/cell.h"
+
 namespace xls {
-
-// The file is not a workbook this code can read, or holds something it
-// cannot carry over safely. The message says what, in plain Chinese.
-class FormatError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-enum class CellKind { Empty, Text, Number };
-
-struct CellValue {
-  CellKind kind = CellKind::Empty;
-  std::string text;   // UTF-8, for Text
-  double number = 0;  // for Number (finite)
-
-  static CellValue Text(std::string utf8) { return {CellKind::Text, std::move(utf8), 0}; }
-  static CellValue Number(double v) { return {CellKind::Number, {}, v}; }
-  bool operator==(const CellValue&) const = default;
-};
-
-using Row = std::vector<CellValue>;
-
-// BIFF8 holds at most this many rows in a sheet.
-inline constexpr std::size_t kMaxRows = 65536;
 
 class Workbook {
  public:
@@ -51,6 +28,9 @@ class Workbook {
   static Workbook New();
   // Reads a whole .xls file's bytes. Throws FormatError.
   static Workbook Parse(std::span<const std::uint8_t> fileBytes);
+  // The same, keeping the bytes: the sheets are read where they lie in
+  // them, not copied.
+  static Workbook Parse(std::vector<std::uint8_t>&& fileBytes);
   // The names of the sheets of the workbook file at that path, read from
   // its globals and nothing else: far cheaper than Parse on a large file.
   // Nothing when that is not enough to tell; Parse then gives the sheets or
@@ -60,12 +40,20 @@ class Workbook {
   static bool SameSheetName(std::string_view a, std::string_view b);
   // The whole compound file. Throws FormatError when there is no sheet.
   std::vector<std::uint8_t> Serialize() const;
+  // The same, written into the open, empty file `fd` as it is laid out,
+  // without holding it whole. Returns 0 or the error number of a failed
+  // write; throws FormatError as Serialize does.
+  int WriteTo(int fd) const;
 
   // Sheet names compare case-insensitively, as the spreadsheet programs do.
   bool HasSheet(std::string_view name) const;
   std::vector<std::string> SheetNames() const;
-  // Adds a sheet at the end holding one row, the header.
-  void AddSheet(std::string_view name, const Row& header);
+  // Adds a sheet at the end holding one row, the header. Each column is
+  // made wide enough to show its header, and its cells show numbers in
+  // the Excel number format code given for it ("0.000000"; General when
+  // no code or an empty one is given).
+  void AddSheet(std::string_view name, const Row& header,
+                const std::vector<std::string>& numberFormats = {});
   // All rows of a sheet from its first row; empty cells inside a row are
   // Empty, rows past the last cell are not listed.
   std::vector<Row> ReadSheet(std::string_view name) const;
@@ -74,12 +62,24 @@ class Workbook {
   std::vector<Row> ReadRows(std::string_view name, std::size_t first, std::size_t count) const;
   // Number of rows in use (index of the last used row + 1); 0 when empty.
   std::size_t UsedRowCount(std::string_view name) const;
+  // What a reader of a table needs, from one walk over the sheet that an
+  // append then uses again: the rows in use, the first row (the header) and
+  // the last row in use, as ReadSheet lists them. Throws FormatError, also
+  // for a sheet whose table could not take rows.
+  struct TableEdges {
+    std::size_t usedRows = 0;
+    Row first;
+    Row last;
+  };
+  TableEdges Edges(std::string_view name) const;
   // Appends rows directly below the last used row. Throws FormatError past
   // kMaxRows, leaving the workbook unchanged.
   void AppendRows(std::string_view name, const std::vector<Row>& rows);
 
  private:
   struct Impl;
+  struct Layout;
+  Layout Lay() const;
   std::unique_ptr<Impl> impl_;
 };
 

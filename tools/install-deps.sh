@@ -1,26 +1,41 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Quorvel need on Debian 12.
-# Installs only what is missing, so a second run costs a second.
+# Installs on Debian 12 what Quorvel needs:
+#   tools/install-deps.sh          what building and running the program need
+#   tools/install-deps.sh --test   that, and what its tests and tools need
+# Installs only what is missing, so a second run costs a second. Not root:
+# apt-get runs through sudo.
 set -euo pipefail
 
-PACKAGES=(
-  # build
+# Building and running.
+RUN_PACKAGES=(
   cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins qt6-charts-dev libgsf-1-dev
   libqt6opengl6-dev  # Qt Charts' CMake package asks for Qt OpenGL's
-  libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   # the Chinese interface: a Song face for 宋体 and a sans face
   fonts-arphic-uming fonts-wqy-microhei fonts-dejavu-core
-  # tests: a real X server, independent workbook readers, a German locale
-  xvfb xauth xdotool x11-utils imagemagick locales
-  python3-xlrd gnumeric libreoffice-calc-nogui libfreexl-dev
-  # tests: the report's text and page read back
-  poppler-utils
-  # packaging
-  dpkg-dev fakeroot file desktop-file-utils libxcb1-dev
 )
 
+# Testing, on top of the above.
+TEST_PACKAGES=(
+  libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+  # a real X server with a window manager, and a German locale
+  xvfb xauth xdotool x11-utils imagemagick openbox locales
+  # independent workbook readers, and the report's text and page read back
+  python3-xlrd gnumeric libreoffice-calc-nogui libfreexl-dev poppler-utils
+  # the package and its checks; libxcb's headers for the start-up benchmark
+  dpkg-dev fakeroot file desktop-file-utils lintian libxcb1-dev
+)
+
+case "${1:-}" in
+  "") packages=("${RUN_PACKAGES[@]}") ;;
+  --test) packages=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  *)
+    echo "usage: $0 [--test]" >&2
+    exit 2
+    ;;
+esac
+
 missing=()
-for package in "${PACKAGES[@]}"; do
+for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$package")
   fi
@@ -37,7 +52,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # The tests check C-locale number text under a comma-decimal locale.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+if [ "${1:-}" = --test ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   as_root sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
   grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
   as_root locale-gen >/dev/null

@@ -95,6 +95,6 @@ shot "$pores" pore-water.png
 
 keys "$pores" Escape
 sleep 0.3
-keys "$main" Return   # 退出程序
+keys "$main" Escape   # the focus is back on 重力水; Escape ends the program
 wait_exit
 [ "$EXIT_STATUS" -eq 0 ] || fail "the program ended with status $EXIT_STATUS"

@@ -99,6 +99,7 @@ const std::vector<MessageEntry>& CMainCalcDlg::GetMessageMap() const {
         OnChanged(IDC_EPSILON, &D::OnChangeEpsilon),
         OnChanged(IDC_BETA, &D::OnChangeBeta),
         OnChanged(IDC_PERMEABLE_SHARE, &D::OnChangeLambdaIj),
+        OnChanged(IDC_COMPOSITION_SUM, &D::OnChangeCompositionSum),
     };
     const auto checkNumeric = [&map](int id) {
       map.push_back({Notify::KillFocus, id,
@@ -306,7 +307,19 @@ void CMainCalcDlg::OnCalcCompositionSum() {
   SharedComposition.permeableSum = composition.result.permeable;
   SetDlgItemText(IDC_COMPOSITION_SUM, composition.sum);
   SetDlgItemText(IDC_PERMEABILITY_SUM, composition.sum);
+  ShowCompositionHint(composition.total);
 }
+
+// A composition whose nine percentages do not add up to 100 is pointed out on
+// its sum; the sum and everything after it are computed as always.
+void CMainCalcDlg::ShowCompositionHint(const calc::CompositionTotal& total) {
+  SetDlgItemHint(IDC_COMPOSITION_SUM,
+                 total.addsUp ? std::string()
+                              : "九个径级的机械组成合计 " + base::FormatFixed(total.total, 1) + "%，不是 100%。");
+}
+
+// The hint belongs to the sum it came with: any other text in 1049 drops it.
+void CMainCalcDlg::OnChangeCompositionSum() { SetDlgItemHint(IDC_COMPOSITION_SUM, ""); }
 
 void CMainCalcDlg::OnCalcPermeability() {
   using calc::kLongFieldBytes;

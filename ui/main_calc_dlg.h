@@ -6,6 +6,7 @@
 #include <string>
 
 #include "calc/chart_data.h"
+#include "calc/composition.h"
 #include "framework/cdialog.h"
 
 class CMainCalcDlg : public CDialog {
@@ -41,12 +42,14 @@ class CMainCalcDlg : public CDialog {
   void OnChangeEpsilon();
   void OnChangeBeta();
   void OnChangeLambdaIj();
+  void OnChangeCompositionSum();
   void OnFormulaNotes();
   void OnReferenceChart();
   void OnPoreWater();
   void OnTheoryCurves();
   calc::SampleTexts ShownTexts() const;
   void CheckNumericField(int id);
+  void ShowCompositionHint(const calc::CompositionTotal& total);
   void MirrorClassPercent(int index);
   void ClearFields(int buttonId);
   void SearchStructureCombination(double k);

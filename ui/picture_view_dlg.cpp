@@ -80,7 +80,7 @@ void CPictureViewDlg::LayoutPicture() {
   m_vScrollInfo = layout.vScrollInfo;
   m_vScroll->setVisible(layout.showVScroll);
   GiveScrollInfo(m_vScroll, m_vScrollInfo);
-  update(m_viewRect);
+  update(m_viewRect.translated(-ClientOffset()));
 }
 
 void CPictureViewDlg::GiveScrollInfo(QScrollBar* bar, const ScrollInfo& info) {
@@ -111,7 +111,7 @@ void CPictureViewDlg::OnVScroll(unsigned code, int position, QScrollBar* bar) {
 void CPictureViewDlg::AfterScrollRequest() {
   // The next paint draws over the old picture without clearing it first.
   m_suppressErase = 1;
-  update(m_viewRect);
+  update(m_viewRect.translated(-ClientOffset()));  // the view as the window shows it now
 }
 
 int CPictureViewDlg::OnEraseBkgnd(QPainter& dc) {

@@ -1,14 +1,13 @@
-// Little-endian byte access for BIFF records. Reading never goes past the
-// end of its data: a short read is a damaged file, reported as FormatError.
+// Little-endian byte access for BIFF records (RecordWriter writes them). Reading never goes past
+// the end of its data: a short read is a damaged file, reported as FormatError.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
-#include <vector>
 
-#include "store/xls_workbook.h"
+#include "store/xls/cell.h"
 
 namespace xls {
 
@@ -71,38 +70,5 @@ inline void PutU32(std::span<std::uint8_t> d, std::size_t at, std::uint32_t v) {
   if (at + 4 > d.size()) throw FormatError(kDamaged);
   for (int i = 0; i < 4; ++i) d[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
-
-class ByteWriter {
- public:
-  std::vector<std::uint8_t>& Out() { return out_; }
-  std::size_t Size() const { return out_.size(); }
-
-  ByteWriter& U8(std::uint8_t v) {
-    out_.push_back(v);
-    return *this;
-  }
-  ByteWriter& U16(std::uint16_t v) {
-    out_.push_back(static_cast<std::uint8_t>(v));
-    out_.push_back(static_cast<std::uint8_t>(v >> 8));
-    return *this;
-  }
-  ByteWriter& U32(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    return *this;
-  }
-  ByteWriter& F64(double v) {
-    std::uint8_t b[8];
-    std::memcpy(b, &v, 8);
-    out_.insert(out_.end(), b, b + 8);
-    return *this;
-  }
-  ByteWriter& Append(std::span<const std::uint8_t> b) {
-    out_.insert(out_.end(), b.begin(), b.end());
-    return *this;
-  }
-
- private:
-  std::vector<std::uint8_t> out_;
-};
 
 }  // namespace xls

@@ -7,15 +7,19 @@
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <fstream>
 #include <memory>
 #include <optional>
 
+#include "store/xls/cell.h"
 #include "store/xls/records.h"
 #include "store/xls/text.h"
-#include "store/xls_workbook.h"
 
 namespace xls {
 
@@ -27,6 +31,19 @@ const char* const kWriteFailed = "无法生成工作簿文件";
 // Deeper nesting than this is no real document, only a way to exhaust the stack.
 constexpr int kMaxDepth = 32;
 constexpr std::size_t kCopyChunk = 64 * 1024;
+
+// libgsf files the siblings of the root entry under no storage and leaks
+// them. No valid compound file has any, and its first directory entry is
+// the root storage; a file that breaks this is refused before libgsf reads it.
+constexpr std::size_t kHeaderSize = 512;
+constexpr std::size_t kEntrySize = 128;
+
+unsigned U16(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<unsigned>(b[at] | b[at + 1] << 8);
+}
+std::uint32_t U32(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::uint32_t>(U16(b, at) | U16(b, at + 2) << 16);
+}
 
 struct Unref {
   void operator()(void* object) const { g_object_unref(object); }
@@ -46,7 +63,127 @@ void ReadStream(GsfInput* input, std::size_t limit, CompoundEntry& entry) {
   }
 }
 
-void ReadStorage(GsfInfile* storage, std::size_t limit, int depth, CompoundEntry& entry) {
+// The named stream of the root storage, found through the file's own
+// tables.
+struct InPlace {
+  std::u16string name;
+  std::optional<std::span<const std::uint8_t>> bytes;
+};
+
+constexpr std::uint32_t kLastRegularSector = 0xFFFFFFF9;
+constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
+constexpr std::uint8_t kStreamEntry = 2;
+
+// Where a root stream lies in the file when its sectors follow one another
+// in order, as they do in the files libgsf writes: it is then used where it
+// lies instead of being copied. Nothing for every other case, which the
+// copy serves.
+std::optional<std::span<const std::uint8_t>> ContiguousRootStream(
+    std::span<const std::uint8_t> file, std::u16string_view name) {
+  if (file.size() < kHeaderSize) return std::nullopt;
+  const unsigned shift = U16(file, 0x1E);
+  if (shift != 9 && shift != 12) return std::nullopt;
+  const std::size_t sectorSize = std::size_t{1} << shift;
+  const std::size_t sectors = file.size() / sectorSize;
+  auto sectorAt = [&](std::uint32_t sector) -> std::optional<std::size_t> {
+    if (sector > kLastRegularSector) return std::nullopt;
+    const std::size_t at = (std::size_t{sector} + 1) << shift;
+    if (at + sectorSize > file.size()) return std::nullopt;
+    return at;
+  };
+  // The sectors of the allocation table: 109 listed in the header, the
+  // rest in a chain of further list sectors.
+  const std::uint32_t fatCount = U32(file, 0x2C);
+  if (fatCount > sectors) return std::nullopt;
+  std::vector<std::uint32_t> fat;
+  for (std::uint32_t i = 0; i < std::min<std::uint32_t>(fatCount, 109); ++i)
+    fat.push_back(U32(file, 0x4C + 4 * i));
+  std::uint32_t more = U32(file, 0x44);
+  for (std::size_t hops = 0; fat.size() < fatCount && hops <= sectors; ++hops) {
+    const std::optional<std::size_t> at = sectorAt(more);
+    if (!at) return std::nullopt;
+    for (std::size_t k = 0; k + 1 < sectorSize / 4 && fat.size() < fatCount; ++k)
+      fat.push_back(U32(file, *at + 4 * k));
+    more = U32(file, *at + sectorSize - 4);
+  }
+  if (fat.size() != fatCount) return std::nullopt;
+  const std::size_t perSector = sectorSize / 4;
+  auto next = [&](std::uint32_t sector) -> std::optional<std::uint32_t> {
+    if (sector / perSector >= fat.size()) return std::nullopt;
+    const std::optional<std::size_t> at = sectorAt(fat[sector / perSector]);
+    if (!at) return std::nullopt;
+    return U32(file, *at + 4 * (sector % perSector));
+  };
+  std::vector<std::size_t> directory;
+  for (std::uint32_t sector = U32(file, 0x30); sector != kEndOfChain;) {
+    const std::optional<std::size_t> at = sectorAt(sector);
+    const std::optional<std::uint32_t> following = next(sector);
+    if (!at || !following || directory.size() >= sectors) return std::nullopt;
+    directory.push_back(*at);
+    sector = *following;
+  }
+  const std::size_t entriesPerSector = sectorSize / kEntrySize;
+  auto entryAt = [&](std::uint32_t id) -> std::optional<std::span<const std::uint8_t>> {
+    if (id / entriesPerSector >= directory.size()) return std::nullopt;
+    return file.subspan(directory[id / entriesPerSector] + kEntrySize * (id % entriesPerSector),
+                        kEntrySize);
+  };
+  const std::optional<std::span<const std::uint8_t>> root = entryAt(0);
+  if (!root) return std::nullopt;
+  // The root's children form a tree through their left and right links.
+  std::vector<std::uint32_t> pending = {U32(*root, 0x4C)};
+  std::optional<std::span<const std::uint8_t>> found;
+  for (std::size_t visits = 0; !pending.empty() && visits <= directory.size() * entriesPerSector;
+       ++visits) {
+    const std::uint32_t id = pending.back();
+    pending.pop_back();
+    const std::optional<std::span<const std::uint8_t>> e =
+        id <= kLastRegularSector ? entryAt(id) : std::nullopt;
+    if (!e) continue;
+    const std::size_t nameBytes = std::min<std::size_t>(U16(*e, 0x40), 64);
+    std::u16string entryName;
+    for (std::size_t k = 0; k + 1 < nameBytes; k += 2) {
+      const auto c = static_cast<char16_t>(U16(*e, k));
+      if (c == 0) break;
+      entryName.push_back(c);
+    }
+    if ((*e)[0x42] == kStreamEntry && EqualsIgnoringAsciiCase(entryName, name)) {
+      if (found) return std::nullopt;  // two of that name: leave it to libgsf
+      found = e;
+    }
+    pending.push_back(U32(*e, 0x44));
+    pending.push_back(U32(*e, 0x48));
+  }
+  if (!found) return std::nullopt;
+  const std::uint32_t start = U32(*found, 0x74);
+  const std::uint64_t size =
+      U32(*found, 0x78) | (shift == 12 ? std::uint64_t{U32(*found, 0x7C)} << 32 : 0);
+  if (size < U32(file, 0x38) || size == 0) return std::nullopt;  // in the mini stream
+  const std::size_t count = static_cast<std::size_t>((size + sectorSize - 1) / sectorSize);
+  if (count > sectors) return std::nullopt;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::optional<std::uint32_t> following = next(static_cast<std::uint32_t>(start + k));
+    const std::uint32_t wanted =
+        k + 1 == count ? kEndOfChain : static_cast<std::uint32_t>(start + k + 1);
+    if (!following || *following != wanted) return std::nullopt;
+  }
+  const std::optional<std::size_t> at = sectorAt(start);
+  if (!at || *at + size > file.size()) return std::nullopt;
+  return file.subspan(*at, static_cast<std::size_t>(size));
+}
+
+// A stream libgsf finds at that place with the bytes given, as far as a
+// look at its first bytes can tell.
+bool SameStream(GsfInput* input, std::span<const std::uint8_t> bytes) {
+  if (gsf_input_size(input) != static_cast<gsf_off_t>(bytes.size())) return false;
+  std::array<std::uint8_t, 4096> head{};
+  const std::size_t n = std::min(head.size(), bytes.size());
+  if (!gsf_input_read(input, n, head.data())) return false;
+  return std::equal(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(n), bytes.begin());
+}
+
+void ReadStorage(GsfInfile* storage, std::size_t limit, int depth, CompoundEntry& entry,
+                 const InPlace* inPlace = nullptr) {
   if (depth > kMaxDepth) throw FormatError(kDamagedCompound);
   entry.storage = true;
   gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(storage), entry.classId.data());
@@ -59,6 +196,10 @@ void ReadStorage(GsfInfile* storage, std::size_t limit, int depth, CompoundEntry
     sub.name = name;
     if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0) {
       ReadStorage(GSF_INFILE(child.get()), limit, depth + 1, sub);
+    } else if (inPlace && inPlace->bytes &&
+               EqualsIgnoringAsciiCase(Utf8ToUtf16(name), inPlace->name) &&
+               SameStream(child.get(), *inPlace->bytes)) {
+      sub.inPlace = *inPlace->bytes;
     } else {
       ReadStream(child.get(), limit, sub);
     }
@@ -75,36 +216,74 @@ void Write(GsfOutput* out, std::span<const std::uint8_t> data) {
   }
 }
 
-// A GsfOutput that writes straight into a vector, so that the finished file
-// need not be copied out of libgsf's memory output once more.
-struct VectorOutput {
+// A GsfOutput over a file descriptor: the file is written as libgsf lays
+// it out, through a buffer, so that a large workbook is never held whole.
+// libgsf goes back only to fill in the header at the end.
+struct FdOutput {
   GsfOutput parent;
-  std::vector<std::uint8_t>* bytes;
+  int fd;
+  int error;  // of the first failed write, or 0
+  std::vector<std::uint8_t>* buffer;
+  gsf_off_t bufferAt;  // file offset of buffer's first byte
 };
-struct VectorOutputClass {
+struct FdOutputClass {
   GsfOutputClass parent;
 };
 
-G_DEFINE_TYPE(VectorOutput, xls_vector_output, GSF_OUTPUT_TYPE)
+G_DEFINE_TYPE(FdOutput, xls_fd_output, GSF_OUTPUT_TYPE)
 
-gboolean VectorOutputWrite(GsfOutput* output, size_t count, const guint8* data) {
-  std::vector<std::uint8_t>& bytes = *reinterpret_cast<VectorOutput*>(output)->bytes;
-  const auto at = static_cast<std::size_t>(output->cur_offset);
-  if (bytes.size() < at + count) bytes.resize(at + count);
-  std::copy(data, data + count, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+constexpr std::size_t kWriteBuffer = 1 << 20;
+
+struct UniqueFdHolder {
+  explicit UniqueFdHolder(int f) : fd(f) {}
+  ~UniqueFdHolder() {
+    if (fd >= 0) ::close(fd);
+  }
+  UniqueFdHolder(const UniqueFdHolder&) = delete;
+  UniqueFdHolder& operator=(const UniqueFdHolder&) = delete;
+  int fd;
+};
+
+bool Flush(FdOutput& out) {
+  std::span<const std::uint8_t> rest = *out.buffer;
+  gsf_off_t at = out.bufferAt;
+  while (!rest.empty() && out.error == 0) {
+    const ssize_t written = ::pwrite(out.fd, rest.data(), rest.size(), at);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) {
+      out.error = errno;
+      break;
+    }
+    rest = rest.subspan(static_cast<std::size_t>(written));
+    at += written;
+  }
+  out.bufferAt += static_cast<gsf_off_t>(out.buffer->size());
+  out.buffer->clear();
+  return out.error == 0;
+}
+
+gboolean FdOutputWrite(GsfOutput* output, size_t count, const guint8* data) {
+  FdOutput& out = *reinterpret_cast<FdOutput*>(output);
+  const gsf_off_t at = output->cur_offset;
+  const bool follows = at == out.bufferAt + static_cast<gsf_off_t>(out.buffer->size());
+  if (!follows || out.buffer->size() + count > kWriteBuffer) {
+    if (!Flush(out)) return FALSE;
+    out.bufferAt = at;
+  }
+  out.buffer->insert(out.buffer->end(), data, data + count);
   return TRUE;
 }
-// GsfOutput itself moves the offset; a vector can be written anywhere.
-gboolean VectorOutputSeek(GsfOutput*, gsf_off_t, GSeekType) { return TRUE; }
-gboolean VectorOutputClose(GsfOutput*) { return TRUE; }
+// GsfOutput itself moves the offset; writes land where it says.
+gboolean FdOutputSeek(GsfOutput*, gsf_off_t, GSeekType) { return TRUE; }
+gboolean FdOutputClose(GsfOutput* output) { return Flush(*reinterpret_cast<FdOutput*>(output)); }
 
-void xls_vector_output_class_init(VectorOutputClass* type) {
+void xls_fd_output_class_init(FdOutputClass* type) {
   GsfOutputClass* output = GSF_OUTPUT_CLASS(type);
-  output->Write = VectorOutputWrite;
-  output->Seek = VectorOutputSeek;
-  output->Close = VectorOutputClose;
+  output->Write = FdOutputWrite;
+  output->Seek = FdOutputSeek;
+  output->Close = FdOutputClose;
 }
-void xls_vector_output_init(VectorOutput*) {}
+void xls_fd_output_init(FdOutput*) {}
 
 void WriteStorage(GsfOutfile* storage, const CompoundEntry& entry) {
   gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(storage), entry.classId.data());
@@ -123,19 +302,6 @@ void WriteStorage(GsfOutfile* storage, const CompoundEntry& entry) {
   }
 }
 
-// libgsf files the siblings of the root entry under no storage and leaks
-// them. No valid compound file has any, and its first directory entry is
-// the root storage; a file that breaks this is refused before libgsf reads it.
-constexpr std::size_t kHeaderSize = 512;
-constexpr std::size_t kEntrySize = 128;
-
-unsigned U16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<unsigned>(b[at] | b[at + 1] << 8);
-}
-std::uint32_t U32(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint32_t>(U16(b, at) | U16(b, at + 2) << 16);
-}
-
 // Where the root directory entry lies, from the header; nothing when libgsf
 // refuses such a header anyway.
 std::optional<std::uint64_t> RootEntryOffset(std::span<const std::uint8_t> header) {
@@ -148,7 +314,8 @@ std::optional<std::uint64_t> RootEntryOffset(std::span<const std::uint8_t> heade
 bool RootEntryBad(std::span<const std::uint8_t> entry) {
   constexpr std::uint8_t kRootStorage = 5;
   constexpr std::uint32_t kNoStream = 0xFFFFFFFF;
-  return entry[0x42] != kRootStorage || U32(entry, 0x44) != kNoStream || U32(entry, 0x48) != kNoStream;
+  return entry[0x42] != kRootStorage || U32(entry, 0x44) != kNoStream ||
+         U32(entry, 0x48) != kNoStream;
 }
 
 bool RootEntryMalformed(std::span<const std::uint8_t> bytes) {
@@ -184,15 +351,14 @@ std::optional<std::vector<std::uint8_t>> StreamHead(GsfInput* input, std::string
       stream.reset(gsf_infile_child_by_index(root.get(), i));
     }
   }
-  const bool isStorage =
-      stream && GSF_IS_INFILE(stream.get()) && gsf_infile_num_children(GSF_INFILE(stream.get())) >= 0;
+  const bool isStorage = stream && GSF_IS_INFILE(stream.get()) &&
+                         gsf_infile_num_children(GSF_INFILE(stream.get())) >= 0;
   if (!stream || isStorage) return std::nullopt;
   std::vector<std::uint8_t> head;
   while (true) {
-    std::uint8_t header[4];
+    std::uint8_t header[kRecordHeaderSize];
     if (!gsf_input_read(stream.get(), sizeof header, header)) return std::nullopt;
-    const auto type = static_cast<std::uint16_t>(header[0] | header[1] << 8);
-    const auto length = static_cast<std::size_t>(header[2] | header[3] << 8);
+    const auto [type, length] = ReadRecordHeader(header);
     if (length > kMaxRecordData) return std::nullopt;
     const std::size_t at = head.size();
     head.resize(at + sizeof header + length);
@@ -206,7 +372,8 @@ std::optional<std::vector<std::uint8_t>> StreamHead(GsfInput* input, std::string
 
 }  // namespace
 
-CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes) {
+CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes,
+                               std::string_view inPlaceStream) {
   if (RootEntryMalformed(bytes)) throw FormatError(kDamagedCompound);
   GsfPtr<GsfInput> input(
       gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE));
@@ -217,8 +384,10 @@ CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes) {
   if (!root) throw FormatError(kNotCompound);
   CompoundEntry entry;
   entry.name = "Root Entry";
+  InPlace inPlace{Utf8ToUtf16(inPlaceStream), std::nullopt};
+  if (!inPlaceStream.empty()) inPlace.bytes = ContiguousRootStream(bytes, inPlace.name);
   // No stream can be larger than the file that holds it.
-  ReadStorage(root.get(), bytes.size(), 0, entry);
+  ReadStorage(root.get(), bytes.size(), 0, entry, &inPlace);
   return entry;
 }
 
@@ -233,18 +402,51 @@ std::optional<std::vector<std::uint8_t>> ReadStreamHeadOfFile(const std::string&
   return StreamHead(input.get(), streamName, lastType);
 }
 
-std::vector<std::uint8_t> WriteCompoundFile(const CompoundEntry& root, std::size_t expectedSize) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(expectedSize);
-  GsfPtr<GsfOutput> sink(GSF_OUTPUT(g_object_new(xls_vector_output_get_type(), nullptr)));
-  reinterpret_cast<VectorOutput*>(sink.get())->bytes = &bytes;
+int WriteCompoundFile(const CompoundEntry& root, int fd) {
+  std::vector<std::uint8_t> buffer;
+  buffer.reserve(kWriteBuffer);
+  GsfPtr<GsfOutput> sink(GSF_OUTPUT(g_object_new(xls_fd_output_get_type(), nullptr)));
+  FdOutput& out = *reinterpret_cast<FdOutput*>(sink.get());
+  out.fd = fd;
+  out.error = 0;
+  out.buffer = &buffer;
+  out.bufferAt = 0;
   {
     GsfPtr<GsfOutfile> ole(gsf_outfile_msole_new(sink.get()));
     if (!ole) throw FormatError(kWriteFailed);
-    WriteStorage(ole.get(), root);
-    if (!gsf_output_close(GSF_OUTPUT(ole.get()))) throw FormatError(kWriteFailed);
+    try {
+      WriteStorage(ole.get(), root);
+    } catch (const FormatError&) {
+      if (out.error != 0) return out.error;  // the disk refused, not the contents
+      throw;
+    }
+    if (!gsf_output_close(GSF_OUTPUT(ole.get()))) {
+      if (out.error != 0) return out.error;
+      throw FormatError(kWriteFailed);
+    }
   }
-  if (bytes.empty()) throw FormatError(kWriteFailed);
+  // Closing the compound file closes the sink, which flushes the buffer.
+  if (!gsf_output_is_closed(sink.get()) && !gsf_output_close(sink.get()) && out.error == 0) {
+    throw FormatError(kWriteFailed);
+  }
+  return out.error;
+}
+
+std::vector<std::uint8_t> WriteCompoundFile(const CompoundEntry& root) {
+  // Through a file in memory, so that both forms are written by one code.
+  const UniqueFdHolder memory(::memfd_create("workbook", MFD_CLOEXEC));
+  const int fd = memory.fd;
+  if (fd < 0 || WriteCompoundFile(root, fd) != 0) throw FormatError(kWriteFailed);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || status.st_size <= 0) throw FormatError(kWriteFailed);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got =
+        ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (got <= 0) throw FormatError(kWriteFailed);
+    done += static_cast<std::size_t>(got);
+  }
   return bytes;
 }
 

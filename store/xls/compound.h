@@ -18,13 +18,18 @@ struct CompoundEntry {
   bool storage = false;
   std::array<std::uint8_t, 16> classId{};  // storages only
   std::vector<std::uint8_t> data;          // streams only
+  // Instead of data, a stream used where it lies in the bytes read.
+  std::span<const std::uint8_t> inPlace;
   // Written after data, for a stream handed over in parts; never read.
   std::vector<std::span<const std::uint8_t>> pieces;
-  std::vector<CompoundEntry> children;     // storages only
+  std::vector<CompoundEntry> children;  // storages only
 };
 
 // The root storage. Throws FormatError when the bytes are no compound file.
-CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes);
+// The root stream named `inPlaceStream` is not copied when it lies in the
+// bytes in one piece: its entry then spans the bytes, which must outlive it.
+CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes,
+                               std::string_view inPlaceStream = {});
 // The leading records of the named stream of the root of the compound file
 // at that path, up to and including the first record of type lastType, read
 // without reading the rest of the file. Nothing when there is no such
@@ -33,7 +38,11 @@ CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes);
 std::optional<std::vector<std::uint8_t>> ReadStreamHeadOfFile(const std::string& path,
                                                               std::string_view streamName,
                                                               std::uint16_t lastType);
-// `expectedSize` is room reserved up front for the file.
-std::vector<std::uint8_t> WriteCompoundFile(const CompoundEntry& root, std::size_t expectedSize = 0);
+// Writes the compound file into the open file `fd` from its start. Returns
+// 0, or the error number of a failed write; throws FormatError when libgsf
+// cannot lay the file out.
+int WriteCompoundFile(const CompoundEntry& root, int fd);
+// The same, as bytes in memory.
+std::vector<std::uint8_t> WriteCompoundFile(const CompoundEntry& root);
 
 }  // namespace xls

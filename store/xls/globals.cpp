@@ -10,22 +10,22 @@ namespace xls {
 
 namespace {
 
-constexpr std::uint16_t kBiff8 = 0x0600;
 constexpr std::uint16_t kBiff5 = 0x0500;
 constexpr std::uint16_t kGlobalsType = 0x0005;
 constexpr std::uint16_t kStyleXfFlag = 0x0004;
 constexpr std::uint16_t kSelfReference = 0x0401;  // SUPBOOK of this workbook's own sheets
 constexpr std::uint16_t kBuiltinName = 0x0020;
+constexpr std::uint16_t kUtf16CodePage = 1200;
+constexpr std::uint16_t kGeneralFormat = 0;
+constexpr std::uint16_t kFirstOwnFormat = 164;  // below are the built-in ones
+constexpr std::size_t kMaxXfs = 4050;
+// A locked cell format whose parent is the Normal style.
+constexpr std::uint16_t kCellXfOfNormalStyle = 0x0001;
+constexpr std::uint8_t kSetsNumberFormat = 0x04;
 constexpr std::uint8_t kPtgArea3d = 0x1B;  // without its class bits
 constexpr std::size_t kArea3dSize = 11;
 
 const char* const kNotWorkbook = "文件不是 Excel 97-2003 工作簿";
-
-std::vector<std::uint8_t> Le16(std::initializer_list<std::uint16_t> values) {
-  ByteWriter w;
-  for (std::uint16_t v : values) w.U16(v);
-  return w.Out();
-}
 
 void CheckBof(const RecordView& bof) {
   if (bof.type != rec::kBof) throw FormatError(kNotWorkbook);
@@ -35,36 +35,90 @@ void CheckBof(const RecordView& bof) {
   if (version != kBiff8 || in.U16() != kGlobalsType) throw FormatError(kNotWorkbook);
 }
 
-std::vector<std::uint8_t> WriteAccess() {
+void WriteAccess(RecordWriter& w) {
   // The user name field has a fixed size, padded with spaces.
-  ByteWriter w;
-  std::u16string name = u"Quorvel";
-  w.U16(static_cast<std::uint16_t>(name.size())).U8(0);
+  constexpr std::size_t kSize = 112;
+  const std::u16string name = u"Quorvel";
+  w.Begin(rec::kWriteAccess).U16(static_cast<std::uint16_t>(name.size())).U8(0);
   WriteChars(w, name, false);
-  while (w.Size() < 112) w.U8(' ');
-  return w.Out();
+  for (std::size_t i = 3 + name.size(); i < kSize; ++i) w.U8(' ');
+  w.Commit();
 }
 
-std::vector<std::uint8_t> Font() {
-  ByteWriter w;
+void Font(RecordWriter& w) {
   // 10 pt, automatic colour, normal weight.
-  w.U16(200).U16(0).U16(0x7FFF).U16(400).U16(0).U8(0).U8(0).U8(0).U8(0);
+  w.Begin(rec::kFont).U16s({200, 0, 0x7FFF, 400, 0}).U8(0).U8(0).U8(0).U8(0);
   WriteShortXlString(w, u"Arial");
-  return w.Out();
+  w.Commit();
 }
 
-std::vector<std::uint8_t> Xf(std::uint16_t flags, std::uint8_t usedAttributes) {
-  ByteWriter w;
-  w.U16(0).U16(0).U16(flags).U8(0x20).U8(0).U8(0).U8(usedAttributes);
+// `flags` tell a style format from a cell format and give the parent
+// style; `usedAttributes` say which attributes a cell format sets itself.
+void Xf(RecordWriter& w, std::uint16_t numberFormat, std::uint16_t flags,
+        std::uint8_t usedAttributes) {
+  w.Begin(rec::kXf).U16(0).U16(numberFormat).U16(flags).U8(0x20).U8(0).U8(0).U8(usedAttributes);
   w.U32(0).U32(0).U16(0x20C0);  // no borders; automatic pattern colours
-  return w.Out();
+  w.Commit();
+}
+
+std::vector<std::uint8_t> RecordData(std::uint16_t type, const auto& put) {
+  std::vector<std::uint8_t> bytes;
+  RecordWriter w(bytes);
+  w.Begin(type);
+  put(w);
+  w.Commit();
+  return {bytes.begin() + kRecordHeaderSize, bytes.end()};
 }
 
 std::vector<std::uint8_t> BoundSheetData(const std::u16string& name) {
-  ByteWriter w;
-  w.U32(0).U8(0).U8(0);  // position filled in when written; visible worksheet
-  WriteShortXlString(w, name);
-  return w.Out();
+  return RecordData(rec::kBoundSheet, [&](RecordWriter& w) {
+    w.U32(0).U8(0).U8(0);  // position filled in when written; visible worksheet
+    WriteShortXlString(w, name);
+  });
+}
+
+// The globals of a workbook without sheets, as Excel lays them out.
+std::vector<std::uint8_t> NewGlobalsStream() {
+  std::vector<std::uint8_t> out;
+  RecordWriter w(out);
+  w.Begin(rec::kBof).U16s({kBiff8, kGlobalsType, 0x0DBB, 0x07CC, 0, 0, 6, 0}).Commit();
+  w.Begin(rec::kInterfaceHdr).U16(kUtf16CodePage).Commit();
+  w.Begin(rec::kMms).U16(0).Commit();
+  w.Begin(rec::kInterfaceEnd).Commit();
+  WriteAccess(w);
+  w.Begin(rec::kCodePage).U16(kUtf16CodePage).Commit();
+  w.Begin(rec::kDsf).U16(0).Commit();
+  w.Begin(rec::kFnGroupCount).U16(0x000E).Commit();
+  for (std::uint16_t type :
+       {rec::kWindowProtect, rec::kProtect, rec::kPassword, rec::kProt4Rev, rec::kProt4RevPass}) {
+    w.Begin(type).U16(0).Commit();
+  }
+  // Window size, scroll bars and tabs shown, first sheet active.
+  w.Begin(rec::kWindow1).U16s({0, 0, 0x4000, 0x2000, 0x0038, 0, 0, 1, 0x0258}).Commit();
+  w.Begin(rec::kBackup).U16(0).Commit();
+  w.Begin(rec::kHideObj).U16(0).Commit();
+  w.Begin(rec::kDateMode).U16(0).Commit();   // 1900
+  w.Begin(rec::kPrecision).U16(1).Commit();  // as stored
+  w.Begin(rec::kRefreshAll).U16(0).Commit();
+  w.Begin(rec::kBookBool).U16(0).Commit();
+  // Font index 4 is never used, so a fifth record is needed before any
+  // font beyond the default could be referred to; all are the default.
+  for (int i = 0; i < 5; ++i) Font(w);
+  // 15 style formats and the default cell format 15.
+  Xf(w, kGeneralFormat, 0xFFF5, 0x00);
+  for (int i = 1; i < 15; ++i) Xf(w, kGeneralFormat, 0xFFF5, 0xF4);
+  Xf(w, kGeneralFormat, kCellXfOfNormalStyle, 0x00);
+  w.Begin(rec::kStyle).U16s({0x8000, 0xFF00}).Commit();  // built-in Normal on format 0
+  w.Begin(rec::kUsesElfs).U16(1).Commit();
+  w.Begin(rec::kEof).Commit();
+  return out;
+}
+
+// Inserts before records[at], keeping the place of the shared strings.
+void InsertRecord(Globals& globals, std::size_t at, Record record) {
+  globals.records.insert(globals.records.begin() + static_cast<std::ptrdiff_t>(at),
+                         std::move(record));
+  if (at <= globals.sstAt) ++globals.sstAt;
 }
 
 std::size_t CountOf(const Globals& globals, std::uint16_t type) {
@@ -158,45 +212,74 @@ Globals ParseGlobals(std::span<const std::uint8_t> stream, std::size_t& end) {
 }
 
 Globals NewGlobals() {
-  Globals g;
-  auto add = [&](std::uint16_t type, std::vector<std::uint8_t> data) {
-    g.records.push_back({type, std::move(data)});
-  };
-  add(rec::kBof, Le16({kBiff8, kGlobalsType, 0x0DBB, 0x07CC, 0, 0, 6, 0}));
-  add(0x00E1, Le16({1200}));  // INTERFACEHDR: UTF-16
-  add(0x00C1, Le16({0}));     // MMS
-  add(0x00E2, {});            // INTERFACEEND
-  add(0x005C, WriteAccess());
-  add(0x0042, Le16({1200}));    // CODEPAGE: UTF-16
-  add(0x0161, Le16({0}));       // DSF
-  add(0x009C, Le16({0x000E}));  // FNGROUPCOUNT
-  add(0x0019, Le16({0}));       // WINDOWPROTECT
-  add(0x0012, Le16({0}));       // PROTECT
-  add(0x0013, Le16({0}));       // PASSWORD
-  add(0x01AF, Le16({0}));       // PROT4REV
-  add(0x01BC, Le16({0}));       // PROT4REVPASS
-  // WINDOW1: window size, scroll bars and tabs shown, first sheet active.
-  add(0x003D, Le16({0, 0, 0x4000, 0x2000, 0x0038, 0, 0, 1, 0x0258}));
-  add(0x0040, Le16({0}));  // BACKUP
-  add(0x008D, Le16({0}));  // HIDEOBJ
-  add(0x0022, Le16({0}));  // DATEMODE: 1900
-  add(0x000E, Le16({1}));  // PRECISION: as stored
-  add(0x01B7, Le16({0}));  // REFRESHALL
-  add(0x00DA, Le16({0}));  // BOOKBOOL
-  // Font index 4 is never used, so a fifth record is needed before any
-  // font beyond the default could be referred to; all are the default.
-  for (int i = 0; i < 5; ++i) add(0x0031, Font());
-  // 15 style formats and the default cell format 15, as Excel lays them out.
-  add(rec::kXf, Xf(0xFFF5, 0x00));
-  for (int i = 1; i < 15; ++i) add(rec::kXf, Xf(0xFFF5, 0xF4));
-  add(rec::kXf, Xf(0x0001, 0x00));
-  g.xfs.isCellXf.assign(16, false);
-  g.xfs.isCellXf[15] = true;
-  add(0x0293, Le16({0x8000, 0xFF00}));  // STYLE: built-in Normal on format 0
-  add(0x0160, Le16({1}));               // USESELFS
-  g.sstAt = g.records.size();
-  add(rec::kEof, {});
-  return g;
+  std::size_t end = 0;
+  return ParseGlobals(NewGlobalsStream(), end);
+}
+
+namespace {
+
+std::optional<std::uint16_t> FormatIndexOf(const Globals& globals, const std::u16string& code) {
+  for (const Record& r : globals.records) {
+    if (r.type != rec::kFormat) continue;
+    ByteReader in(r.data);
+    const std::uint16_t index = in.U16();
+    if (ReadXlString(in) == code) return index;
+  }
+  return std::nullopt;
+}
+
+std::uint16_t AddFormat(Globals& globals, const std::u16string& code) {
+  std::uint16_t index = kFirstOwnFormat;
+  std::size_t firstXf = globals.records.size();
+  for (std::size_t i = 0; i < globals.records.size(); ++i) {
+    const Record& r = globals.records[i];
+    if (r.type == rec::kFormat) index = std::max<std::uint16_t>(index, GetU16(r.data, 0) + 1);
+    if (r.type == rec::kXf && firstXf == globals.records.size()) firstXf = i;
+  }
+  // FORMAT records lie before the cell formats that refer to them.
+  InsertRecord(globals, firstXf, {rec::kFormat, RecordData(rec::kFormat, [&](RecordWriter& w) {
+                                    w.U16(index);
+                                    WriteXlString(w, code);
+                                  })});
+  return index;
+}
+
+std::vector<std::uint8_t> CellXfData(std::uint16_t format) {
+  std::vector<std::uint8_t> bytes;
+  RecordWriter w(bytes);
+  Xf(w, format, kCellXfOfNormalStyle, kSetsNumberFormat);
+  return {bytes.begin() + kRecordHeaderSize, bytes.end()};
+}
+
+std::optional<std::uint16_t> XfIndexOf(const Globals& globals,
+                                       const std::vector<std::uint8_t>& data) {
+  std::uint16_t xf = 0;
+  for (const Record& r : globals.records) {
+    if (r.type != rec::kXf || r.data.size() < 6) continue;
+    if (r.data == data) return xf;
+    ++xf;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::uint16_t CellFormatFor(Globals& globals, const std::u16string& code) {
+  if (code.empty()) return kDefaultCellXf;
+  const std::optional<std::uint16_t> known = FormatIndexOf(globals, code);
+  if (known) {
+    if (const std::optional<std::uint16_t> xf = XfIndexOf(globals, CellXfData(*known))) return *xf;
+  }
+  if (globals.xfs.isCellXf.size() >= kMaxXfs)
+    throw FormatError("工作簿中的单元格格式过多，无法再添加");
+  const std::uint16_t format = known ? *known : AddFormat(globals, code);
+  std::size_t lastXf = 0;
+  for (std::size_t i = 0; i < globals.records.size(); ++i) {
+    if (globals.records[i].type == rec::kXf) lastXf = i;
+  }
+  InsertRecord(globals, lastXf + 1, {rec::kXf, CellXfData(format)});
+  globals.xfs.isCellXf.push_back(true);
+  return static_cast<std::uint16_t>(globals.xfs.isCellXf.size() - 1);
 }
 
 std::vector<BoundSheet> BoundSheets(const Globals& globals) {
@@ -219,22 +302,19 @@ void AddBoundSheet(Globals& globals, const std::u16string& name) {
   for (std::size_t i = 0; i < globals.records.size(); ++i) {
     if (globals.records[i].type == rec::kBoundSheet) at = i + 1;
   }
-  globals.records.insert(globals.records.begin() + static_cast<std::ptrdiff_t>(at),
-                         {rec::kBoundSheet, BoundSheetData(name)});
-  if (at <= globals.sstAt) ++globals.sstAt;
+  InsertRecord(globals, at, {rec::kBoundSheet, BoundSheetData(name)});
   CountNewSheet(globals, CountOf(globals, rec::kBoundSheet));
 }
 
 BuiltGlobals BuildGlobals(const Globals& globals) {
   BuiltGlobals out;
+  RecordWriter w(out.bytes);
   for (std::size_t i = 0; i < globals.records.size(); ++i) {
-    if (i == globals.sstAt) {
-      auto sst = globals.sst.Build(out.bytes.size());
-      out.bytes.insert(out.bytes.end(), sst.begin(), sst.end());
-    }
+    if (i == globals.sstAt) globals.sst.Write(w);
     const Record& r = globals.records[i];
-    if (r.type == rec::kBoundSheet) out.sheetPositionFields.push_back(out.bytes.size() + 4);
-    AppendRecord(out.bytes, r.type, r.data);
+    if (r.type == rec::kBoundSheet)
+      out.sheetPositionFields.push_back(w.Position() + kRecordHeaderSize);
+    w.Begin(r.type).Bytes(r.data).Commit();
   }
   return out;
 }

@@ -39,6 +39,12 @@ Globals ParseGlobals(std::span<const std::uint8_t> stream, std::size_t& end);
 // The globals of a workbook without sheets.
 Globals NewGlobals();
 
+// The cell format that shows numbers with the given Excel number format
+// code ("0.000000"), added with its FORMAT record when the workbook has
+// none yet; the default cell format for an empty code (General). Throws
+// FormatError when the workbook holds as many formats as BIFF8 allows.
+std::uint16_t CellFormatFor(Globals& globals, const std::u16string& code);
+
 std::vector<BoundSheet> BoundSheets(const Globals& globals);
 void AddBoundSheet(Globals& globals, const std::u16string& name);
 

@@ -16,86 +16,50 @@ constexpr std::uint8_t kHasPhonetic = 0x04;
 constexpr std::uint8_t kHasRuns = 0x08;
 constexpr std::size_t kRunSize = 4;
 
-// Writes record data in pieces of at most kMaxRecordData bytes, the first
-// as `type`, the others as CONTINUE.
-class ContinuedWriter {
- public:
-  explicit ContinuedWriter(std::uint16_t type) : type_(type) {}
-
-  std::size_t Room() const { return kMaxRecordData - current_.size(); }
-  // Offset of the next byte from the start of its record, header included.
-  std::size_t OffsetInRecord() const { return 4 + current_.size(); }
-  // Stream offset of the next byte relative to the first record's header.
-  std::size_t Position() const { return out_.size() + OffsetInRecord(); }
-
-  void Break() {
-    AppendRecord(out_, type_, current_);
-    current_.clear();
-    type_ = rec::kContinue;
-  }
-  void Put(std::span<const std::uint8_t> b) { current_.insert(current_.end(), b.begin(), b.end()); }
-  void Put(std::uint8_t b) { current_.push_back(b); }
-
-  std::vector<std::uint8_t> Finish() {
-    Break();
-    return std::move(out_);
-  }
-
- private:
-  std::uint16_t type_;
-  std::vector<std::uint8_t> current_;
-  std::vector<std::uint8_t> out_;
-};
-
-ByteWriter StringHeader(const SstString& s, bool highByte) {
-  ByteWriter header;
-  header.U16(static_cast<std::uint16_t>(s.text.size()));
-  header.U8(static_cast<std::uint8_t>((highByte ? kHighByte : 0) |
-                                      (s.phonetic.empty() ? 0 : kHasPhonetic) |
-                                      (s.runs.empty() ? 0 : kHasRuns)));
-  if (!s.runs.empty()) header.U16(static_cast<std::uint16_t>(s.runs.size() / kRunSize));
-  if (!s.phonetic.empty()) header.U32(static_cast<std::uint32_t>(s.phonetic.size()));
-  return header;
+std::size_t StringHeaderSize(const SstString& s) {
+  return 3 + (s.runs.empty() ? 0 : 2) + (s.phonetic.empty() ? 0 : 4);
 }
 
-// The header and the first character never part: starts a new record when
-// they would not fit together.
-void KeepHeaderTogether(ContinuedWriter& w, const SstString& s) {
+void PutStringHeader(RecordWriter& w, const SstString& s, bool highByte) {
+  w.U16(static_cast<std::uint16_t>(s.text.size()));
+  w.U8(static_cast<std::uint8_t>((highByte ? kHighByte : 0) |
+                                 (s.phonetic.empty() ? 0 : kHasPhonetic) |
+                                 (s.runs.empty() ? 0 : kHasRuns)));
+  if (!s.runs.empty()) w.U16(static_cast<std::uint16_t>(s.runs.size() / kRunSize));
+  if (!s.phonetic.empty()) w.U32(static_cast<std::uint32_t>(s.phonetic.size()));
+}
+
+// The header and the first character never part: goes on in a new record
+// when they would not fit together.
+void KeepHeaderTogether(RecordWriter& w, const SstString& s) {
   bool highByte = !FitsCompressed(s.text);
   std::size_t first = s.text.empty() ? 0 : (highByte ? 2 : 1);
-  if (w.Room() < StringHeader(s, highByte).Size() + first) w.Break();
+  if (w.Room() < StringHeaderSize(s) + first) w.Continue();
 }
 
-void WriteString(ContinuedWriter& w, const SstString& s) {
+void WriteString(RecordWriter& w, const SstString& s) {
   bool highByte = !FitsCompressed(s.text);
   std::size_t width = highByte ? 2 : 1;
   KeepHeaderTogether(w, s);
-  w.Put(StringHeader(s, highByte).Out());
+  PutStringHeader(w, s, highByte);
 
+  // Characters that go on in the next record follow a fresh option byte.
   std::u16string_view rest = s.text;
   while (!rest.empty()) {
     if (w.Room() < width) {
-      w.Break();
-      w.Put(highByte ? kHighByte : 0);
+      w.Continue();
+      w.U8(highByte ? kHighByte : 0);
     }
     std::size_t fit = std::min(rest.size(), w.Room() / width);
-    ByteWriter chars;
-    WriteChars(chars, rest.substr(0, fit), highByte);
-    w.Put(chars.Out());
+    WriteChars(w, rest.substr(0, fit), highByte);
     rest.remove_prefix(fit);
   }
   // A formatting run is never split; phonetic data may be.
   for (std::size_t i = 0; i < s.runs.size(); i += kRunSize) {
-    if (w.Room() < kRunSize) w.Break();
-    w.Put(std::span(s.runs).subspan(i, kRunSize));
+    if (w.Room() < kRunSize) w.Continue();
+    w.Bytes(std::span(s.runs).subspan(i, kRunSize));
   }
-  std::span<const std::uint8_t> phonetic = s.phonetic;
-  while (!phonetic.empty()) {
-    if (w.Room() == 0) w.Break();
-    std::size_t fit = std::min(phonetic.size(), w.Room());
-    w.Put(phonetic.first(fit));
-    phonetic = phonetic.subspan(fit);
-  }
+  w.Bytes(s.phonetic);
 }
 
 }  // namespace
@@ -141,28 +105,31 @@ std::uint32_t SharedStrings::Reference(const std::u16string& text) {
   return static_cast<std::uint32_t>(strings_.size() - 1);
 }
 
-std::vector<std::uint8_t> SharedStrings::Build(std::size_t streamPosition) const {
+void SharedStrings::Write(RecordWriter& w) const {
   // EXTSST points at every bucketSize-th string; at most 128 buckets keep
   // it well inside one record.
   const std::size_t bucketSize = std::max<std::size_t>(8, strings_.size() / 128 + 1);
-  ByteWriter extSst;
-  extSst.U16(static_cast<std::uint16_t>(bucketSize));
-
-  ContinuedWriter w(rec::kSst);
-  ByteWriter head;
-  head.U32(references_).U32(static_cast<std::uint32_t>(strings_.size()));
-  w.Put(head.Out());
+  struct Bucket {
+    std::size_t position;
+    std::size_t offsetInRecord;
+  };
+  std::vector<Bucket> buckets;
+  w.Begin(rec::kSst).U32(references_).U32(static_cast<std::uint32_t>(strings_.size()));
   for (std::size_t i = 0; i < strings_.size(); ++i) {
     if (i % bucketSize == 0) {
       KeepHeaderTogether(w, strings_[i]);
-      extSst.U32(static_cast<std::uint32_t>(streamPosition + w.Position()));
-      extSst.U16(static_cast<std::uint16_t>(w.OffsetInRecord())).U16(0);
+      buckets.push_back({w.Position(), w.OffsetInRecord()});
     }
     WriteString(w, strings_[i]);
   }
-  std::vector<std::uint8_t> out = w.Finish();
-  AppendRecord(out, rec::kExtSst, extSst.Out());
-  return out;
+  w.Commit();
+  w.Begin(rec::kExtSst).U16(static_cast<std::uint16_t>(bucketSize));
+  for (const Bucket& b : buckets) {
+    w.U32(static_cast<std::uint32_t>(b.position))
+        .U16(static_cast<std::uint16_t>(b.offsetInRecord))
+        .U16(0);
+  }
+  w.Commit();
 }
 
 }  // namespace xls

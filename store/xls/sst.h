@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "store/xls/records.h"
+
 namespace xls {
 
 struct SstString {
@@ -29,9 +31,9 @@ class SharedStrings {
   // counts one more reference.
   std::uint32_t Reference(const std::u16string& text);
 
-  // SST, its CONTINUE records and EXTSST; `streamPosition` is where the SST
-  // record will lie in the Workbook stream.
-  std::vector<std::uint8_t> Build(std::size_t streamPosition) const;
+  // SST, its CONTINUE records and EXTSST, written where the writer's output
+  // starts the Workbook stream.
+  void Write(RecordWriter& w) const;
 
  private:
   void IndexPlain(std::size_t index);

@@ -82,7 +82,7 @@ std::u16string ReadChars(ByteReader& r, std::size_t count, bool highByte) {
   return s;
 }
 
-void WriteChars(ByteWriter& w, std::u16string_view s, bool highByte) {
+void WriteChars(RecordWriter& w, std::u16string_view s, bool highByte) {
   for (char16_t c : s) {
     if (highByte) {
       w.U16(c);
@@ -104,9 +104,15 @@ std::u16string ReadXlString(ByteReader& r) {
   return ReadChars(r, count, highByte);
 }
 
-void WriteShortXlString(ByteWriter& w, std::u16string_view s) {
+void WriteShortXlString(RecordWriter& w, std::u16string_view s) {
   bool highByte = !FitsCompressed(s);
   w.U8(static_cast<std::uint8_t>(s.size())).U8(highByte ? 1 : 0);
+  WriteChars(w, s, highByte);
+}
+
+void WriteXlString(RecordWriter& w, std::u16string_view s) {
+  bool highByte = !FitsCompressed(s);
+  w.U16(static_cast<std::uint16_t>(s.size())).U8(highByte ? 1 : 0);
   WriteChars(w, s, highByte);
 }
 

@@ -11,6 +11,7 @@
 
 #include "base/ascii.h"
 #include "store/xls/bytes.h"
+#include "store/xls/records.h"
 
 namespace xls {
 
@@ -21,13 +22,14 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 
 bool FitsCompressed(std::u16string_view s);
 std::u16string ReadChars(ByteReader& r, std::size_t count, bool highByte);
-void WriteChars(ByteWriter& w, std::u16string_view s, bool highByte);
+void WriteChars(RecordWriter& w, std::u16string_view s, bool highByte);
 
 // The string forms that are never continued: 1-byte count (sheet names),
 // 2-byte count (LABEL cells).
 std::u16string ReadShortXlString(ByteReader& r);
 std::u16string ReadXlString(ByteReader& r);
-void WriteShortXlString(ByteWriter& w, std::u16string_view s);
+void WriteShortXlString(RecordWriter& w, std::u16string_view s);
+void WriteXlString(RecordWriter& w, std::u16string_view s);
 
 // The data of a record and of the CONTINUE records after it, read as one:
 // a string's characters that run into the next record resume there after a

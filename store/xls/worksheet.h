@@ -4,15 +4,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "store/xls/cell.h"
 #include "store/xls/records.h"
+#include "store/xls/sheet_layout.h"
 #include "store/xls/sst.h"
-#include "store/xls_workbook.h"
 
 namespace xls {
 
@@ -27,8 +29,8 @@ struct PlacedIndex {
   std::size_t offset = 0;
   std::vector<std::uint8_t> record;
 };
-std::optional<PlacedIndex> PlaceIndex(std::span<const std::uint8_t> bytes,
-                                      std::size_t basePosition, std::size_t position);
+std::optional<PlacedIndex> PlaceIndex(std::span<const std::uint8_t> bytes, std::size_t basePosition,
+                                      std::size_t position);
 
 bool IsWorksheet(std::span<const std::uint8_t> bytes);
 
@@ -36,25 +38,50 @@ bool IsWorksheet(std::span<const std::uint8_t> bytes);
 std::vector<Row> ReadCells(std::span<const std::uint8_t> sheet, const SharedStrings& sst,
                            std::size_t first, std::size_t rowCount);
 std::size_t CountUsedRows(std::span<const std::uint8_t> sheet);
+// Row `index` of the table the layout describes, as ReadCells gives it.
+Row ReadTableRow(const SheetLayout& layout, std::size_t index, const SharedStrings& sst);
+
+// The cell format of a cell nothing else formats, as Excel numbers them.
+inline constexpr std::uint16_t kDefaultCellXf = 15;
 
 // What the workbook's globals tell about formats.
 struct XfTable {
   std::vector<bool> isCellXf;  // per XF record
 };
 
+// A sheet after an append: parts laid end to end, spans into the sheet as
+// it was and into the records made anew, which `made` holds. Its INDEX,
+// part `indexPart`, counts its file pointers from the sheet's start.
 struct AppendedSheet {
-  std::vector<std::uint8_t> bytes;
+  std::list<std::vector<std::uint8_t>> made;
+  std::vector<std::span<const std::uint8_t>> parts;
+  std::size_t indexPart = 0;
   std::size_t usedBefore = 0;  // used rows before the append
 };
 
-// The sheet with `rows` appended below its last used row, the cell table
-// (ROW, cells, DBCELL), INDEX and DIMENSIONS rebuilt, everything else kept;
-// the result assumes the substream starts at stream position 0. Texts are
-// added to `sst`. Throws FormatError.
-AppendedSheet AppendToSheet(std::span<const std::uint8_t> sheet, const std::vector<Row>& rows,
-                            const XfTable& xfs, SharedStrings& sst, std::string_view sheetName);
+// The sheet with `rows` appended below its last used row: the blocks of
+// the cell table before the block the new rows join are kept as they lie,
+// the rest of the table, INDEX and DIMENSIONS are written anew, everything
+// else is kept. `layout` is the sheet's, from ScanSheet. Texts are added to
+// `sst`. Throws FormatError.
+AppendedSheet AppendToSheet(std::span<const std::uint8_t> sheet, SheetLayout layout,
+                            const std::vector<Row>& rows, const XfTable& xfs, SharedStrings& sst,
+                            std::string_view sheetName);
 
-// An empty worksheet with the records a spreadsheet program expects.
-std::vector<std::uint8_t> EmptyWorksheet(bool selected);
+// The INDEX record `record`, header and all, with its file pointers moved
+// on by `shift`.
+std::vector<std::uint8_t> ShiftedIndex(std::span<const std::uint8_t> record, std::size_t shift);
+
+// A column of a new sheet: its header text, the number format code its
+// numbers show in (empty for General) and the cell format that has it.
+struct NewColumn {
+  std::u16string header;
+  std::u16string numberFormat;
+  std::uint16_t xf = kDefaultCellXf;
+};
+
+// An empty worksheet with the records a spreadsheet program expects; each
+// column wide enough for its header and its numbers, and formatted so.
+std::vector<std::uint8_t> EmptyWorksheet(bool selected, std::span<const NewColumn> columns);
 
 }  // namespace xls

@@ -233,3 +233,37 @@ TEST(CompositionSum, FinestClassCrossingIsNotExcludedTwice) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TotalCase {
+  const char* name;
+  std::array<float, calc::kSizeClasses> percents;
+  double total;
+  bool addsUp;
+};
+
+TEST(CompositionTotal, AddsUpWithinHalfAPercent) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const TotalCase cases[] = {
+      {"exactly 100", {0, 5, 10, 20, 20, 20, 10, 10, 5}, 100, true},
+      {"half a percent under", {0, 4.5f, 10, 20, 20, 20, 10, 10, 5}, 99.5, true},
+      {"half a percent over", {0.5f, 5, 10, 20, 20, 20, 10, 10, 5}, 100.5, true},
+      {"0.6 under", {0, 4.4f, 10, 20, 20, 20, 10, 10, 5}, 99.4, false},
+      {"145", {45, 5, 10, 20, 20, 20, 10, 10, 5}, 145, false},
+      {"all zero, as at start", {}, 0, false},
+      {"not a number", {std::numeric_limits<float>::quiet_NaN(), 0, 0, 0, 0, 0, 0, 0, 100}, nan, false},
+  };
+  for (const TotalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const calc::CompositionTotal total = calc::TotalOfComposition(c.percents);
+    if (std::isnan(c.total)) {
+      EXPECT_TRUE(std::isnan(total.total));
+    } else {
+      EXPECT_NEAR(total.total, c.total, 1e-6);
+    }
+    EXPECT_EQ(total.addsUp, c.addsUp);
+  }
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 """An independent computation of the calculator chain, for the full-chain
-test: prints the experiment row the program must record, as "%f" texts."""
+test: prints the experiment row the program must record, as "%f" texts but
+for the composition sum, which is stored with the digits of its single and
+printed as Python's repr of the stored number."""
 import struct
 import sys
 
@@ -90,6 +92,15 @@ def composition_sum(medians, percents, lam):
     return total, f32(r)
 
 
+def stored_single(x):
+    """The number the shortest text that reads back as the single x stands for."""
+    for digits in range(1, 10):
+        read = float("%.*g" % (digits, x))
+        if f32(read) == x:
+            return read
+    raise SystemExit("no text of nine digits reads back as %r" % x)
+
+
 def permeability(k, a, s):
     n = a + 1
     n = n * a
@@ -119,7 +130,7 @@ def main():
     s_text = "%0.7f" % total
     kf, af, sf, lf = (f32(float(x)) for x in (k_text, a_text, s_text, lam_text))
     u = permeability(kf, af, sf)
-    print("第1次计算", "%f" % kf, "%f" % af, "%f" % lf, "%f" % sf, "%f" % u, "%0.4f" % u)
+    print("第1次计算", "%f" % kf, "%f" % af, "%f" % lf, repr(stored_single(sf)), "%f" % u, "%0.4f" % u)
 
 
 main()

@@ -29,7 +29,7 @@ assert sheet.nrows == 2, "expected one recorded run, found %d rows" % (sheet.nro
 row = sheet.row(1)
 assert row[0].ctype == xlrd.XL_CELL_TEXT
 assert all(c.ctype == xlrd.XL_CELL_NUMBER for c in row[1:])
-print(row[0].value, *("%f" % c.value for c in row[1:]))
+print(row[0].value, *("%f" % c.value for c in row[1:4]), repr(row[4].value), "%f" % row[5].value)
 PY
 )"
 expected_row="${expected% *}"

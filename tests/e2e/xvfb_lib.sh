@@ -9,10 +9,12 @@ mkdir -p "$ARTIFACTS"
 
 WORK="$(mktemp -d)"
 XVFB_PID=""
+WM_PID=""
 APP_PID=""
 
 cleanup() {
   [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+  [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   rm -rf "$WORK"
 }
@@ -23,9 +25,10 @@ fail() {
   exit 1
 }
 
+# start_xvfb [WIDTHxHEIGHT]: the screen is 1280x1024 unless told.
 start_xvfb() {
   local fdfile="$WORK/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" 2>"$WORK/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp 3>"$fdfile" 2>"$WORK/xvfb.log" &
   XVFB_PID=$!
   for _ in $(seq 100); do
     [ -s "$fdfile" ] && break
@@ -36,10 +39,39 @@ start_xvfb() {
   export QT_QPA_PLATFORM=xcb
 }
 
+# start_window_manager: openbox on the display, so that captions, focus and
+# placement behave as on a desktop.
+start_window_manager() {
+  openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+  WM_PID=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+    sleep 0.1
+  done
+  fail "openbox did not start: $(cat "$WORK/openbox.log")"
+}
+
+# caption WINDOW: the title the window manager shows (_NET_WM_NAME).
+caption() {
+  xprop -id "$1" -notype _NET_WM_NAME | sed -n 's/^_NET_WM_NAME = "\(.*\)"$/\1/p'
+}
+
 # start_app DIR: starts quorvel with DIR as its working directory.
 start_app() {
   (cd "$1" && exec "$QUORVEL") >"$WORK/app.log" 2>&1 &
   APP_PID=$!
+}
+
+# exact_window TITLE: prints the id of a shown window whose title is exactly
+# TITLE (xdotool matches without case, and Qt keeps a hidden window named
+# after the program).
+exact_window() {
+  local id
+  for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true); do
+    [ "$(xprop -id "$id" -notype WM_NAME _NET_WM_NAME 2>/dev/null | grep -c "= \"$1\"\$")" -gt 0 ] &&
+      { echo "$id"; return 0; }
+  done
+  return 0
 }
 
 # wait_window TITLE [SECONDS]: prints the id of the window with that title,
@@ -47,7 +79,7 @@ start_app() {
 wait_window() {
   local id=""
   for _ in $(seq $(( ${2:-30} * 5 ))); do
-    id="$(xdotool search --name "^$1\$" 2>/dev/null | head -n1 || true)"
+    id="$(exact_window "$1")"
     [ -n "$id" ] && { echo "$id"; return 0; }
     kill -0 "$APP_PID" 2>/dev/null || fail "the program ended early: $(cat "$WORK/app.log")"
     sleep 0.2

@@ -103,6 +103,17 @@ inline void RoundTrip(std::span<const std::uint8_t> input) {
       Require(book.ReadRows(name, used - 1, 1) == std::vector<xls::Row>{before.back()->back()},
               "ReadRows differs from ReadSheet for " + name);
     }
+    // The walk an append uses may refuse the sheet; when it reads it, it
+    // reads what ReadSheet reads.
+    try {
+      const xls::Workbook::TableEdges edges = book.Edges(name);
+      Require(edges.usedRows == used, "Edges differs from UsedRowCount for " + name);
+      if (used > 0) {
+        Require(edges.first == before.back()->front() && edges.last == before.back()->back(),
+                "the rows Edges gives differ from ReadSheet for " + name);
+      }
+    } catch (const xls::FormatError&) {
+    }
   }
 
   std::optional<std::size_t> appendedTo;

@@ -50,16 +50,6 @@ LINKING_FOLDERS = ["base", "calc", "store", "batch", "framework", "res", "ui", "
 # framework links res for their definitions.
 INCLUDED_WITHOUT_LINK = {("res", "framework")}
 
-# The codec's low headers still take CellValue, FormatError and the row limit
-# from the facade store/xls_workbook.h, which closes a circle through the
-# codec. Components of the codec may form circles among themselves until
-# those have a header of their own; then this set goes.
-TOLERATED_CIRCLE = {
-    "store/xls_workbook",
-    "store/xls/bytes", "store/xls/compound", "store/xls/globals", "store/xls/records",
-    "store/xls/sst", "store/xls/text", "store/xls/worksheet",
-}
-
 SOURCE_SUFFIXES = (".h", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
@@ -158,10 +148,7 @@ def main():
                 component_edges.setdefault(component_of(path), set()).add(component_of(target))
 
     for group in circles(component_edges):
-        if set(group) <= TOLERATED_CIRCLE:
-            print("tolerated circle: " + ", ".join(group))
-        else:
-            failures.append("components include each other in a circle: " + ", ".join(group))
+        failures.append("components include each other in a circle: " + ", ".join(group))
 
     for folder in LINKING_FOLDERS:
         linked = linked_targets(root, folder)

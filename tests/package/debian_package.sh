@@ -28,7 +28,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)'"
 [ "$(field Section)" = science ] || fail "Section is '$(field Section)'"
-[ "$(field Maintainer)" = "Quorvel developers" ] || fail "Maintainer is '$(field Maintainer)'"
+[[ "$(field Maintainer)" =~ ^Quorvel\ developers\ \<[^@\ ]+@[^@\ ]+\>$ ]] ||
+  fail "Maintainer is '$(field Maintainer)', not a name with an address"
 [ -n "$(field Description)" ] || fail "no Description"
 
 # The contents, as "mode path" lines.
@@ -40,6 +41,8 @@ $(cat "$work/contents")"
 has -rwxr-xr-x ./usr/bin/quorvel
 has -rw-r--r-- ./usr/share/applications/quorvel.desktop
 has -rw-r--r-- ./usr/share/man/man1/quorvel.1.gz
+has -rw-r--r-- ./usr/share/doc/quorvel/copyright
+has -rw-r--r-- ./usr/share/doc/quorvel/changelog.gz
 for size in 16 32 48 256; do
   has -rw-r--r-- "./usr/share/icons/hicolor/${size}x${size}/apps/quorvel.png"
 done
@@ -69,18 +72,26 @@ key() { sed -n "s/^$1=//p" "$entry"; }
 [ -n "$(key Name)" ] || fail "no English Name"
 [ -n "$(key Comment)" ] || fail "no English Comment"
 [ -n "$(key 'Comment\[zh_CN\]')" ] || fail "no Chinese Comment"
-[ "$(key Categories)" = "Education;Science;" ] || fail "Categories is '$(key Categories)'"
+[ "$(key Categories)" = "Science;Geoscience;" ] || fail "Categories is '$(key Categories)'"
 exec_name="$(key Exec | awk '{ print $1 }')"
 [ -x "$root/usr/bin/$exec_name" ] || fail "Exec=$(key Exec) is not a program the package installs"
 [ "$(key Icon)" = quorvel ] || fail "Icon is '$(key Icon)'"
-if command -v desktop-file-validate >/dev/null; then
-  # Hints are advice (two main categories are asked for); errors and
-  # warnings are faults.
-  report="$(desktop-file-validate "$entry" 2>&1 | grep -v ': hint: ' || true)"
-  [ -z "$report" ] || fail "desktop-file-validate: $report"
-else
-  echo "desktop-file-validate is not installed: the entry was checked by key only"
-fi
+# Not even a hint: one main category, so the menus list it once.
+report="$(desktop-file-validate "$entry" 2>&1)" || fail "desktop-file-validate failed: $report"
+[ -z "$report" ] || fail "desktop-file-validate: $report"
+
+# The changelog is Debian's, of this version, signed by the maintainer.
+changelog="$(zcat "$root/usr/share/doc/quorvel/changelog.gz")"
+[[ "$changelog" == "quorvel ($version) "* ]] || fail "the changelog starts: $(head -n1 <<<"$changelog")"
+grep -qF -- " -- $(field Maintainer)  " <<<"$changelog" || fail "the changelog is not signed by the maintainer"
+grep -q '^Copyright ' "$root/usr/share/doc/quorvel/copyright" || fail "the copyright file has no copyright line"
+
+# lintian finds no error and no warning (its informational notes are not
+# faults).
+command -v lintian >/dev/null || fail "lintian is not installed"
+lintian_report="$(lintian --no-tag-display-limit "$deb" 2>&1)" || true
+problems="$(grep -E '^[EW]: ' <<<"$lintian_report" || true)"
+[ -z "$problems" ] || fail "lintian: $problems"
 
 # The names the Depends field lists, without versions or alternatives' bars.
 field Depends | tr ',|' '\n\n' | awk 'NF { print $1 }' | sort -u >"$work/depends"

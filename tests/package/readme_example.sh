@@ -29,10 +29,12 @@ header = runs.row_values(0)
 assert header == ["参数", "土壤空隙度", "A值", "透水土粒数量", "土壤机械组成", "土壤渗透率"], header
 assert runs.nrows == 2, runs.nrows
 row = runs.row_values(1)
-expected = ["第1次计算", 52.8302, 0.6054, 86.448196, 0.000099, 7.011909]
+expected = ["第1次计算", 52.8302, 0.6054, 86.448196, 0.0000989, 7.011909]
 assert row[0] == expected[0], row
 for got, want in zip(row[1:], expected[1:]):
     assert abs(got - want) < 5e-7, (row, expected)
+# The composition sum keeps the digits the window shows.
+assert row[4] == 0.0000989, row
 grid = xlrd.open_workbook(lab + "/实验数据二.xls").sheet_by_name("data")
 assert grid.nrows == 51 and grid.ncols == 51, (grid.nrows, grid.ncols)
 assert abs(grid.cell_value(1, 0) - 52.8984) < 5e-7, grid.row_values(1)[:3]
@@ -40,8 +42,8 @@ assert all(abs(v - 21.46) < 5e-7 for v in grid.row_values(50)), grid.row_values(
 PY
 
 # The README quotes that row in both languages.
-grep -q "第1次计算，52.8302，0.6054，86.448196，0.000099，7.011909" "$root/README.md" ||
+grep -q "第1次计算，52.8302，0.6054，86.448196，0.0000989，7.011909" "$root/README.md" ||
   fail "the Chinese guide does not quote the recorded row"
-grep -q "第1次计算, 52.8302, 0.6054, 86.448196, 0.000099, 7.011909" "$root/README.md" ||
+grep -q "第1次计算, 52.8302, 0.6054, 86.448196, 0.0000989, 7.011909" "$root/README.md" ||
   fail "the English guide does not quote the recorded row"
 echo "the README's example gives the row it quotes; both screenshots taken"

@@ -34,6 +34,21 @@ TEST(SqlParser, ReadsTheExperimentStatements) {
   EXPECT_EQ(insert.values, expected);
 }
 
+// The composition sum is written as the shortest text of a single, often
+// with an exponent.
+TEST(SqlParser, ReadsTheCompositionSumInEveryFormItTakes) {
+  const float sums[] = {0.0000989f, 0.00000049f, -0.0000145f, 1.0f / 3.0f, 0.0f, 1e-30f, 3e+20f};
+  for (const float sum : sums) {
+    const std::string statement =
+        ExperimentRowStatement("第1次计算", 1, 2, 3, static_cast<double>(sum), 5);
+    SCOPED_TRACE(statement);
+    const auto insert = std::get<sql::InsertRow>(ParseStatement(statement));
+    ASSERT_EQ(insert.values.size(), 6u);
+    EXPECT_EQ(insert.values[4].kind, xls::CellKind::Number);
+    EXPECT_EQ(static_cast<float>(insert.values[4].number), sum);
+  }
+}
+
 TEST(SqlParser, ReadsTheGridStatementsWithTheirNumeralNames) {
   const auto create = std::get<sql::CreateTable>(ParseStatement(GridTableStatement()));
   ASSERT_EQ(create.columns.size(), 51u);

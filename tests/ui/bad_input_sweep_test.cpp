@@ -543,7 +543,12 @@ class MainWindowSweep {
       if (r > m_recorded.size()) continue;
       const RecordedRun& run = m_recorded[r - 1];
       m_findings.ExpectText(where + " label", QString::fromStdString(row[0].text), run.label);
-      for (std::size_t c = 1; c < 6; ++c) {
+      // The composition sum reads back as the single-precision value it was.
+      m_findings.Expect(static_cast<float>(row[4].number) == static_cast<float>(run.numbers[3]),
+                        where + QString(": cell 5 holds %1, expected the single %2")
+                                    .arg(row[4].number, 0, 'g', 17)
+                                    .arg(run.numbers[3], 0, 'g', 9));
+      for (std::size_t c : {1, 2, 3, 5}) {
         // Written with six decimals and read back.
         const double stored = ParseC(Printf(run.numbers[c - 1], 6));
         m_findings.Expect(row[c].number == stored, where + QString(": cell %1 holds %2, expected %3")

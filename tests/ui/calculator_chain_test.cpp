@@ -307,7 +307,7 @@ class CalculatorChainTest : public QObject {
         {CellValue::Text("第1次计算"), CellValue::Number(50), CellValue::Number(1),
          CellValue::Number(98.669296), CellValue::Number(1), CellValue::Number(193072.362451)},
         {CellValue::Text("第2次计算"), CellValue::Number(45.123402), CellValue::Number(0.5123),
-         CellValue::Number(98.669296), CellValue::Number(0.001234), CellValue::Number(52.68147)},
+         CellValue::Number(98.669296), CellValue::Number(0.0012345), CellValue::Number(52.68147)},
         {CellValue::Text("第3次计算"), CellValue::Number(0), CellValue::Number(0), CellValue::Number(0),
          CellValue::Number(0), CellValue::Number(0)},
     };

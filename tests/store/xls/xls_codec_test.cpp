@@ -458,3 +458,73 @@ TEST(XlsSheetList, SheetNamesComeFromTheGlobalsAlone) {
   EXPECT_TRUE(Workbook::SameSheetName("DATA", "data"));
   EXPECT_FALSE(Workbook::SameSheetName("data", "date"));
 }
+
+// The one record writer: data past what a record holds goes on in CONTINUE
+// records, a run of bytes may part anywhere, a field never does.
+TEST(XlsRecordWriter, LongDataGoesOnInContinueRecords) {
+  const std::size_t full = xls::kMaxRecordData;
+  struct Case {
+    const char* name;
+    std::size_t bytesFirst;  // put as one run of bytes
+    bool thenField;          // then one 4-byte field
+    std::vector<std::size_t> lengths;
+  } cases[] = {
+      {"fits", 10, true, {14}},
+      {"exactly full", full, false, {full}},
+      {"bytes part", full + 5, false, {full, 5}},
+      {"two continues", 2 * full + 1, false, {full, full, 1}},
+      {"field moves whole", full - 2, true, {full - 2, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes out;
+    xls::RecordWriter w(out);
+    Bytes data(c.bytesFirst);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
+    w.Begin(xls::rec::kSst).Bytes(data);
+    if (c.thenField) w.U32(0xA1B2C3D4);
+    w.Commit();
+    Bytes joined;
+    xls::RecordCursor cursor(out);
+    std::vector<std::size_t> lengths;
+    while (!cursor.AtEnd()) {
+      const xls::RecordView r = cursor.Next();
+      EXPECT_EQ(r.type, lengths.empty() ? xls::rec::kSst : xls::rec::kContinue);
+      lengths.push_back(r.data.size());
+      joined.insert(joined.end(), r.data.begin(), r.data.end());
+    }
+    EXPECT_EQ(lengths, c.lengths);
+    Bytes want = data;
+    if (c.thenField) want.insert(want.end(), {0xD4, 0xC3, 0xB2, 0xA1});
+    EXPECT_EQ(joined, want);
+  }
+}
+
+// A Workbook stream whose sectors follow one another is used where it lies
+// in the file; it must be exactly the stream libgsf reads, and a stream too
+// small for full sectors is copied instead.
+TEST(XlsCompound, StreamReadInPlaceIsTheStreamLibgsfReads) {
+  const Bytes big = ExperimentBook(3000).Serialize();
+  Bytes small(100);
+  for (std::size_t i = 0; i < small.size(); ++i) small[i] = static_cast<std::uint8_t>(i);
+  struct Case {
+    const char* name;
+    Bytes file;
+    bool inPlace;
+  } cases[] = {
+      {"written by the codec", big, true},
+      {"empty workbook", ExperimentBook(0).Serialize(), true},
+      {"in the mini stream", CompoundWith("Workbook", small), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const xls::CompoundEntry copied = xls::ReadCompoundFile(c.file);
+    const xls::CompoundEntry placed = xls::ReadCompoundFile(c.file, "Workbook");
+    ASSERT_EQ(copied.children.size(), placed.children.size());
+    const xls::CompoundEntry& want = copied.children.front();
+    const xls::CompoundEntry& got = placed.children.front();
+    EXPECT_EQ(!got.inPlace.empty(), c.inPlace);
+    const Bytes gotBytes = got.inPlace.empty() ? got.data : Bytes(got.inPlace.begin(), got.inPlace.end());
+    EXPECT_EQ(gotBytes, want.data);
+  }
+}

@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "base/number_text.h"
+#include "store/workbook_statements.h"
+#include "store/workbook_store.h"
 #include "store/xls_workbook.h"
 
 namespace {
@@ -126,6 +129,15 @@ void ExpectCsvMatches(const std::vector<std::vector<std::string>>& csv,
 // xlrd prints what freexl_dump prints: "sheet NAME ROWS COLS", then one
 // line per row of tab-separated cells "T:text", "N:repr(value)" or nothing;
 // its own warnings go to a log printed last as "log ...".
+// xlrd prints the width in characters of each column of the first sheet.
+const char* const kXlrdColumnsScript = R"PY(
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+sheet = book.sheet_by_index(0)
+for c in range(sheet.ncols):
+    print(sheet.colinfo_map[c].width // 256)
+)PY";
+
 const char* const kXlrdScript = R"PY(
 import sys, io, xlrd
 log = io.StringIO()
@@ -246,14 +258,16 @@ class Interop : public ::testing::Test {
                       " --headless " + arguments);
   }
 
-  // Every sheet as CSV, one file each, named after the sheet.
-  std::map<std::string, std::vector<std::vector<std::string>>> LibreOfficeCsv(const fs::path& xls) {
+  // Every sheet as CSV, one file each, named after the sheet; the cells'
+  // values, or their texts as the sheet shows them.
+  std::map<std::string, std::vector<std::vector<std::string>>> LibreOfficeCsv(const fs::path& xls,
+                                                                             bool asShown = false) {
     fs::path out = dir_ / "lo-csv";
     fs::create_directories(out);
     Output o = Soffice(
         "--convert-to 'csv:Text - txt - csv "
-        "(StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' --outdir " +
-        Quote(out) + " " + Quote(xls));
+        "(StarCalc):44,34,76,1,,0,false,true," + std::string(asShown ? "true" : "false") +
+        ",false,false,-1' --outdir " + Quote(out) + " " + Quote(xls));
     EXPECT_EQ(o.status, 0) << o.text;
     std::map<std::string, std::vector<std::vector<std::string>>> sheets;
     std::string stem = xls.stem().string() + "-";
@@ -282,11 +296,13 @@ class Interop : public ::testing::Test {
 
   // ssconvert's messages on stderr are its complaints about the file.
   std::map<std::string, std::vector<std::vector<std::string>>> Ssconvert(const fs::path& xls,
-                                                                         std::string& messages) {
+                                                                         std::string& messages,
+                                                                         bool asShown = false) {
     fs::path out = dir_ / "ss-csv";
     fs::create_directories(out);
-    Output o =
-        RunCommand("ssconvert --export-file-per-sheet " + Quote(xls) + " " + Quote(out / "%s.csv"));
+    const std::string shown = asShown ? "--export-type=Gnumeric_stf:stf_assistant -O 'format=preserve' " : "";
+    Output o = RunCommand("ssconvert --export-file-per-sheet " + shown + Quote(xls) + " " +
+                          Quote(out / "%s.csv"));
     EXPECT_EQ(o.status, 0) << o.text;
     messages = o.text;
     std::map<std::string, std::vector<std::vector<std::string>>> sheets;
@@ -382,6 +398,108 @@ TEST_F(Interop, ReadersSeeExactlyWhatWasWritten) {
   ExpectTypedMatches(freexl["data"], data, "freexl");
   ExpectTypedMatches(freexl["grid"], grid, "freexl");
 #endif
+}
+
+// The workbooks the program creates show each header whole and each
+// number with the decimals its statement stored: six for the "%f" columns,
+// every digit of the single-precision composition sum.
+TEST_F(Interop, CreatedWorkbooksShowWholeHeadersAndStoredDecimals) {
+  for (const char* program : {"soffice", "ssconvert", "/usr/bin/python3"}) {
+    if (!Installed(program)) GTEST_SKIP() << program << " is not installed";
+  }
+  if (RunCommand("/usr/bin/python3 -c 'import xlrd'").status != 0)
+    GTEST_SKIP() << "python3-xlrd is not installed";
+  const fs::path experiment = dir_ / "实验数据.xls";
+  const fs::path grid = dir_ / "实验数据二.xls";
+  auto run = [](const fs::path& file, const std::string& statement) {
+    const std::optional<std::string> failure = WorkbookStore::TryRunStatement(file.string(), statement);
+    EXPECT_EQ(failure, std::nullopt) << statement;
+  };
+  run(experiment, ExperimentTableStatement());
+  run(grid, GridTableStatement());
+  run(experiment,
+      "INSERT INTO data(参数,土壤空隙度,A值,透水土粒数量,土壤机械组成,土壤渗透率) VALUES "
+      "('第1次计算',45.123402,86.448196,1234.567891,9.88999041e-05,0.000001)");
+  GridRowValues values{};
+  for (std::size_t j = 0; j < values.size(); ++j) values[j] = 52.8984 + 0.224812 * static_cast<double>(j);
+  run(grid, GridRowStatement(values));
+
+  const std::vector<std::string> experimentShown = {"第1次计算", "45.123402", "86.448196",
+                                                    "1234.567891", "9.88999041E-05", "0.000001"};
+  std::vector<std::string> gridShown;
+  for (double v : values) gridShown.push_back(base::FormatFixed(v, 6));
+  struct Case {
+    const char* name;
+    fs::path file;
+    std::vector<std::string> header;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"experiment",
+       experiment,
+       {"参数", "土壤空隙度", "A值", "透水土粒数量", "土壤机械组成", "土壤渗透率"},
+       experimentShown},
+      {"grid", grid, [] {
+         std::vector<std::string> names;
+         for (int j = 1; j <= 51; ++j) names.push_back(std::to_string(j));
+         return names;
+       }(), gridShown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::vector<std::string>> want = {c.header, c.shown};
+    EXPECT_EQ(LibreOfficeCsv(c.file, true)["data"], want) << "LibreOffice";
+    std::string messages;
+    auto gnumeric = Ssconvert(c.file, messages, true)["data"];
+    EXPECT_EQ(messages, "");
+    // gnumeric writes the exponent's minus as U+2212.
+    for (std::string& cell : gnumeric.at(1)) {
+      if (std::size_t at = cell.find("\u2212"); at != std::string::npos) cell.replace(at, 3, "-");
+    }
+    EXPECT_EQ(gnumeric, want) << "ssconvert";
+
+    // Each column at least as wide as its header (a CJK character takes two
+    // digits' width) and as its widest shown number.
+    fs::path script = dir_ / "columns.py";
+    WriteFile(script, Bytes(kXlrdColumnsScript, kXlrdColumnsScript + std::strlen(kXlrdColumnsScript)));
+    Output o = RunCommand("/usr/bin/python3 " + Quote(script) + " " + Quote(c.file));
+    ASSERT_EQ(o.status, 0) << o.text;
+    std::istringstream lines(o.text);
+    std::size_t column = 0;
+    for (std::string line; std::getline(lines, line); ++column) {
+      ASSERT_LT(column, c.header.size());
+      const std::size_t width = std::stoul(line);
+      auto shownWidth = [](const std::string& utf8) {
+        std::size_t w = 0;
+        for (unsigned char b : utf8) w += b >= 0xE0 ? 2 : b < 0x80 ? 1 : 0;
+        return w;
+      };
+      EXPECT_GT(width, std::max(shownWidth(c.header[column]), shownWidth(c.shown[column])))
+          << "column " << column << ": " << line;
+    }
+    EXPECT_EQ(column, c.header.size());
+  }
+}
+
+// A table created in a workbook someone else saved gets its widths and
+// number formats added to that workbook's own; the other sheets keep theirs.
+TEST_F(Interop, TableCreatedInAnotherWorkbookGetsItsFormats) {
+  if (!Installed("soffice")) GTEST_SKIP() << "soffice is not installed";
+  Output made = Soffice("--convert-to 'xls:MS Excel 97' --outdir " + Quote(dir_) + " " +
+                        Quote(fs::path(QUORVEL_XLS_TEST_DATA) / "preserve.fods"));
+  ASSERT_EQ(made.status, 0) << made.text;
+  const fs::path original = dir_ / "preserve.xls";
+  const fs::path grown = dir_ / "grown.xls";
+  Workbook book = Workbook::Parse(ReadFile(original));
+  book.AddSheet("runs", {CellValue::Text("参数"), CellValue::Text("土壤渗透率")}, {"", "0.000000"});
+  book.AppendRows("runs", {{CellValue::Text("第1次计算"), CellValue::Number(1.5)}});
+  WriteFile(grown, book.Serialize());
+
+  auto before = LibreOfficeCsv(original, true);
+  auto after = LibreOfficeCsv(grown, true);
+  EXPECT_EQ(after["runs"], (std::vector<std::vector<std::string>>{{"参数", "土壤渗透率"}, {"第1次计算", "1.500000"}}));
+  EXPECT_EQ(after["data"], before["data"]);
+  EXPECT_EQ(after["notes"], before["notes"]);
+  EXPECT_EQ(before["data"].at(1).at(1), "45.12") << "the sheet's own two decimals";
 }
 
 TEST_F(Interop, FullSheetReadsInEveryReader) {

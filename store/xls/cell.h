@@ -1,0 +1,37 @@
+// What a sheet holds, as the codec and the store above it see it: cells
+// that are empty, a text or a finite number, rows of them, and the fault
+// of a file the codec cannot read or carry over.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace xls {
+
+// The file is not a workbook this code can read, or holds something it
+// cannot carry over safely. The message says what, in plain Chinese.
+class FormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class CellKind { Empty, Text, Number };
+
+struct CellValue {
+  CellKind kind = CellKind::Empty;
+  std::string text;   // UTF-8, for Text
+  double number = 0;  // for Number (finite)
+
+  static CellValue Text(std::string utf8) { return {CellKind::Text, std::move(utf8), 0}; }
+  static CellValue Number(double v) { return {CellKind::Number, {}, v}; }
+  bool operator==(const CellValue&) const = default;
+};
+
+using Row = std::vector<CellValue>;
+
+// BIFF8 holds at most this many rows in a sheet.
+inline constexpr std::size_t kMaxRows = 65536;
+
+}  // namespace xls

@@ -1,0 +1,401 @@
+// Appending rows to a sheet: its cell table read, the new rows filled in
+// with the formats their place gives them, and the table, INDEX and
+// DIMENSIONS written again.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <list>
+#include <map>
+#include <stdexcept>
+#include <utility>
+
+#include "store/xls/sheet_layout.h"
+#include "store/xls/text.h"
+#include "store/xls/worksheet.h"
+
+namespace xls {
+
+namespace {
+
+constexpr std::size_t kMaxTextLength = 32767;
+
+// A cell of a row being written: a value, or a formatted blank kept.
+struct NewCell {
+  std::uint16_t col = 0;
+  std::uint16_t xf = kDefaultCellXf;
+  enum Kind { Blank, Number, Text } kind = Blank;
+  double number = 0;
+  std::uint32_t sstIndex = 0;
+};
+
+void PutBlanks(RecordWriter& w, std::uint16_t row, std::span<const NewCell> run) {
+  w.Begin(run.size() == 1 ? rec::kBlank : rec::kMulBlank).U16(row).U16(run.front().col);
+  for (const NewCell& c : run) w.U16(c.xf);
+  if (run.size() > 1) w.U16(run.back().col);
+  w.Commit();
+}
+
+void PutValue(RecordWriter& w, std::uint16_t row, const NewCell& c) {
+  const std::optional<std::uint32_t> rk =
+      c.kind == NewCell::Number ? EncodeRk(c.number) : std::nullopt;
+  const std::uint16_t type = c.kind == NewCell::Text ? rec::kLabelSst
+                             : rk                    ? rec::kRk
+                                                     : rec::kNumber;
+  w.Begin(type).U16(row).U16(c.col).U16(c.xf);
+  if (c.kind == NewCell::Text) {
+    w.U32(c.sstIndex);
+  } else if (rk) {
+    w.U32(*rk);
+  } else {
+    w.F64(c.number);
+  }
+  w.Commit();
+}
+
+// Cells sorted by column; neighbouring blanks share one MULBLANK.
+std::vector<std::uint8_t> EncodeCells(std::uint16_t row, const std::vector<NewCell>& cells) {
+  std::vector<std::uint8_t> out;
+  RecordWriter w(out);
+  for (std::size_t i = 0; i < cells.size();) {
+    if (cells[i].kind != NewCell::Blank) {
+      PutValue(w, row, cells[i++]);
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < cells.size() && cells[end].kind == NewCell::Blank &&
+           cells[end].col == cells[end - 1].col + 1) {
+      ++end;
+    }
+    PutBlanks(w, row, std::span(cells).subspan(i, end - i));
+    i = end;
+  }
+  return out;
+}
+
+// The formatted blanks of a row that holds no values, by column.
+std::map<std::uint16_t, std::uint16_t> BlankFormats(std::span<const StoredCells> pieces) {
+  std::map<std::uint16_t, std::uint16_t> formats;
+  for (const StoredCells& piece : pieces) {
+    RecordCursor cursor(piece.bytes);
+    while (!cursor.AtEnd()) {
+      RecordView r = cursor.Next();
+      ByteReader in(r.data);
+      in.Skip(2);
+      std::uint16_t col = in.U16();
+      if (r.type == rec::kBlank) {
+        formats[col] = in.U16();
+      } else if (r.type == rec::kMulBlank) {
+        std::size_t count = (r.data.size() - 6) / 2;
+        for (std::size_t k = 0; k < count; ++k)
+          formats[static_cast<std::uint16_t>(col + k)] = in.U16();
+      }
+    }
+  }
+  return formats;
+}
+
+bool Usable(std::uint16_t xf, const XfTable& xfs) {
+  return xf < xfs.isCellXf.size() && xfs.isCellXf[xf];
+}
+
+// The format a new cell takes: that of a formatted blank already there, of
+// its row, of its column, or the default cell format.
+std::uint16_t FormatFor(std::uint16_t col, const std::map<std::uint16_t, std::uint16_t>& blanks,
+                        const TableRow& row, const SheetLayout& layout, const XfTable& xfs) {
+  if (auto b = blanks.find(col); b != blanks.end() && Usable(b->second, xfs)) return b->second;
+  if (row.hasRowRecord) {
+    std::uint16_t flags = GetU16(row.rowRecord, 4 + 12);
+    std::uint16_t xf = GetU16(row.rowRecord, 4 + 14) & 0x0FFF;
+    if ((flags & 0x0080) && Usable(xf, xfs)) return xf;
+  }
+  for (const ColumnFormat& c : layout.columns) {
+    if (c.first <= col && col <= c.last && Usable(c.xf, xfs)) return c.xf;
+  }
+  return kDefaultCellXf;
+}
+
+RowRecord DefaultRowRecord(std::uint16_t row, std::uint16_t height) {
+  std::vector<std::uint8_t> bytes;
+  RecordWriter w(bytes);
+  w.Begin(rec::kRow).U16s({row, 0, 0, height, 0, 0, 0x0100, kDefaultCellXf}).Commit();
+  RowRecord out;
+  std::copy(bytes.begin(), bytes.end(), out.begin());
+  return out;
+}
+
+// Puts `values` into row `index`, which holds no values yet.
+void FillRow(std::uint16_t index, const Row& values, SheetLayout& layout, const XfTable& xfs,
+             SharedStrings& sst) {
+  if (values.size() > kMaxColumns) throw FormatError("一行最多只能有 256 列");
+  TableRow& row = layout.Row(index);
+  auto blanks = BlankFormats(layout.PiecesOf(row));
+  std::map<std::uint16_t, NewCell> cells;
+  for (auto [col, xf] : blanks) cells[col] = {col, xf, NewCell::Blank, 0, 0};
+  for (std::size_t c = 0; c < values.size(); ++c) {
+    const CellValue& v = values[c];
+    auto col = static_cast<std::uint16_t>(c);
+    NewCell cell{col, FormatFor(col, blanks, row, layout, xfs), NewCell::Blank, 0, 0};
+    if (v.kind == CellKind::Number) {
+      if (!std::isfinite(v.number)) throw FormatError("数值不是有限的数，无法写入工作簿");
+      cell.kind = NewCell::Number;
+      cell.number = v.number;
+    } else if (v.kind == CellKind::Text && !v.text.empty()) {
+      // An empty text is an empty cell: zero-length strings upset readers.
+      std::u16string text = Utf8ToUtf16(v.text);
+      if (text.size() > kMaxTextLength) throw FormatError("文本超过 32767 个字符，无法写入工作簿");
+      cell.kind = NewCell::Text;
+      cell.sstIndex = sst.Reference(text);
+    } else {
+      continue;
+    }
+    cells[col] = cell;
+  }
+  if (cells.empty()) return;
+  std::vector<NewCell> sorted;
+  for (auto& [col, cell] : cells) sorted.push_back(cell);
+  row.pieceCount = 0;
+  row.written = EncodeCells(index, sorted);
+  row.firstCol = sorted.front().col;
+  row.lastCol = sorted.back().col;
+  if (!row.hasRowRecord) row.rowRecord = DefaultRowRecord(index, layout.defaultRowHeight);
+  row.hasRowRecord = true;
+  PutU16(row.rowRecord, 4 + 2, static_cast<std::uint16_t>(row.firstCol));
+  PutU16(row.rowRecord, 4 + 4, static_cast<std::uint16_t>(row.lastCol + 1));
+}
+
+// Row blocks of up to 32 rows (rows 0-31, 32-63, ...) from row `fromRow`
+// on, a block's first: the ROW records, then the cells row by row, then a
+// DBCELL pointing back at both. Returns where the DBCELL records lie in
+// `out`.
+std::vector<std::size_t> BuildTable(const SheetLayout& layout, std::size_t fromRow,
+                                    std::vector<std::uint8_t>& out) {
+  std::vector<std::size_t> dbCells;
+  for (std::size_t blockStart = fromRow; blockStart < layout.rows.size();
+       blockStart += kRowsPerBlock) {
+    const std::size_t blockEnd = std::min(blockStart + kRowsPerBlock, layout.rows.size());
+    std::array<std::size_t, kRowsPerBlock> members{};
+    std::size_t count = 0;
+    for (std::size_t index = blockStart; index < blockEnd; ++index) {
+      if (!layout.rows[index].Empty()) members[count++] = index;
+    }
+    if (count == 0) continue;
+    std::size_t firstRow = out.size();
+    for (std::size_t k = 0; k < count; ++k) {
+      const TableRow& row = layout.rows[members[k]];
+      RowRecord record = row.rowRecord;
+      if (!row.hasRowRecord) {
+        record = DefaultRowRecord(static_cast<std::uint16_t>(members[k]), layout.defaultRowHeight);
+        PutU16(record, 4 + 2, static_cast<std::uint16_t>(std::max(row.firstCol, 0)));
+        PutU16(record, 4 + 4, static_cast<std::uint16_t>(row.lastCol + 1));
+      }
+      out.insert(out.end(), record.begin(), record.end());
+    }
+    std::array<std::uint16_t, kRowsPerBlock> cellOffsets{};
+    std::size_t previous = firstRow + kRowRecordSize;
+    for (std::size_t k = 0; k < count; ++k) {
+      cellOffsets[k] = static_cast<std::uint16_t>(out.size() - previous);
+      previous = out.size();
+      layout.AppendCells(layout.rows[members[k]], out);
+    }
+    const auto toDbCell = static_cast<std::uint32_t>(out.size() - firstRow);
+    dbCells.push_back(out.size());
+    RecordWriter w(out);
+    w.Begin(rec::kDbCell).U32(toDbCell);
+    for (std::size_t k = 0; k < count; ++k) w.U16(cellOffsets[k]);
+    w.Commit();
+  }
+  return dbCells;
+}
+
+void PutDimensions(RecordWriter& w, const SheetLayout& layout) {
+  std::size_t firstRow = kMaxRows, lastRow = 0, firstCol = kMaxColumns, lastCol = 0;
+  for (std::size_t index = 0; index < layout.rows.size(); ++index) {
+    const TableRow& row = layout.rows[index];
+    if (row.firstCol < 0) continue;  // a ROW record without cells
+    firstRow = std::min<std::size_t>(firstRow, index);
+    lastRow = index;
+    firstCol = std::min(firstCol, static_cast<std::size_t>(row.firstCol));
+    lastCol = std::max(lastCol, static_cast<std::size_t>(row.lastCol));
+  }
+  w.Begin(rec::kDimensions);
+  if (firstRow < kMaxRows) {
+    w.U32(static_cast<std::uint32_t>(firstRow)).U32(static_cast<std::uint32_t>(lastRow + 1));
+    w.U16(static_cast<std::uint16_t>(firstCol)).U16(static_cast<std::uint16_t>(lastCol + 1));
+  } else {
+    w.U32(0).U32(0).U16(0).U16(0);
+  }
+  w.U16(0).Commit();
+}
+
+// Where the table is cut: what lies before `keepEnd` is carried over as it
+// lies, and the rows from `fromRow` on are written again behind it.
+struct TableCut {
+  std::size_t fromRow = 0;
+  std::size_t keepEnd = 0;
+};
+
+// The rows already in the block that the first new row joins are written
+// again with it; the blocks before it are kept when the table is laid out
+// so that they end, at a DBCELL, before any record of a later row begins.
+// Otherwise the whole table is written again.
+TableCut CutFor(std::span<const std::uint8_t> sheet, const SheetLayout& layout,
+                std::size_t firstNewRow) {
+  const std::size_t fromRow = firstNewRow / kRowsPerBlock * kRowsPerBlock;
+  std::size_t keptEnd = layout.tableBegin;   // of the last record of a kept row
+  std::size_t laterBegin = layout.tableEnd;  // of the first record of a later row
+  for (std::size_t index = 0; index < layout.rows.size(); ++index) {
+    const auto extent = layout.Extent(layout.rows[index], sheet);
+    if (!extent) continue;  // no record in the sheet
+    if (index < fromRow) {
+      keptEnd = std::max(keptEnd, extent->second);
+    } else {
+      laterBegin = std::min(laterBegin, extent->first);
+    }
+  }
+  if (keptEnd == layout.tableBegin) return {fromRow, layout.tableBegin};
+  for (auto at = layout.dbCells.rbegin(); at != layout.dbCells.rend(); ++at) {
+    RecordCursor cursor(sheet, *at);
+    const std::size_t end = cursor.Next().End();
+    if (end <= laterBegin && end >= keptEnd) return {fromRow, end};
+  }
+  return {0, layout.tableBegin};
+}
+
+// The appended sheet's parts laid end to end: spans into the sheet as it
+// was, and records made anew.
+class PartList {
+ public:
+  explicit PartList(std::span<const std::uint8_t> sheet) : sheet_(sheet) {}
+  // Carries bytes [from, to) of the sheet over.
+  void Keep(std::size_t from, std::size_t to) {
+    if (to <= from) return;
+    kept_.push_back({from, to, size_});
+    Add(sheet_.subspan(from, to - from));
+  }
+  // Adds new bytes; gives where they land and the bytes, to be filled in
+  // later.
+  std::pair<std::size_t, std::vector<std::uint8_t>*> Make(std::vector<std::uint8_t> bytes) {
+    const std::size_t at = size_;
+    made_.push_back(std::move(bytes));
+    Add(made_.back());
+    return {at, &made_.back()};
+  }
+  // Where a byte of a kept part of the sheet now lies.
+  std::size_t Moved(std::size_t at) const {
+    for (const Kept& k : kept_) {
+      if (k.from <= at && at < k.to) return k.landsAt + (at - k.from);
+    }
+    throw std::logic_error("a pointer into a part of the sheet that was not kept");
+  }
+  std::size_t PartCount() const { return parts_.size(); }
+  AppendedSheet Finish(std::size_t indexPart, std::size_t usedBefore) {
+    return {std::move(made_), std::move(parts_), indexPart, usedBefore};
+  }
+
+ private:
+  struct Kept {
+    std::size_t from, to, landsAt;
+  };
+  void Add(std::span<const std::uint8_t> part) {
+    parts_.push_back(part);
+    size_ += part.size();
+  }
+
+  std::span<const std::uint8_t> sheet_;
+  std::list<std::vector<std::uint8_t>> made_;
+  std::vector<std::span<const std::uint8_t>> parts_;
+  std::vector<Kept> kept_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace
+
+AppendedSheet AppendToSheet(std::span<const std::uint8_t> sheet, SheetLayout layout,
+                            const std::vector<Row>& rows, const XfTable& xfs, SharedStrings& sst,
+                            std::string_view sheetName) {
+  if (!Usable(kDefaultCellXf, xfs)) {
+    throw FormatError("工作簿中含有无法安全保留的内容：缺少默认的单元格格式");
+  }
+  if (layout.usedRows + rows.size() > kMaxRows) {
+    throw FormatError("工作表 " + std::string(sheetName) + " 已达到 65536 行上限");
+  }
+  // INDEX is rewritten where it lies, which must be before the table.
+  if (layout.hasIndex && layout.indexAt >= layout.tableBegin) {
+    throw FormatError("工作簿中含有无法安全保留的内容：工作表的索引记录位于单元格之后");
+  }
+  const std::size_t usedBefore = layout.usedRows;
+  // From the sheet as it lies, before the new rows take the place of what
+  // their rows held.
+  const TableCut cut = CutFor(sheet, layout, usedBefore);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    FillRow(static_cast<std::uint16_t>(usedBefore + i), rows[i], layout, xfs, sst);
+  }
+  std::vector<std::uint8_t> table;
+  const std::vector<std::size_t> newDbCells = BuildTable(layout, cut.fromRow, table);
+  std::vector<std::size_t> keptDbCells;
+  for (std::size_t at : layout.dbCells) {
+    if (at < cut.keepEnd) keptDbCells.push_back(at);
+  }
+
+  // Before the table INDEX and DIMENSIONS are made anew, the rest is kept;
+  // a sheet without INDEX gets one behind BOF, where Excel looks for it.
+  std::vector<std::uint8_t> index;
+  RecordWriter(index)
+      .Begin(rec::kIndex)
+      .Zeros(kIndexFixedSize + 4 * (keptDbCells.size() + newDbCells.size()))
+      .Commit();
+  std::vector<std::uint8_t> dimensions;
+  RecordWriter dimensionsWriter(dimensions);
+  PutDimensions(dimensionsWriter, layout);
+  struct Replaced {
+    std::size_t at, end;
+    std::vector<std::uint8_t>* bytes;
+  };
+  auto recordEnd = [&](std::size_t at) { return RecordCursor(sheet, at).Next().End(); };
+  const std::size_t bofEnd = recordEnd(0);
+  std::vector<Replaced> replaced = {
+      {layout.hasIndex ? layout.indexAt : bofEnd,
+       layout.hasIndex ? recordEnd(layout.indexAt) : bofEnd, &index},
+      {layout.dimensionsAt, recordEnd(layout.dimensionsAt), &dimensions}};
+  if (replaced[1].at < replaced[0].at) std::swap(replaced[0], replaced[1]);
+
+  PartList parts(sheet);
+  std::size_t kept = 0;
+  std::vector<std::uint8_t>* indexRecord = nullptr;
+  std::size_t indexPart = 0;
+  for (const Replaced& r : replaced) {
+    parts.Keep(kept, r.at);
+    const bool isIndex = r.bytes == &index;
+    if (isIndex) indexPart = parts.PartCount();
+    std::vector<std::uint8_t>* made = parts.Make(std::move(*r.bytes)).second;
+    if (isIndex) indexRecord = made;
+    kept = r.end;
+  }
+  parts.Keep(kept, cut.keepEnd);
+  const std::size_t tableAt = parts.Make(std::move(table)).first;
+  parts.Keep(layout.tableEnd, sheet.size());
+
+  std::uint32_t first = 0, end = 0;
+  for (std::size_t row = 0; row < layout.rows.size(); ++row) {
+    if (layout.rows[row].Empty()) continue;
+    if (end == 0) first = static_cast<std::uint32_t>(row);
+    end = static_cast<std::uint32_t>(row + 1);
+  }
+  const std::size_t data = kRecordHeaderSize;
+  PutU32(*indexRecord, data + 4, first);
+  PutU32(*indexRecord, data + 8, end);
+  if (layout.defColWidthAt) {
+    PutU32(*indexRecord, data + 12, static_cast<std::uint32_t>(parts.Moved(*layout.defColWidthAt)));
+  }
+  std::size_t slot = data + kIndexFixedSize;
+  for (std::size_t at : keptDbCells) {
+    PutU32(*indexRecord, std::exchange(slot, slot + 4),
+           static_cast<std::uint32_t>(parts.Moved(at)));
+  }
+  for (std::size_t at : newDbCells) {
+    PutU32(*indexRecord, std::exchange(slot, slot + 4), static_cast<std::uint32_t>(tableAt + at));
+  }
+  return parts.Finish(indexPart, usedBefore);
+}
+
+}  // namespace xls

@@ -1,0 +1,138 @@
+// What the three jobs on a sheet's substream share - reading it, appending
+// to it and making an empty one: its walk at its own level and the forms
+// of its cell records.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "store/xls/bytes.h"
+#include "store/xls/records.h"
+
+namespace xls {
+
+inline constexpr std::uint16_t kWorksheetType = 0x0010;
+inline constexpr std::size_t kMaxColumns = 256;
+inline constexpr std::size_t kRowsPerBlock = 32;
+inline constexpr std::size_t kRowRecordSize = kRecordHeaderSize + 16;
+inline constexpr std::size_t kIndexFixedSize = 16;
+
+// ---- walking a substream ----
+
+// The records of one substream at its own level: embedded substreams
+// (charts) between their BOF and EOF are passed over.
+class TopLevelRecords {
+ public:
+  explicit TopLevelRecords(std::span<const std::uint8_t> sheet) : cursor_(sheet) {
+    RecordView bof = cursor_.Next();
+    if (bof.type != rec::kBof) throw FormatError(kDamaged);
+    bof_ = bof;
+  }
+  const RecordView& Bof() const { return bof_; }
+  // False after the substream's EOF.
+  bool Next(RecordView& out) {
+    while (!done_) {
+      RecordView r = cursor_.Next();
+      if (r.type == rec::kBof) {
+        ++depth_;
+      } else if (r.type == rec::kEof) {
+        if (depth_ == 0) {
+          done_ = true;
+          eof_ = r;
+          return false;
+        }
+        --depth_;
+      } else if (depth_ == 0) {
+        out = r;
+        return true;
+      }
+    }
+    return false;
+  }
+  const RecordView& Eof() const { return eof_; }
+
+ private:
+  RecordCursor cursor_;
+  RecordView bof_;
+  RecordView eof_;
+  int depth_ = 0;
+  bool done_ = false;
+};
+
+// ---- cell records ----
+
+enum class Placement { RowHead, Cell, Attached, DbCell, Other };
+
+inline Placement PlacementOf(std::uint16_t type) {
+  switch (type) {
+    case rec::kRow:
+      return Placement::RowHead;
+    case rec::kBlank:
+    case rec::kMulBlank:
+    case rec::kNumber:
+    case rec::kRk:
+    case rec::kMulRk:
+    case rec::kLabelSst:
+    case rec::kLabel:
+    case rec::kRString:
+    case rec::kBoolErr:
+    case rec::kFormula:
+      return Placement::Cell;
+    // Records that belong to the formula cell before them.
+    case rec::kString:
+    case rec::kShrFmla:
+    case rec::kArray:
+    case rec::kTable:
+    case rec::kContinue:
+      return Placement::Attached;
+    case rec::kDbCell:
+      return Placement::DbCell;
+    default:
+      return Placement::Other;
+  }
+}
+
+struct CellSpan {
+  std::uint16_t row = 0;
+  std::uint16_t firstCol = 0;
+  std::uint16_t lastCol = 0;
+  bool hasValue = false;
+};
+
+// Inline and plain: a sheet holds millions of cell records, and every walk
+// describes each.
+inline CellSpan DescribeCell(const RecordView& r) {
+  if (r.data.size() < 4) throw FormatError(kDamaged);
+  const std::uint8_t* d = r.data.data();
+  CellSpan span;
+  span.row = static_cast<std::uint16_t>(d[0] | d[1] << 8);
+  span.firstCol = span.lastCol = static_cast<std::uint16_t>(d[2] | d[3] << 8);
+  span.hasValue = r.type != rec::kBlank && r.type != rec::kMulBlank;
+  if (r.type == rec::kMulRk || r.type == rec::kMulBlank) {
+    std::size_t itemSize = r.type == rec::kMulRk ? 6 : 2;
+    if (r.data.size() < 6 + itemSize || (r.data.size() - 6) % itemSize != 0) {
+      throw FormatError(kDamaged);
+    }
+    std::size_t count = (r.data.size() - 6) / itemSize;
+    span.lastCol = GetU16(r.data, r.data.size() - 2);
+    if (span.lastCol < span.firstCol || span.lastCol - span.firstCol + 1u != count) {
+      throw FormatError(kDamaged);
+    }
+  }
+  if (span.lastCol >= kMaxColumns) throw FormatError(kDamaged);
+  return span;
+}
+
+double DecodeRk(std::uint32_t rk);
+// The RK form of `v` when it holds `v` exactly without scaling.
+std::optional<std::uint32_t> EncodeRk(double v);
+
+// A record, header and all, as it lies in `from`.
+inline std::span<const std::uint8_t> WholeRecord(std::span<const std::uint8_t> from,
+                                                 const RecordView& r) {
+  return from.subspan(r.offset, r.End() - r.offset);
+}
+
+}  // namespace xls

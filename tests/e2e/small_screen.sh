@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# A laptop's screen, 1366 x 768 at 125 % and at 150 %, under a window
+# manager: the main window (too large at both) and the pore-water window (too
+# large at 150 %) open with their frames inside it, and the keyboard reaches
+# the bottom row.
+source "$(dirname "$0")/xvfb_lib.sh"
+
+SCREEN_W=1366
+SCREEN_H=768
+start_xvfb "${SCREEN_W}x${SCREEN_H}"
+start_window_manager
+
+# inside_screen WINDOW NAME: the window with its frame lies on the screen.
+inside_screen() {
+  local x y w h left right top bottom
+  eval "$(xwininfo -id "$1" | awk '/Absolute upper-left X/ { print "x=" $4 } /Absolute upper-left Y/ { print "y=" $4 }
+                                     /^  Width/ { print "w=" $2 } /^  Height/ { print "h=" $2 }')"
+  read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  local fx=$((x - left)) fy=$((y - top)) fw=$((w + left + right)) fh=$((h + top + bottom))
+  echo "$2: frame ${fw}x${fh} at $fx,$fy"
+  [ "$fx" -ge 0 ] && [ "$fy" -ge 0 ] && [ $((fx + fw)) -le $SCREEN_W ] && [ $((fy + fh)) -le $SCREEN_H ] ||
+    fail "$2 does not lie on the ${SCREEN_W}x${SCREEN_H} screen"
+}
+
+dir="$WORK/lab"
+mkdir "$dir"
+for scale in 1.25 1.5; do
+  export QT_SCALE_FACTOR="$scale"
+  start_app "$dir"
+  main="$(wait_window "欢迎使用土壤物理性质计算程序")"
+  sleep 1
+  inside_screen "$main" "main window at $scale"
+  screenshot "small-screen-$scale-main.png"
+
+  # 重力水 from the bottom row, four controls before 退出程序.
+  keys "$main" shift+Tab shift+Tab shift+Tab shift+Tab Return
+  pores="$(wait_window "孔隙类型和土壤水分类型")"
+  sleep 1
+  inside_screen "$pores" "pore-water window at $scale"
+  screenshot "small-screen-$scale-pore-water.png"
+  # Closed from the keyboard, it gives the focus back to 重力水; four Tabs on,
+  # 退出程序 ends the program.
+  keys "$pores" Escape
+  sleep 0.5
+  keys "$main" Tab Tab Tab Tab Return
+  wait_exit
+  [ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS"
+done
+echo "both windows on the screen at both scales; the bottom row works from the keyboard"

@@ -1,0 +1,158 @@
+// Every window on a screen too small for it, and on one large enough: run
+// once on a laptop's 1366 x 768 at 150 % (QUORVEL_EXPECT_SCROLL=1) and once
+// on a desktop's screen (QUORVEL_EXPECT_SCROLL=0). A window that does not fit
+// keeps its layout and scale, lies inside the available area, and shows
+// every control through its scroll bars and to the keyboard; a window that
+// fits has no scroll bars.
+#include <QScreen>
+#include <QScrollBar>
+#include <QtTest>
+#include <memory>
+
+#include "tests/ui/main_window_session.h"
+#include "ui/picture_view_dlg.h"
+#include "ui/pore_water_dlg.h"
+
+using namespace uitest;
+
+namespace {
+
+enum class Window { Main, PoreWater, FormulaNotes, ReferenceChart };
+
+std::unique_ptr<CDialog> Open(Window window) {
+  switch (window) {
+    case Window::Main: return std::make_unique<CMainCalcDlg>();
+    case Window::PoreWater: return std::make_unique<CPoreWaterDlg>();
+    case Window::FormulaNotes: return std::make_unique<CPictureViewDlg>(kFormulaNotesView);
+    case Window::ReferenceChart: return std::make_unique<CPictureViewDlg>(kReferenceChartView);
+  }
+  return nullptr;
+}
+
+QScrollBar* ClientBar(CDialog& d, const char* name) { return d.findChild<QScrollBar*>(name, Qt::FindDirectChildrenOnly); }
+
+bool Shown(QScrollBar* bar) { return bar != nullptr && bar->isVisible(); }
+
+// The part of the window the controls show through.
+QRect View(CDialog& d) {
+  QScrollBar* h = ClientBar(d, "clientHScroll");
+  QScrollBar* v = ClientBar(d, "clientVScroll");
+  return QRect(0, 0, Shown(v) ? v->x() : d.width(), Shown(h) ? h->y() : d.height());
+}
+
+// The controls of the template: every direct child but the window's own bars.
+QList<QWidget*> Controls(CDialog& d) {
+  QList<QWidget*> controls;
+  for (QWidget* child : d.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!child->objectName().startsWith("client")) controls << child;
+  }
+  return controls;
+}
+
+void ScrollTo(CDialog& d, QPoint offset) {
+  if (QScrollBar* h = ClientBar(d, "clientHScroll")) h->setValue(offset.x());
+  if (QScrollBar* v = ClientBar(d, "clientVScroll")) v->setValue(offset.y());
+  QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+class SmallScreenTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { m_session = std::make_unique<MainWindowSession>(); }
+  void cleanup() { m_session.reset(); }
+
+  void windowFitsAndShowsEveryControl_data() {
+    // Whether the window is too large for the laptop whatever the frame (the
+    // picture windows fit there but for a tall frame).
+    QTest::addColumn<Window>("window");
+    QTest::addColumn<bool>("tooLarge");
+    QTest::newRow("main window") << Window::Main << true;
+    QTest::newRow("pore-water window") << Window::PoreWater << true;
+    QTest::newRow("formula notes") << Window::FormulaNotes << false;
+    QTest::newRow("reference chart") << Window::ReferenceChart << false;
+  }
+
+  void windowFitsAndShowsEveryControl() {
+    QFETCH(Window, window);
+    QFETCH(bool, tooLarge);
+    const bool laptop = qEnvironmentVariableIntValue("QUORVEL_EXPECT_SCROLL") != 0;
+    if (window != Window::Main) QVERIFY(m_session->Show());
+    std::unique_ptr<CDialog> owned = window == Window::Main ? nullptr : Open(window);
+    CDialog& d = owned ? *owned : m_session->Dialog();
+    QVERIFY(ShowActive(d));
+    const QRect area = d.screen()->availableGeometry();
+
+    // Inside the available area, frame and all.
+    QVERIFY2(area.contains(d.frameGeometry()),
+             qPrintable(QString("frame %1,%2 %3x%4 outside %5x%6")
+                            .arg(d.frameGeometry().x()).arg(d.frameGeometry().y())
+                            .arg(d.frameGeometry().width()).arg(d.frameGeometry().height())
+                            .arg(area.width()).arg(area.height())));
+    const QSize client = d.ClientSize();
+    QCOMPARE(client, d.MapDialogRect(0, 0, d.Template().cx, d.Template().cy).size());
+    if (laptop && tooLarge) QVERIFY(d.ScrollsClient());
+    if (!d.ScrollsClient()) {
+      QVERIFY(!laptop || !tooLarge);
+      QCOMPARE(d.size(), client);
+      QVERIFY(ClientBar(d, "clientHScroll") == nullptr && ClientBar(d, "clientVScroll") == nullptr);
+      return;
+    }
+    QVERIFY(d.width() < client.width() || d.height() < client.height());
+
+    // The layout and its scale are the template's, wherever it is scrolled.
+    for (const QPoint offset : {QPoint(0, 0), QPoint(client.width(), client.height())}) {
+      ScrollTo(d, offset);
+      for (const ControlTemplate& control : d.Template().controls) {
+        QWidget* widget = d.GetDlgItem(control.id);
+        // Pictures and icons keep their own size; a picture window lays out
+        // its bars around its picture.
+        if (widget == nullptr || control.kind == ControlKind::Picture || control.kind == ControlKind::Icon ||
+            control.kind == ControlKind::HScrollBar || control.kind == ControlKind::VScrollBar) {
+          continue;
+        }
+        QCOMPARE(widget->geometry().translated(d.ClientOffset()),
+                 d.MapDialogRect(control.x, control.y, control.cx, control.cy));
+      }
+    }
+
+    // Every control, statics too, can be scrolled into view, both its
+    // top-left and its bottom-right corner.
+    const QRect view = View(d);
+    for (QWidget* control : Controls(d)) {
+      const QRect content = control->geometry().translated(d.ClientOffset());
+      const QByteArray name = (control->objectName() + " at " + QString::number(content.x()) + "," +
+                               QString::number(content.y())).toUtf8();
+      ScrollTo(d, content.topLeft());
+      QVERIFY2(view.contains(control->geometry().topLeft()), name.constData());
+      ScrollTo(d, content.bottomRight() - QPoint(view.width(), view.height()) + QPoint(1, 1));
+      QVERIFY2(view.contains(control->geometry().bottomRight()), name.constData());
+    }
+
+    // Tab reaches every control of the focus order, and each is then shown
+    // whole, wherever the window was scrolled. (A picture window has none.)
+    ScrollTo(d, QPoint(0, 0));
+    QWidget* first = d.focusWidget();
+    int visited = 0;
+    if (first != nullptr) {
+      do {
+        QVERIFY(d.focusWidget() != nullptr);
+        QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QWidget* focused = d.focusWidget();
+        QVERIFY2(view.contains(focused->geometry()), qPrintable(focused->objectName()));
+        ++visited;
+      } while (d.focusWidget() != first && visited < 200);
+      QCOMPARE(d.focusWidget(), first);
+    }
+    if (owned) owned->done(0);
+  }
+
+ private:
+  std::unique_ptr<MainWindowSession> m_session;
+};
+
+QTEST_MAIN(SmallScreenTest)
+#include "small_screen_test.moc"
