@@ -254,6 +254,7 @@ struct CDatabase::Impl {
   std::vector<std::string> sheetNames;
   std::optional<xls::Workbook> decoded;
   bool changed = false;
+  std::size_t blockRows = 0;  // rows the caller appends as one block; 0: none announced
   std::vector<Table> tables;  // the tables INSERT statements have used so far
 
   template <class Read>
@@ -352,7 +353,8 @@ struct CDatabase::Impl {
       if (row.size() <= position) row.resize(position + 1);
       row[position] = statement.values[k];
     }
-    if (table.usedRows + table.pending.size() >= xls::kMaxRows) throw RowLimitFailure(table);
+    const std::size_t room = std::max(table.pending.size() + 1, blockRows);
+    if (table.usedRows + room > xls::kMaxRows) throw RowLimitFailure(table);
     NoteLastRow(table, row);
     table.pending.push_back(std::move(row));
     changed = true;
@@ -404,6 +406,9 @@ struct CDatabase::Impl {
       what += "，本次连接又追加了 " + std::to_string(table.pending.size()) + " 行";
     }
     what += "，而 Excel 97-2003 工作表最多 " + std::to_string(xls::kMaxRows) + " 行（含列名行）";
+    if (blockRows > table.pending.size() + 1) {
+      return Failure(what + "，放不下一组 " + std::to_string(blockRows) + " 行，这一组没有写入");
+    }
     if (table.pending.empty()) return Failure(what + "，这一行没有写入");
     return Failure(what + "，本次连接的第 " + std::to_string(table.pending.size() + 1) +
                    " 行放不下，没有写入");
@@ -418,6 +423,11 @@ CDatabase::CDatabase() = default;
 CDatabase::~CDatabase() = default;
 
 void CDatabase::SetLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
+
+void CDatabase::ExpectRows(std::size_t rows) {
+  if (!m_impl) throw CDBException("工作簿连接没有打开，不能预告要追加的行。");
+  m_impl->blockRows = rows;
+}
 
 bool CDatabase::OpenEx(const std::string& connect, unsigned options) {
   if (m_impl) throw CDBException("工作簿连接已经打开，不能再次打开。");

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,10 @@ class CDatabase {
   // How long OpenEx waits while another connection, in this or another
   // process, holds the workbook; zero: it fails at once instead.
   void SetLockWait(std::chrono::milliseconds wait);
+  // The appends to come form one block of that many rows, which the caller
+  // stores together or not at all: the first append of the block is refused
+  // when the sheet cannot hold the whole block. Needs an open connection.
+  void ExpectRows(std::size_t rows);
 
   // The wait a connection has unless told otherwise.
   static constexpr std::chrono::milliseconds kDefaultLockWait{10000};

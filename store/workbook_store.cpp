@@ -15,6 +15,8 @@ bool WorkbookStore::Open(const std::string& fileName) {
   return m_database.OpenEx(ConnectionText(fileName), CDatabase::noOdbcDialog);
 }
 
+void WorkbookStore::ExpectRows(std::size_t rows) { m_database.ExpectRows(rows); }
+
 void WorkbookStore::Execute(const std::string& statement) { m_database.ExecuteSQL(statement); }
 
 void WorkbookStore::Close() { m_database.Close(); }

@@ -19,6 +19,8 @@ class WorkbookStore {
 
   // Connects with the no-dialog option. True when connected; may raise.
   bool Open(const std::string& fileName);
+  // The next `rows` appends are one block, stored together or not at all.
+  void ExpectRows(std::size_t rows);
   void Execute(const std::string& statement);  // may raise
   void Close();                                // may raise; no-op when closed
 

@@ -331,6 +331,43 @@ TEST_F(DatabaseTest, CloseThatCannotWriteFailsAndReleasesTheConnection) {
   EXPECT_TRUE(Entries().empty());
 }
 
+// A block announced with ExpectRows is refused at its first row when the
+// sheet cannot hold all of it, and stored whole when it can.
+TEST_F(DatabaseTest, ABlockOfRowsIsRefusedWholeWhenTheSheetCannotHoldIt) {
+  struct Case {
+    const char* name;
+    std::size_t dataRows;  // in the file, below the header
+    bool fits;
+  };
+  constexpr std::size_t kBlock = 50;
+  const Case cases[] = {
+      {"room for exactly the block", xls::kMaxRows - 1 - kBlock, true},
+      {"one row short", xls::kMaxRows - kBlock, false},
+      {"full", xls::kMaxRows - 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string f = PathOf(std::string(c.name) + ".xls");
+    MakeWorkbook(f, {CellValue::Text("value")},
+                 std::vector<xls::Row>(c.dataRows, xls::Row{CellValue::Number(7)}));
+    const auto version = VersionOf(f);
+    CDatabase database;
+    Open(database, f);
+    database.ExpectRows(kBlock);
+    if (c.fits) {
+      for (std::size_t i = 0; i < kBlock; ++i) database.ExecuteSQL("INSERT INTO data(value) VALUES (8)");
+      database.Close();
+      EXPECT_EQ(ReadDataSheet(f).size(), xls::kMaxRows);
+      continue;
+    }
+    EXPECT_EQ(MessageOf([&] { database.ExecuteSQL("INSERT INTO data(value) VALUES (8)"); }),
+              "工作簿“" + f + "”：表 data 在文件中已有 " + std::to_string(c.dataRows + 1) +
+                  " 行，而 Excel 97-2003 工作表最多 65536 行（含列名行），放不下一组 50 行，这一组没有写入。");
+    database.Close();
+    EXPECT_EQ(VersionOf(f), version);
+  }
+}
+
 TEST_F(DatabaseTest, AppendPastTheSheetsRowLimitStoresNothing) {
   const std::string f = PathOf("a.xls");
   MakeWorkbook(f, {CellValue::Text("value")},
