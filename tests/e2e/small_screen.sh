@@ -41,7 +41,7 @@ for scale in 1.25 1.5; do
   # Closed from the keyboard, it gives the focus back to 重力水; four Tabs on,
   # 退出程序 ends the program.
   keys "$pores" Escape
-  sleep 0.5
+  wait_gone "孔隙类型和土壤水分类型"
   # 理论曲线, resizable, two controls before 退出程序: made to fit, no scrolling.
   keys "$main" Tab Tab Tab Tab shift+Tab shift+Tab space
   curves="$(wait_window "理论曲线")"
@@ -49,7 +49,7 @@ for scale in 1.25 1.5; do
   inside_screen "$curves" "理论曲线 at $scale"
   screenshot "small-screen-$scale-theory-curves.png"
   keys "$curves" Escape
-  sleep 0.5
+  wait_gone "理论曲线"
   keys "$main" Tab Tab Return
   wait_exit
   [ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS"

@@ -88,6 +88,16 @@ wait_window() {
 }
 
 # keys WINDOW KEY...: gives the window the focus and presses the keys.
+# wait_gone TITLE: waits until no shown window has that title, then lets
+# the program settle (the focus goes back once the window is gone).
+wait_gone() {
+  for _ in $(seq 150); do
+    [ -z "$(exact_window "$1")" ] && { sleep 0.3; return 0; }
+    sleep 0.2
+  done
+  fail "the window titled $1 stayed open"
+}
+
 keys() {
   local window="$1"
   shift
