@@ -8,6 +8,7 @@
 #include "base/exception.h"
 #include "base/number_text.h"
 #include "calc/field_text.h"
+#include "calc/result_decimals.h"
 #include "store/file_access.h"
 #include "store/xls_workbook.h"
 
@@ -23,44 +24,43 @@ constexpr char kErrorHeader[] = "错误";
 // Each result column shows its numbers with the decimals of the window's
 // text ("%0.4f" as "0.0000", "%d" as "0"), so that a spreadsheet shows what
 // the window showed.
-constexpr char kFourDecimals[] = "0.0000";
-constexpr char kSixDecimals[] = "0.000000";
-constexpr char kSevenDecimals[] = "0.0000000";
-constexpr char kInteger[] = "0";
+std::string NumberFormatWithDecimals(int decimals) {
+  return decimals > 0 ? "0." + std::string(static_cast<std::size_t>(decimals), '0') : "0";
+}
 
 struct ChainColumn {
   const char* header;
   std::string ChainTexts::*text;
-  const char* numberFormat;
+  int decimals;
 };
 constexpr ChainColumn kChainColumns[] = {
-    {"K (%)", &ChainTexts::porosity, kFourDecimals},
-    {"ε (%)", &ChainTexts::epsilon, kInteger},
-    {"δ (%)", &ChainTexts::delta, kInteger},
-    {"β (%)", &ChainTexts::beta, kInteger},
-    {"γ (%)", &ChainTexts::gamma, kInteger},
-    {"A", &ChainTexts::coefficientA, kFourDecimals},
-    {"Kmax (%)", &ChainTexts::kmax, kFourDecimals},
-    {"λij (%)", &ChainTexts::permeableShare, kFourDecimals},
-    {"Σ di² λi % (cm²)", &ChainTexts::compositionSum, kSevenDecimals},
-    {"u (mm/min)", &ChainTexts::permeability, kFourDecimals},
+    {"K (%)", &ChainTexts::porosity, calc::kPorosityDecimals},
+    {"ε (%)", &ChainTexts::epsilon, calc::kCombinationDecimals},
+    {"δ (%)", &ChainTexts::delta, calc::kCombinationDecimals},
+    {"β (%)", &ChainTexts::beta, calc::kCombinationDecimals},
+    {"γ (%)", &ChainTexts::gamma, calc::kCombinationDecimals},
+    {"A", &ChainTexts::coefficientA, calc::kCoefficientDecimals},
+    {"Kmax (%)", &ChainTexts::kmax, calc::kKmaxDecimals},
+    {"λij (%)", &ChainTexts::permeableShare, calc::kShareDecimals},
+    {"Σ di² λi % (cm²)", &ChainTexts::compositionSum, calc::kSumDecimals},
+    {"u (mm/min)", &ChainTexts::permeability, calc::kPermeabilityDecimals},
 };
 
 struct PoreColumn {
   const char* header;
   std::string PoreWaterTexts::*text;
-  const char* numberFormat;
+  int decimals;
 };
 constexpr PoreColumn kPoreColumns[] = {
-    {"λ空 (%)", &PoreWaterTexts::airShare, kSixDecimals},
-    {"λ空百分数 (%)", &PoreWaterTexts::airPercentage, kSixDecimals},
-    {"重力水 (Kg)", &PoreWaterTexts::gravityWater, kSixDecimals},
-    {"λ毛 (%)", &PoreWaterTexts::capillaryShare, kSixDecimals},
-    {"λ毛百分数 (%)", &PoreWaterTexts::capillaryPercentage, kSixDecimals},
-    {"毛细管水 (Kg)", &PoreWaterTexts::capillaryWater, kSixDecimals},
-    {"λ无 (%)", &PoreWaterTexts::ineffectiveShare, kSixDecimals},
-    {"λ无百分数 (%)", &PoreWaterTexts::ineffectivePercentage, kSixDecimals},
-    {"无效水 (Kg)", &PoreWaterTexts::ineffectiveWater, kSixDecimals},
+    {"λ空 (%)", &PoreWaterTexts::airShare, calc::kPoreWaterDecimals},
+    {"λ空百分数 (%)", &PoreWaterTexts::airPercentage, calc::kPoreWaterDecimals},
+    {"重力水 (Kg)", &PoreWaterTexts::gravityWater, calc::kPoreWaterDecimals},
+    {"λ毛 (%)", &PoreWaterTexts::capillaryShare, calc::kPoreWaterDecimals},
+    {"λ毛百分数 (%)", &PoreWaterTexts::capillaryPercentage, calc::kPoreWaterDecimals},
+    {"毛细管水 (Kg)", &PoreWaterTexts::capillaryWater, calc::kPoreWaterDecimals},
+    {"λ无 (%)", &PoreWaterTexts::ineffectiveShare, calc::kPoreWaterDecimals},
+    {"λ无百分数 (%)", &PoreWaterTexts::ineffectivePercentage, calc::kPoreWaterDecimals},
+    {"无效水 (Kg)", &PoreWaterTexts::ineffectiveWater, calc::kPoreWaterDecimals},
 };
 
 // The window shows K% with its sign; a results cell holds the number.
@@ -122,9 +122,13 @@ std::vector<ResultColumn> ResultColumns(const SampleTable& samples) {
                            (*names.unit != '\0' ? std::string(" (") + names.unit + ")" : std::string()),
                        ""});
   }
-  for (const ChainColumn& column : kChainColumns) columns.push_back({column.header, column.numberFormat});
+  for (const ChainColumn& column : kChainColumns) {
+    columns.push_back({column.header, NumberFormatWithDecimals(column.decimals)});
+  }
   if (HasPoreColumns(samples)) {
-    for (const PoreColumn& column : kPoreColumns) columns.push_back({column.header, column.numberFormat});
+    for (const PoreColumn& column : kPoreColumns) {
+      columns.push_back({column.header, NumberFormatWithDecimals(column.decimals)});
+    }
   }
   columns.push_back({kErrorHeader, ""});
   return columns;

@@ -10,6 +10,7 @@
 #include "calc/permeability.h"
 #include "calc/pore_water.h"
 #include "calc/porosity.h"
+#include "calc/result_decimals.h"
 
 namespace calc {
 namespace {
@@ -79,11 +80,13 @@ CoefficientTexts CoefficientStep(std::string_view epsilonText, std::string_view 
   const double a = AggregateCoefficient(base::ParseNumber(epsilonText), base::ParseNumber(deltaText),
                                         base::ParseNumber(betaText), base::ParseNumber(gammaText));
   const int row = NearestKmaxRow(a);
-  return {base::FormatFixed(a, 4), base::FormatFixed(KmaxTable[static_cast<std::size_t>(row - 1)].kmax, 4)};
+  return {base::FormatFixed(a, kCoefficientDecimals),
+          base::FormatFixed(KmaxTable[static_cast<std::size_t>(row - 1)].kmax, kKmaxDecimals)};
 }
 
 std::string PermeableShareStep(std::string_view kmaxText, std::string_view porosityText) {
-  return base::FormatFixed(PermeableShare(base::ParseNumber(porosityText), base::ParseNumber(kmaxText)), 4);
+  return base::FormatFixed(PermeableShare(base::ParseNumber(porosityText), base::ParseNumber(kmaxText)),
+                         kShareDecimals);
 }
 
 CompositionTexts CompositionStep(const ClassTexts& medianTexts, const ClassTexts& classTexts,
@@ -98,7 +101,7 @@ CompositionTexts CompositionStep(const ClassTexts& medianTexts, const ClassTexts
   }
   const CompositionResult result =
       CompositionSum(medians, percents, Single(base::ParseNumber(lambdaIjText)));
-  return {result, base::FormatFixed(result.sum, 7), TotalOfComposition(percents)};
+  return {result, base::FormatFixed(result.sum, kSumDecimals), TotalOfComposition(percents)};
 }
 
 PermeabilityRun PermeabilityStep(std::string_view porosityText, std::string_view coefficientText,
@@ -110,7 +113,7 @@ PermeabilityRun PermeabilityStep(std::string_view porosityText, std::string_view
   run.compositionSum = Single(base::ParseNumber(compositionSumText));
   run.permeableShare = Single(base::ParseNumber(permeableShareText));
   run.permeability = ComputePermeability(run.porosity, run.coefficientA, run.compositionSum);
-  run.text = base::FormatFixed(run.permeability, 4);
+  run.text = base::FormatFixed(run.permeability, kPermeabilityDecimals);
   return run;
 }
 

@@ -3,10 +3,10 @@
 #include "calc/pore_water.h"
 
 #include "base/number_text.h"
+#include "calc/result_decimals.h"
 
 namespace calc {
 namespace {
-constexpr int kResultDecimals = 6;  // "%0.6f"
 double Single(double x) { return static_cast<double>(static_cast<float>(x)); }
 }  // namespace
 
@@ -26,11 +26,11 @@ double PoreWaterAmount(double capacity, double percentage) {
 std::string PoreRowText(PoreRowOperation operation, std::string_view firstText,
                         std::string_view secondText) {
   return base::FormatFixed(operation(base::ParseNumber(firstText), base::ParseNumber(secondText)),
-                          kResultDecimals);
+                          kPoreWaterDecimals);
 }
 
 std::string PermeableSumText(float permeableSum) {
-  return base::FormatFixed(static_cast<double>(permeableSum), kResultDecimals);
+  return base::FormatFixed(static_cast<double>(permeableSum), kPoreWaterDecimals);
 }
 
 }  // namespace calc

@@ -2,6 +2,7 @@
 #include "calc/porosity.h"
 
 #include "base/number_text.h"
+#include "calc/result_decimals.h"
 
 namespace calc {
 
@@ -14,7 +15,7 @@ double MeasuredPorosity(double particleDensity, double bulkDensity) {
 std::string PorosityText(double k) {
   // "%0.4f" is "%.4f"; a non-finite K is written as the C library writes it
   // ("inf%", "-nan%"), the text is never cut.
-  return base::FormatFixed(k, 4) + "%";
+  return base::FormatFixed(k, kPorosityDecimals) + "%";
 }
 
 }  // namespace calc
