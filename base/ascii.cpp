@@ -24,4 +24,10 @@ bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
   return EqualsIgnoringCase(a, b);
 }
 
+std::string FoldAsciiCase(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = AsciiLower(c);
+  return folded;
+}
+
 }  // namespace base

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 
 #include "base/ascii.h"
 #include "base/utf8.h"
@@ -274,11 +275,12 @@ class Parser {
     ExpectKeyword("TABLE");
     statement.table = TakeName("表名");
     Expect(TokenKind::LeftParen, "“(”");
+    std::unordered_set<std::string> seen;
     do {
       const Token& nameToken = Peek();
       ColumnDefinition column;
       column.name = TakeName("列名");
-      RequireNewColumn(statement.columns, column.name, nameToken);
+      RequireNewColumn(seen, column.name, nameToken);
       column.type = TakeColumnType();
       statement.columns.push_back(std::move(column));
     } while (TakeIf(TokenKind::Comma));
@@ -293,10 +295,11 @@ class Parser {
     ExpectKeyword("INTO");
     statement.table = TakeName("表名");
     Expect(TokenKind::LeftParen, "“(”");
+    std::unordered_set<std::string> seen;
     do {
       const Token& nameToken = Peek();
       std::string name = TakeName("列名");
-      RequireNewColumn(statement.columns, name, nameToken);
+      RequireNewColumn(seen, name, nameToken);
       statement.columns.push_back(std::move(name));
     } while (TakeIf(TokenKind::Comma));
     Expect(TokenKind::RightParen, "“,”或“)”");
@@ -336,18 +339,14 @@ class Parser {
     return IsKeyword(token, "TEXT") ? ColumnType::Text : ColumnType::Number;
   }
 
-  template <class Column>
-  void RequireNewColumn(const std::vector<Column>& columns, std::string_view name,
+  // `seen` holds the folded names of the columns before this one.
+  void RequireNewColumn(std::unordered_set<std::string>& seen, std::string_view name,
                         const Token& at) const {
-    for (const Column& column : columns) {
-      if (base::EqualsIgnoringAsciiCase(NameOf(column), name)) {
-        throw StatementError("列名“" + std::string(name) + "”重复出现（" +
-                             At(text_, at.offset) + "）");
-      }
+    if (!seen.insert(base::FoldAsciiCase(name)).second) {
+      throw StatementError("列名“" + std::string(name) + "”重复出现（" + At(text_, at.offset) +
+                           "）");
     }
   }
-  static std::string_view NameOf(const ColumnDefinition& column) { return column.name; }
-  static std::string_view NameOf(const std::string& name) { return name; }
 
   std::string TakeName(const char* what) {
     const Token& token = Peek();

@@ -5,9 +5,10 @@
 #include <array>
 #include <cmath>
 #include <list>
-#include <map>
+#include <optional>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "store/xls/sheet_layout.h"
 #include "store/xls/text.h"
@@ -72,9 +73,16 @@ std::vector<std::uint8_t> EncodeCells(std::uint16_t row, const std::vector<NewCe
   return out;
 }
 
-// The formatted blanks of a row that holds no values, by column.
-std::map<std::uint16_t, std::uint16_t> BlankFormats(std::span<const StoredCells> pieces) {
-  std::map<std::uint16_t, std::uint16_t> formats;
+// The formatted blanks of a row that holds no values, by column; a column
+// without one holds nothing.
+using BlankFormatsByColumn = std::vector<std::optional<std::uint16_t>>;
+
+BlankFormatsByColumn BlankFormats(std::span<const StoredCells> pieces) {
+  BlankFormatsByColumn formats;
+  auto set = [&formats](std::size_t col, std::uint16_t xf) {
+    if (formats.size() <= col) formats.resize(col + 1);
+    formats[col] = xf;
+  };
   for (const StoredCells& piece : pieces) {
     RecordCursor cursor(piece.bytes);
     while (!cursor.AtEnd()) {
@@ -83,11 +91,10 @@ std::map<std::uint16_t, std::uint16_t> BlankFormats(std::span<const StoredCells>
       in.Skip(2);
       std::uint16_t col = in.U16();
       if (r.type == rec::kBlank) {
-        formats[col] = in.U16();
+        set(col, in.U16());
       } else if (r.type == rec::kMulBlank) {
         std::size_t count = (r.data.size() - 6) / 2;
-        for (std::size_t k = 0; k < count; ++k)
-          formats[static_cast<std::uint16_t>(col + k)] = in.U16();
+        for (std::size_t k = 0; k < count; ++k) set(col + k, in.U16());
       }
     }
   }
@@ -100,9 +107,9 @@ bool Usable(std::uint16_t xf, const XfTable& xfs) {
 
 // The format a new cell takes: that of a formatted blank already there, of
 // its row, of its column, or the default cell format.
-std::uint16_t FormatFor(std::uint16_t col, const std::map<std::uint16_t, std::uint16_t>& blanks,
-                        const TableRow& row, const SheetLayout& layout, const XfTable& xfs) {
-  if (auto b = blanks.find(col); b != blanks.end() && Usable(b->second, xfs)) return b->second;
+std::uint16_t FormatFor(std::uint16_t col, const BlankFormatsByColumn& blanks, const TableRow& row,
+                        const SheetLayout& layout, const XfTable& xfs) {
+  if (col < blanks.size() && blanks[col] && Usable(*blanks[col], xfs)) return *blanks[col];
   if (row.hasRowRecord) {
     std::uint16_t flags = GetU16(row.rowRecord, 4 + 12);
     std::uint16_t xf = GetU16(row.rowRecord, 4 + 14) & 0x0FFF;
@@ -128,9 +135,11 @@ void FillRow(std::uint16_t index, const Row& values, SheetLayout& layout, const 
              SharedStrings& sst) {
   if (values.size() > kMaxColumns) throw FormatError("一行最多只能有 256 列");
   TableRow& row = layout.Row(index);
-  auto blanks = BlankFormats(layout.PiecesOf(row));
-  std::map<std::uint16_t, NewCell> cells;
-  for (auto [col, xf] : blanks) cells[col] = {col, xf, NewCell::Blank, 0, 0};
+  const BlankFormatsByColumn blanks = BlankFormats(layout.PiecesOf(row));
+  std::vector<std::optional<NewCell>> cells(std::max(blanks.size(), values.size()));
+  for (std::size_t col = 0; col < blanks.size(); ++col) {
+    if (blanks[col]) cells[col] = NewCell{static_cast<std::uint16_t>(col), *blanks[col], NewCell::Blank, 0, 0};
+  }
   for (std::size_t c = 0; c < values.size(); ++c) {
     const CellValue& v = values[c];
     auto col = static_cast<std::uint16_t>(c);
@@ -150,9 +159,11 @@ void FillRow(std::uint16_t index, const Row& values, SheetLayout& layout, const 
     }
     cells[col] = cell;
   }
-  if (cells.empty()) return;
   std::vector<NewCell> sorted;
-  for (auto& [col, cell] : cells) sorted.push_back(cell);
+  for (const std::optional<NewCell>& cell : cells) {
+    if (cell) sorted.push_back(*cell);
+  }
+  if (sorted.empty()) return;
   row.pieceCount = 0;
   row.written = EncodeCells(index, sorted);
   row.firstCol = sorted.front().col;
