@@ -105,20 +105,32 @@ bool Usable(std::uint16_t xf, const XfTable& xfs) {
   return xf < xfs.isCellXf.size() && xfs.isCellXf[xf];
 }
 
+// The cell format each column's COLINFO gives it, where one gives a usable
+// one: the first that covers the column.
+using ColumnFormatsByColumn = std::array<std::optional<std::uint16_t>, kMaxColumns>;
+
+ColumnFormatsByColumn ColumnFormats(const SheetLayout& layout, const XfTable& xfs) {
+  ColumnFormatsByColumn formats;
+  for (const ColumnFormat& c : layout.columns) {
+    if (!Usable(c.xf, xfs)) continue;
+    for (std::size_t col = c.first; col <= c.last && col < kMaxColumns; ++col) {
+      if (!formats[col]) formats[col] = c.xf;
+    }
+  }
+  return formats;
+}
+
 // The format a new cell takes: that of a formatted blank already there, of
 // its row, of its column, or the default cell format.
 std::uint16_t FormatFor(std::uint16_t col, const BlankFormatsByColumn& blanks, const TableRow& row,
-                        const SheetLayout& layout, const XfTable& xfs) {
+                        const ColumnFormatsByColumn& columns, const XfTable& xfs) {
   if (col < blanks.size() && blanks[col] && Usable(*blanks[col], xfs)) return *blanks[col];
   if (row.hasRowRecord) {
     std::uint16_t flags = GetU16(row.rowRecord, 4 + 12);
     std::uint16_t xf = GetU16(row.rowRecord, 4 + 14) & 0x0FFF;
     if ((flags & 0x0080) && Usable(xf, xfs)) return xf;
   }
-  for (const ColumnFormat& c : layout.columns) {
-    if (c.first <= col && col <= c.last && Usable(c.xf, xfs)) return c.xf;
-  }
-  return kDefaultCellXf;
+  return columns[col].value_or(kDefaultCellXf);
 }
 
 RowRecord DefaultRowRecord(std::uint16_t row, std::uint16_t height) {
@@ -131,19 +143,20 @@ RowRecord DefaultRowRecord(std::uint16_t row, std::uint16_t height) {
 }
 
 // Puts `values` into row `index`, which holds no values yet.
-void FillRow(std::uint16_t index, const Row& values, SheetLayout& layout, const XfTable& xfs,
-             SharedStrings& sst) {
+void FillRow(std::uint16_t index, const Row& values, SheetLayout& layout,
+             const ColumnFormatsByColumn& columns, const XfTable& xfs, SharedStrings& sst) {
   if (values.size() > kMaxColumns) throw FormatError("一行最多只能有 256 列");
   TableRow& row = layout.Row(index);
   const BlankFormatsByColumn blanks = BlankFormats(layout.PiecesOf(row));
   std::vector<std::optional<NewCell>> cells(std::max(blanks.size(), values.size()));
   for (std::size_t col = 0; col < blanks.size(); ++col) {
-    if (blanks[col]) cells[col] = NewCell{static_cast<std::uint16_t>(col), *blanks[col], NewCell::Blank, 0, 0};
+    if (!blanks[col]) continue;
+    cells[col] = NewCell{static_cast<std::uint16_t>(col), *blanks[col], NewCell::Blank, 0, 0};
   }
   for (std::size_t c = 0; c < values.size(); ++c) {
     const CellValue& v = values[c];
     auto col = static_cast<std::uint16_t>(c);
-    NewCell cell{col, FormatFor(col, blanks, row, layout, xfs), NewCell::Blank, 0, 0};
+    NewCell cell{col, FormatFor(col, blanks, row, columns, xfs), NewCell::Blank, 0, 0};
     if (v.kind == CellKind::Number) {
       if (!std::isfinite(v.number)) throw FormatError("数值不是有限的数，无法写入工作簿");
       cell.kind = NewCell::Number;
@@ -338,8 +351,9 @@ AppendedSheet AppendToSheet(std::span<const std::uint8_t> sheet, SheetLayout lay
   // From the sheet as it lies, before the new rows take the place of what
   // their rows held.
   const TableCut cut = CutFor(sheet, layout, usedBefore);
+  const ColumnFormatsByColumn columns = ColumnFormats(layout, xfs);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    FillRow(static_cast<std::uint16_t>(usedBefore + i), rows[i], layout, xfs, sst);
+    FillRow(static_cast<std::uint16_t>(usedBefore + i), rows[i], layout, columns, xfs, sst);
   }
   std::vector<std::uint8_t> table;
   const std::vector<std::size_t> newDbCells = BuildTable(layout, cut.fromRow, table);
