@@ -18,16 +18,13 @@
 #include "store/file_access.h"
 #include "store/file_lock.h"
 #include "store/sql_parser.h"
+#include "store/workbook_guard.h"
 #include "store/xls_workbook.h"
 
 namespace fs = std::filesystem;
 using base::EqualsIgnoringAsciiCase;
 
 namespace {
-
-// How long a connection waits for another process to finish with the
-// workbook before it gives up.
-constexpr std::chrono::milliseconds kLockWait{10000};
 
 // ---- Connection text -------------------------------------------------------
 
@@ -265,6 +262,7 @@ struct CDatabase::Impl {
   std::vector<std::string> sheetNames;
   std::optional<xls::Workbook> decoded;
   bool changed = false;
+  std::size_t blockRows = 0;  // rows the caller appends as one block; 0: none announced
   std::vector<Table> tables;  // the tables INSERT statements have used so far
 
   template <class Read>
@@ -276,11 +274,15 @@ struct CDatabase::Impl {
     }
   }
 
-  static std::unique_ptr<Impl> Connect(const ConnectionSettings& settings) {
+  // Every check that can refuse comes before the lock, so that a refused
+  // connection creates no file, not even the lock file.
+  static std::unique_ptr<Impl> Connect(const ConnectionSettings& settings,
+                                       std::chrono::milliseconds lockWait) {
     auto impl = std::make_unique<Impl>();
-    impl->file = fs::path(settings.file);
+    impl->file = ResolveWorkbookFile(fs::path(settings.file));
     impl->readOnly = settings.readOnly;
-    impl->lock = FileLock::Acquire(impl->file, kLockWait);
+    if (!impl->readOnly) RequireWritable(impl->file);
+    impl->lock = FileLock::Acquire(impl->file, lockWait);
     impl->Load(settings.createDb.has_value());
     return impl;
   }
@@ -326,6 +328,9 @@ struct CDatabase::Impl {
     sql::Statement statement;
     try {
       statement = sql::ParseStatement(text);
+    } catch (const sql::NonFiniteNumber&) {
+      // A calculation overflowed; where in the statement it shows is of no use to the user.
+      throw Failure("要写入的数值中有无穷大或非数（计算结果超出了数值范围），不能存入工作簿，这一行没有写入");
     } catch (const sql::StatementError& e) {
       throw Failure(std::string("语句有误：") + e.what());
     }
@@ -356,10 +361,8 @@ struct CDatabase::Impl {
       if (row.size() <= position) row.resize(position + 1);
       row[position] = statement.values[k];
     }
-    if (table.usedRows + table.pending.size() >= xls::kMaxRows) {
-      throw Failure("表 " + statement.table + " 已有 " + std::to_string(xls::kMaxRows) +
-                    " 行，达到 Excel 97-2003 工作表的行数上限，这一行没有写入");
-    }
+    const std::size_t room = std::max(table.pending.size() + 1, blockRows);
+    if (table.usedRows + room > xls::kMaxRows) throw RowLimitFailure(table);
     NoteLastRow(table, row);
     table.pending.push_back(std::move(row));
     changed = true;
@@ -402,6 +405,22 @@ struct CDatabase::Impl {
     }
   }
 
+  // Tells the rows the file holds and those this connection has added so
+  // far, which are written only at its close.
+  CDBException RowLimitFailure(const Table& table) const {
+    std::string what = "表 " + table.name + " 在文件中已有 " + std::to_string(table.usedRows) + " 行";
+    if (!table.pending.empty()) {
+      what += "，本次连接又追加了 " + std::to_string(table.pending.size()) + " 行";
+    }
+    what += "，而 Excel 97-2003 工作表最多 " + std::to_string(xls::kMaxRows) + " 行（含列名行）";
+    if (blockRows > table.pending.size() + 1) {
+      return Failure(what + "，放不下一组 " + std::to_string(blockRows) + " 行，这一组没有写入");
+    }
+    if (table.pending.empty()) return Failure(what + "，这一行没有写入");
+    return Failure(what + "，本次连接的第 " + std::to_string(table.pending.size() + 1) +
+                   " 行放不下，没有写入");
+  }
+
   CDBException Failure(const std::string& what) const {
     return CDBException(QuotedWorkbook(file) + "：" + what + "。");
   }
@@ -410,12 +429,20 @@ struct CDatabase::Impl {
 CDatabase::CDatabase() = default;
 CDatabase::~CDatabase() = default;
 
+void CDatabase::SetLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
+
+void CDatabase::ExpectRows(std::size_t rows) {
+  if (!m_impl) throw CDBException("工作簿连接没有打开，不能预告要追加的行。");
+  m_impl->blockRows = rows;
+}
+
 bool CDatabase::OpenEx(const std::string& connect, unsigned options) {
   if (m_impl) throw CDBException("工作簿连接已经打开，不能再次打开。");
   m_impl = InFailureFamily("无法连接工作簿", [&] {
     RequireSupportedOptions(options);
     const ConnectionSettings settings = ParseConnectionText(connect);
-    return InFailureFamily(QuotedWorkbook(settings.file), [&] { return Impl::Connect(settings); });
+    return InFailureFamily(QuotedWorkbook(settings.file),
+                           [&] { return Impl::Connect(settings, m_lockWait); });
   });
   return true;
 }

@@ -4,6 +4,8 @@
 // closes; a connection destroyed without closing changes nothing.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -34,8 +36,19 @@ class CDatabase {
   // (the connection is released all the same).
   void Close();
   bool IsOpen() const;
+  // How long OpenEx waits while another connection, in this or another
+  // process, holds the workbook; zero: it fails at once instead.
+  void SetLockWait(std::chrono::milliseconds wait);
+  // The appends to come form one block of that many rows, which the caller
+  // stores together or not at all: the first append of the block is refused
+  // when the sheet cannot hold the whole block. Needs an open connection.
+  void ExpectRows(std::size_t rows);
+
+  // The wait a connection has unless told otherwise.
+  static constexpr std::chrono::milliseconds kDefaultLockWait{10000};
 
  private:
   struct Impl;
   std::unique_ptr<Impl> m_impl;
+  std::chrono::milliseconds m_lockWait = kDefaultLockWait;
 };

@@ -1,10 +1,13 @@
 #include "store/file_access.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <system_error>
 
 #include "base/exception.h"
@@ -52,10 +55,6 @@ constexpr ErrorText kErrorTexts[] = {
     {EBUSY, "文件正忙"},
 };
 
-fs::path DirectoryOf(const fs::path& file) {
-  return file.has_parent_path() ? file.parent_path() : fs::path(".");
-}
-
 [[noreturn]] void FailRead(const fs::path& file, int error) {
   throw CDBException("无法读取" + QuotedWorkbook(file) + "：" + SystemErrorText(error) + "。");
 }
@@ -64,22 +63,115 @@ std::string SaveFailure(const fs::path& file, int error) {
   return "无法保存" + QuotedWorkbook(file) + "：" + SystemErrorText(error) + "；工作簿保持原样。";
 }
 
-// A new file keeps the permissions of the file it replaces.
-int KeepPermissions(int fd, const fs::path& file) {
-  struct stat old {};
-  if (::stat(file.c_str(), &old) != 0) return errno == ENOENT ? 0 : errno;
+// ".<name>." + kRandomLength letters and digits + ".tmp".
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::size_t kRandomLength = 12;
+constexpr std::string_view kRandomAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// Names collide only when something already sits at a random name.
+constexpr int kTemporaryAttempts = 16;
+
+struct FileKind {
+  mode_t type;
+  const char* text;
+};
+
+constexpr FileKind kFileKinds[] = {
+    {S_IFLNK, "符号链接"}, {S_IFIFO, "命名管道"}, {S_IFDIR, "目录"},
+    {S_IFSOCK, "套接字"},  {S_IFCHR, "字符设备"}, {S_IFBLK, "块设备"},
+};
+
+std::string TemporaryPrefix(const fs::path& file) {
+  std::string prefix = ".";
+  prefix += file.filename().string();
+  prefix += '.';
+  return prefix;
+}
+
+// Unpredictable letters from the kernel's random source. Returns 0 or the
+// error number.
+int RandomLetters(std::string& letters) {
+  unsigned char random[kRandomLength];
+  std::size_t filled = 0;
+  while (filled < sizeof random) {
+    const ssize_t got = ::getrandom(random + filled, sizeof random - filled, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    filled += static_cast<std::size_t>(got);
+  }
+  letters.clear();
+  for (const unsigned char byte : random) letters += kRandomAlphabet[byte % kRandomAlphabet.size()];
+  return 0;
+}
+
+bool IsTemporaryName(std::string_view name, const std::string& prefix) {
+  if (name.size() != prefix.size() + kRandomLength + kTemporarySuffix.size()) return false;
+  if (!name.starts_with(prefix) || !name.ends_with(kTemporarySuffix)) return false;
+  const std::string_view letters = name.substr(prefix.size(), kRandomLength);
+  return letters.find_first_not_of(kRandomAlphabet) == std::string_view::npos;
+}
+
+// Removes the temporaries of this user that runs killed while saving left
+// beside the file: regular files of exactly our naming, and nothing else.
+void RemoveLeftoverTemporaries(const fs::path& file) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(DirectoryOf(file).c_str()), ::closedir);
+  if (!dir) return;  // the save itself will tell what is wrong
+  const std::string prefix = TemporaryPrefix(file);
+  std::vector<std::string> leftovers;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (IsTemporaryName(entry->d_name, prefix)) leftovers.emplace_back(entry->d_name);
+  }
+  for (const std::string& name : leftovers) {
+    struct stat status {};
+    if (::fstatat(::dirfd(dir.get()), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(status.st_mode) && status.st_uid == ::geteuid()) {
+      ::unlinkat(::dirfd(dir.get()), name.c_str(), 0);
+    }
+  }
+}
+
+// Creates a temporary beside the file. Returns 0 or the error number.
+int CreateTemporary(const fs::path& file, mode_t mode, UniqueFd& out, fs::path& temporary) {
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    std::string letters;
+    if (const int error = RandomLetters(letters)) return error;
+    temporary = DirectoryOf(file) / (TemporaryPrefix(file) + letters + std::string(kTemporarySuffix));
+    out = UniqueFd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (out.Valid()) return 0;
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+// A replacement is given the old file's owner and group where the process
+// may set them (the owner only as root; a group only one it belongs to),
+// and then its mode: changing the owner clears the set-id bits.
+int KeepOwnerAndMode(int fd, const struct stat& old) {
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    if (errno != EPERM) return errno;
+    if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM) return errno;
+  }
   return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
 }
 
-// Writes and flushes the temporary file. Returns 0 or the error number.
-int WriteTemporary(const fs::path& temporary, const fs::path& file,
-                   const ContentWriter& writeContents) {
-  // A temporary left by a process that died while saving is stale: the
-  // caller holds the workbook's lock.
-  if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return errno;
-  UniqueFd out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (!out.Valid()) return errno;
-  if (const int error = KeepPermissions(out.Get(), file)) return error;
+// Writes and flushes a new temporary file, leaving its name in `temporary`
+// (empty when none was made). Returns 0 or the error number.
+int WriteTemporary(const fs::path& file, const ContentWriter& writeContents, fs::path& temporary) {
+  temporary.clear();
+  struct stat old {};
+  const bool replacing = ::stat(file.c_str(), &old) == 0;
+  if (!replacing && errno != ENOENT) return errno;
+  UniqueFd out;
+  // Private until it carries the old file's owner and mode; a new
+  // workbook takes the user's usual permissions.
+  const mode_t createMode = replacing ? 0600 : 0666;
+  if (const int error = CreateTemporary(file, createMode, out, temporary)) {
+    temporary.clear();
+    return error;
+  }
+  if (replacing) {
+    if (const int error = KeepOwnerAndMode(out.Get(), old)) return error;
+  }
   if (const int error = writeContents(out.Get())) return error;
   if (::fsync(out.Get()) != 0) return errno;
   return out.Close();
@@ -113,11 +205,22 @@ std::string SystemErrorText(int error) {
   return "系统错误 " + std::to_string(error) + "（" + std::generic_category().message(error) + "）";
 }
 
+fs::path DirectoryOf(const fs::path& file) {
+  return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
 fs::path SidecarPath(const fs::path& file, std::string_view suffix) {
   std::string name = ".";
   name += file.filename().string();
   name += suffix;
   return DirectoryOf(file) / name;
+}
+
+std::string FileKindText(unsigned mode) {
+  for (const FileKind& kind : kFileKinds) {
+    if ((mode & S_IFMT) == kind.type) return kind.text;
+  }
+  return "特殊文件";
 }
 
 std::string QuotedWorkbook(const fs::path& file) { return "工作簿“" + file.string() + "”"; }
@@ -163,17 +266,18 @@ void ReplaceFileAtomically(const fs::path& file, std::span<const std::uint8_t> b
 }
 
 void ReplaceFileAtomically(const fs::path& file, const ContentWriter& writeContents) {
-  const fs::path temporary = SidecarPath(file, ".tmp");
+  RemoveLeftoverTemporaries(file);
+  fs::path temporary;
   int error = 0;
   try {
-    error = WriteTemporary(temporary, file, writeContents);
+    error = WriteTemporary(file, writeContents, temporary);
   } catch (...) {
-    ::unlink(temporary.c_str());
+    if (!temporary.empty()) ::unlink(temporary.c_str());
     throw;
   }
   if (error == 0 && ::rename(temporary.c_str(), file.c_str()) != 0) error = errno;
   if (error != 0) {
-    ::unlink(temporary.c_str());
+    if (!temporary.empty()) ::unlink(temporary.c_str());
     throw CDBException(SaveFailure(file, error));
   }
   if (const int syncError = SyncDirectory(DirectoryOf(file))) {

@@ -42,7 +42,14 @@ std::optional<std::vector<std::uint8_t>> ReadFileIfExists(const std::filesystem:
 // Writes the bytes to a temporary file beside the target, flushes it to the
 // disk, renames it over the target and flushes the directory, so that a
 // crash at any instant leaves either the old file or the new one. On failure
-// the target is as it was.
+// the target is as it was. The new file keeps the old one's mode, and its
+// owner and group wherever the process may set them.
+//
+// The temporary file ".<name>.<random>.tmp" is created exclusively, under a
+// name no one can foresee, never through a link. The caller holds the
+// workbook's lock, so a temporary of this process's user left beside it was
+// left by a run that died while saving; those are removed, and nothing
+// else is. `file` is the real file, not a link to it.
 void ReplaceFileAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
 
 // Writes the new contents into the open temporary file. Returns 0 or the
@@ -58,6 +65,13 @@ int WriteAll(int fd, std::span<const std::uint8_t> bytes);
 
 // What a system error number means, in Chinese.
 std::string SystemErrorText(int error);
+
+// What kind of file a mode describes that is not a regular file, e.g.
+// 符号链接 or 命名管道.
+std::string FileKindText(unsigned mode);
+
+// The directory a file lies in ("." for a bare name).
+std::filesystem::path DirectoryOf(const std::filesystem::path& file);
 
 // A hidden file beside the given one: ".<name><suffix>" in its directory.
 std::filesystem::path SidecarPath(const std::filesystem::path& file, std::string_view suffix);

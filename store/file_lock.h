@@ -1,6 +1,7 @@
-// The inter-process lock of one workbook: flock on a sidecar file beside it
-// (".<name>.lock"), because saving replaces the workbook's own file by
-// rename and a lock on its inode would not outlive the save.
+// The inter-process lock of one workbook: an open-file-description byte
+// lock on a sidecar file beside it (".<name>.lock"), because saving
+// replaces the workbook's own file by rename and a lock on its inode would
+// not outlive the save.
 #pragma once
 
 #include <chrono>
@@ -12,8 +13,13 @@ class FileLock {
  public:
   FileLock() = default;
 
-  // Locks the workbook, creating its lock file when missing, waiting at
-  // most `wait` for another holder. Throws CDBException naming the workbook.
+  // Locks the workbook, creating its lock file when missing. A waiter
+  // sleeps in the kernel until the holder lets go, and waiters queue, so a
+  // holder that locks again straight away cannot keep a waiter out; it
+  // gives up after `wait` (zero: it does not wait, nor queue, at all). Only a regular
+  // file is accepted as the lock file; a link or anything else planted
+  // there is refused, never followed or opened for reading or writing.
+  // Throws CDBException naming the workbook.
   static FileLock Acquire(const std::filesystem::path& workbook, std::chrono::milliseconds wait);
 
  private:

@@ -244,7 +244,7 @@ class Lexer {
     }
     Token token = Make(TokenKind::Number, start);
     if (IsNonFiniteWord(token.source)) {
-      throw StatementError("数值无效（非有限数）：" + Shown(token.source) + "（" +
+      throw NonFiniteNumber("数值无效（非有限数）：" + Shown(token.source) + "（" +
                            At(text_, start) + "）");
     }
     if (!IsDecimalNumber(token.source)) {
@@ -337,7 +337,7 @@ class Parser {
     if (token.kind == TokenKind::Text) return xls::CellValue::Text(Take().text);
     if (token.kind == TokenKind::Number) return xls::CellValue::Number(Take().number);
     if (token.kind == TokenKind::Name && IsNonFiniteWord(token.source)) {
-      throw StatementError("数值无效（非有限数）：" + Shown(token.source) + "（" +
+      throw NonFiniteNumber("数值无效（非有限数）：" + Shown(token.source) + "（" +
                            At(text_, token.offset) + "）");
     }
     Fail(token, "字符串（'…'）或数值");

@@ -23,6 +23,12 @@ class StatementError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A value "inf" or "nan", as printf writes a number that is not finite.
+class NonFiniteNumber : public StatementError {
+ public:
+  using StatementError::StatementError;
+};
+
 enum class ColumnType { Text, Number };
 
 struct ColumnDefinition {

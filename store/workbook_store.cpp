@@ -7,22 +7,29 @@ std::string WorkbookStore::ConnectionText(const std::string& fileName) {
          "CREATE_DB=\"" + fileName + "\";DBQ=" + fileName;
 }
 
+WorkbookStore::WorkbookStore(WhenBusy whenBusy) {
+  if (whenBusy == WhenBusy::Skip) m_database.SetLockWait(std::chrono::milliseconds(0));
+}
+
 bool WorkbookStore::Open(const std::string& fileName) {
   return m_database.OpenEx(ConnectionText(fileName), CDatabase::noOdbcDialog);
 }
+
+void WorkbookStore::ExpectRows(std::size_t rows) { m_database.ExpectRows(rows); }
 
 void WorkbookStore::Execute(const std::string& statement) { m_database.ExecuteSQL(statement); }
 
 void WorkbookStore::Close() { m_database.Close(); }
 
 void WorkbookStore::RunStatement(const std::string& fileName, const std::string& statement) {
-  (void)TryRunStatement(fileName, statement);  // the guarded statement reports nothing
+  (void)TryRunStatement(fileName, statement, WhenBusy::Skip);  // the guarded statement reports nothing
 }
 
 std::optional<std::string> WorkbookStore::TryRunStatement(const std::string& fileName,
-                                                          const std::string& statement) {
+                                                          const std::string& statement,
+                                                          WhenBusy whenBusy) {
   try {
-    WorkbookStore store;
+    WorkbookStore store(whenBusy);
     const bool opened = store.Open(fileName);
     if (opened) store.Execute(statement);
     store.Close();

@@ -270,6 +270,9 @@ void CMainCalcDlg::SearchStructureCombination(double k) {
   if (!store.Open(kGridWorkbook)) {
     throw CDBException(std::string("无法打开工作簿 ") + kGridWorkbook + "，本次孔隙度网格未记录。");
   }
+  // The grid's rows are stored as one block, so a sheet too full for all
+  // of them refuses the first.
+  store.ExpectRows(calc::kGridRows);
   calc::NearestCombinationSearch search(grid);
   for (int row = 1; row <= calc::kGridRows; ++row) {
     search.ScanRow(row);

@@ -74,10 +74,11 @@ exact_window() {
   return 0
 }
 
-# wait_window TITLE: prints the id of the window with that title.
+# wait_window TITLE [SECONDS]: prints the id of the window with that title,
+# failing when it has not appeared within SECONDS (30 unless told).
 wait_window() {
   local id=""
-  for _ in $(seq 150); do
+  for _ in $(seq $(( ${2:-30} * 5 ))); do
     id="$(exact_window "$1")"
     [ -n "$id" ] && { echo "$id"; return 0; }
     kill -0 "$APP_PID" 2>/dev/null || fail "the program ended early: $(cat "$WORK/app.log")"

@@ -201,7 +201,8 @@ TEST_F(DatabaseTest, RejectedStatementsNameTheFaultAndLeaveTheConnectionUsable) 
       {"INSERT INTO data(value) VALUES ('1')", "：列 value 存放数值，不能写入文本 '1'。"},
       {"INSERT INTO data(name) VALUES (2)", "：列 name 存放文本，不能写入数值 2.000000。"},
       {"INSERT INTO data(name) VALUES ('x');", "：语句有误：语句末尾不能有“;”"},
-      {"INSERT INTO data(name) VALUES (nan)", "：语句有误：数值无效（非有限数）：“nan”"},
+      {"INSERT INTO data(name) VALUES (nan)", "：要写入的数值中有无穷大或非数（计算结果超出了数值范围），不能存入工作簿，这一行没有写入。"},
+      {"INSERT INTO data(value) VALUES (-nan)", "：要写入的数值中有无穷大或非数（计算结果超出了数值范围），不能存入工作簿，这一行没有写入。"},
   };
   for (const Case& c : cases) {
     const std::string message = MessageOf([&] { database.ExecuteSQL(c.statement); });
@@ -330,6 +331,43 @@ TEST_F(DatabaseTest, CloseThatCannotWriteFailsAndReleasesTheConnection) {
   EXPECT_TRUE(Entries().empty());
 }
 
+// A block announced with ExpectRows is refused at its first row when the
+// sheet cannot hold all of it, and stored whole when it can.
+TEST_F(DatabaseTest, ABlockOfRowsIsRefusedWholeWhenTheSheetCannotHoldIt) {
+  struct Case {
+    const char* name;
+    std::size_t dataRows;  // in the file, below the header
+    bool fits;
+  };
+  constexpr std::size_t kBlock = 50;
+  const Case cases[] = {
+      {"room for exactly the block", xls::kMaxRows - 1 - kBlock, true},
+      {"one row short", xls::kMaxRows - kBlock, false},
+      {"full", xls::kMaxRows - 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string f = PathOf(std::string(c.name) + ".xls");
+    MakeWorkbook(f, {CellValue::Text("value")},
+                 std::vector<xls::Row>(c.dataRows, xls::Row{CellValue::Number(7)}));
+    const auto version = VersionOf(f);
+    CDatabase database;
+    Open(database, f);
+    database.ExpectRows(kBlock);
+    if (c.fits) {
+      for (std::size_t i = 0; i < kBlock; ++i) database.ExecuteSQL("INSERT INTO data(value) VALUES (8)");
+      database.Close();
+      EXPECT_EQ(ReadDataSheet(f).size(), xls::kMaxRows);
+      continue;
+    }
+    EXPECT_EQ(MessageOf([&] { database.ExecuteSQL("INSERT INTO data(value) VALUES (8)"); }),
+              "工作簿“" + f + "”：表 data 在文件中已有 " + std::to_string(c.dataRows + 1) +
+                  " 行，而 Excel 97-2003 工作表最多 65536 行（含列名行），放不下一组 50 行，这一组没有写入。");
+    database.Close();
+    EXPECT_EQ(VersionOf(f), version);
+  }
+}
+
 TEST_F(DatabaseTest, AppendPastTheSheetsRowLimitStoresNothing) {
   const std::string f = PathOf("a.xls");
   MakeWorkbook(f, {CellValue::Text("value")},
@@ -340,7 +378,8 @@ TEST_F(DatabaseTest, AppendPastTheSheetsRowLimitStoresNothing) {
     database.ExecuteSQL("INSERT INTO data(value) VALUES (8)");  // row 65536, the last
     const std::string message = MessageOf([&] { database.ExecuteSQL("INSERT INTO data(value) VALUES (9)"); });
     EXPECT_EQ(message, "工作簿“" + f +
-                           "”：表 data 已有 65536 行，达到 Excel 97-2003 工作表的行数上限，这一行没有写入。");
+                           "”：表 data 在文件中已有 65535 行，本次连接又追加了 1 行，而 Excel 97-2003 "
+                           "工作表最多 65536 行（含列名行），本次连接的第 2 行放不下，没有写入。");
     database.Close();
   }
   const std::vector<xls::Row> rows = ReadDataSheet(f);
@@ -350,7 +389,8 @@ TEST_F(DatabaseTest, AppendPastTheSheetsRowLimitStoresNothing) {
   const auto version = VersionOf(f);
   CDatabase full;
   Open(full, f);
-  EXPECT_THROW(full.ExecuteSQL("INSERT INTO data(value) VALUES (9)"), CDBException);
+  EXPECT_EQ(MessageOf([&] { full.ExecuteSQL("INSERT INTO data(value) VALUES (9)"); }),
+            "工作簿“" + f + "”：表 data 在文件中已有 65536 行，而 Excel 97-2003 工作表最多 65536 行（含列名行），这一行没有写入。");
   full.Close();
   EXPECT_EQ(VersionOf(f), version);
 }

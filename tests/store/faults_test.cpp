@@ -1,12 +1,9 @@
 // Processes killed in the middle of a write, and two processes writing at
 // once, never cost a row whose close had returned.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 #include <sstream>
 #include <string>
@@ -14,49 +11,31 @@
 
 #include "store/workbook_statements.h"
 #include "store/workbook_store.h"
+#include "child_process.h"
 #include "store_test_support.h"
-
-extern char** environ;
 
 namespace {
 
 using store_test::ReadDataSheet;
 
-struct Child {
-  pid_t pid = -1;
-  int output = -1;  // the read end of its standard output
-};
+using store_test::Child;
 
-Child SpawnAppender(const std::string& file, long first, long count, int pauseMs) {
-  int pipeEnds[2];
-  EXPECT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-  std::vector<std::string> args = {QUORVEL_STORE_APPEND_CHILD, file, std::to_string(first),
-                                   std::to_string(count), std::to_string(pauseMs)};
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  Child child;
-  EXPECT_EQ(::posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeEnds[1]);
-  child.output = pipeEnds[0];
-  return child;
+// The appender's arguments: see store_append_child.cpp.
+Child SpawnAppender(const std::string& file, long first, long count, int pauseMs,
+                    std::vector<std::string> more = {}) {
+  std::vector<std::string> command = {QUORVEL_STORE_APPEND_CHILD, file, std::to_string(first),
+                                      std::to_string(count), std::to_string(pauseMs)};
+  command.insert(command.end(), more.begin(), more.end());
+  return store_test::Spawn(command, false);
 }
 
-// Everything the child printed, once it has ended; and how it ended.
-std::vector<long> CollectLines(Child& child, int& status) {
-  std::string text;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(child.output, buffer, sizeof buffer)) != 0;) {
-    if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(child.output);
-  ::waitpid(child.pid, &status, 0);
+// The numbers the child printed, once it has ended; and how it ended.
+std::vector<long> CollectLines(Child& child, int& status,
+                               std::chrono::seconds limit = std::chrono::seconds(120)) {
+  const store_test::Finished finished = store_test::Collect(child, limit);
+  status = finished.status;
   std::vector<long> numbers;
-  std::istringstream lines(text);
+  std::istringstream lines(finished.output);
   for (long n; lines >> n;) numbers.push_back(n);
   return numbers;
 }
@@ -77,6 +56,14 @@ class StoreFaultsTest : public store_test::TempDirTest {
     file_ = PathOf(kExperimentWorkbook);
     ASSERT_EQ(WorkbookStore::TryRunStatement(file_, ExperimentTableStatement()), std::nullopt);
   }
+  // The temporaries beside the workbook: .实验数据.xls.<random>.tmp
+  std::size_t TemporaryCount() const {
+    std::size_t count = 0;
+    for (const std::string& name : Entries()) {
+      if (name.starts_with(".实验数据.xls.") && name.ends_with(".tmp")) ++count;
+    }
+    return count;
+  }
   std::string file_;
 };
 
@@ -87,10 +74,8 @@ TEST_F(StoreFaultsTest, KillingAWriterAtAnyMomentKeepsEveryClosedRow) {
   std::uniform_int_distribution<useconds_t> delayUs(0, 150000);
   long stored = 0;
   int killedWithRowsConfirmed = 0;
-  int killedWhileSaving = 0;  // the kill left the save's temporary file
-  const std::filesystem::path temporary = dir_ / ".实验数据.xls.tmp";
+  std::size_t mostTemporaries = 0;  // kills while saving leave them, the next save removes them
   for (int kill = 0; kill < kKills; ++kill) {
-    std::filesystem::remove(temporary);
     Child child = SpawnAppender(file_, stored + 1, 1000000, 0);
     ::usleep(delayUs(random));
     ::kill(child.pid, SIGKILL);
@@ -110,12 +95,15 @@ TEST_F(StoreFaultsTest, KillingAWriterAtAnyMomentKeepsEveryClosedRow) {
     EXPECT_GE(now, closed) << "kill " << kill << ", seed " << seed;
     EXPECT_LE(now, closed + 1) << "kill " << kill << ", seed " << seed;
     if (!confirmed.empty()) ++killedWithRowsConfirmed;
-    if (std::filesystem::exists(temporary)) ++killedWhileSaving;
+    mostTemporaries = std::max(mostTemporaries, TemporaryCount());
     stored = now;
   }
   EXPECT_GT(killedWithRowsConfirmed, 0) << "no kill came after an append";
-  std::printf("%d kills, %ld rows stored, %d kills after at least one append, %d while saving\n",
-              kKills, stored, killedWithRowsConfirmed, killedWhileSaving);
+  ASSERT_EQ(WorkbookStore::TryRunStatement(file_, ExperimentRowStatement("第0次计算", 0, 0, 0, 0, 0)),
+            std::nullopt);
+  EXPECT_EQ(TemporaryCount(), 0u) << "a save left the killed runs' temporaries behind";
+  std::printf("%d kills, %ld rows stored, %d kills after at least one append, at most %zu temporaries left\n",
+              kKills, stored, killedWithRowsConfirmed, mostTemporaries);
 }
 
 TEST_F(StoreFaultsTest, TwoWritersAtOnceLoseNoRow) {
@@ -141,6 +129,49 @@ TEST_F(StoreFaultsTest, TwoWritersAtOnceLoseNoRow) {
   }
   EXPECT_EQ(fromFirst, expectedFirst);
   EXPECT_EQ(fromSecond, expectedSecond);
+}
+
+// Two writers that lock again the moment they have let go: waiters queue,
+// so neither waits out its lock wait and every row of both is stored. The
+// wait is generous beside one save of this workbook, yet far shorter than
+// a writer's whole run, which a waiter that only looks now and then loses
+// to the other writer.
+TEST_F(StoreFaultsTest, WritersThatRelockAtOnceStillTakeTurns) {
+  constexpr long kEach = 200;
+  constexpr long kRowsBefore = 4000;  // each save then holds the lock for a while
+  {
+    WorkbookStore store;
+    ASSERT_TRUE(store.Open(file_));
+    for (long n = 1; n < kRowsBefore; ++n) store.Execute(ExperimentRowStatement("第0次计算", 0, 0, 0, 0, 0));
+    store.Close();
+  }
+  const auto saveStart = std::chrono::steady_clock::now();
+  ASSERT_EQ(WorkbookStore::TryRunStatement(file_, ExperimentRowStatement("第0次计算", 0, 0, 0, 0, 0)),
+            std::nullopt);
+  const auto oneSave = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - saveStart);
+  const std::chrono::milliseconds wait = std::max(std::chrono::milliseconds(500), 40 * oneSave);
+  const std::vector<std::string> lockWait = {std::to_string(wait.count())};
+  Child first = SpawnAppender(file_, 1, kEach, 0, lockWait);
+  Child second = SpawnAppender(file_, 1001, kEach, 0, lockWait);
+  int firstStatus = 0;
+  int secondStatus = 0;
+  // Sanitized builds save slowly; only a hang should end the writers.
+  const std::vector<long> firstLines = CollectLines(first, firstStatus, std::chrono::seconds(900));
+  const std::vector<long> secondLines = CollectLines(second, secondStatus, std::chrono::seconds(900));
+  EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << "the first writer gave up";
+  EXPECT_TRUE(WIFEXITED(secondStatus) && WEXITSTATUS(secondStatus) == 0) << "the second writer gave up";
+  EXPECT_EQ(firstLines.size(), static_cast<std::size_t>(kEach));
+  EXPECT_EQ(secondLines.size(), static_cast<std::size_t>(kEach));
+  const std::vector<long> labels = LabelNumbers(ReadDataSheet(file_));
+  ASSERT_EQ(labels.size(), static_cast<std::size_t>(kRowsBefore + 2 * kEach));
+  std::vector<long> fromFirst;
+  std::vector<long> fromSecond;
+  for (std::size_t i = kRowsBefore; i < labels.size(); ++i) {
+    (labels[i] < 1001 ? fromFirst : fromSecond).push_back(labels[i]);
+  }
+  EXPECT_EQ(fromFirst, firstLines);
+  EXPECT_EQ(fromSecond, secondLines);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // Appends experiment rows labelled 第<n>次计算 for n = first … first+count-1,
 // one connection each, and prints n on a line of its own as soon as that
-// row's close has returned. The fault tests run it, kill it and count.
+// row's close has returned. The fault tests run it, kill it and count; they
+// run it as another user, and let two of them contend for one workbook.
+// A refused row ends it with the store's message on standard error.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,21 +14,24 @@
 #include "store/workbook_store.h"
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: store_append_child WORKBOOK FIRST COUNT PAUSE_MS\n");
+  if (argc != 5 && argc != 6) {
+    std::fprintf(stderr, "usage: store_append_child WORKBOOK FIRST COUNT PAUSE_MS [LOCK_WAIT_MS]\n");
     return 2;
   }
   const std::string file = argv[1];
   const long first = std::atol(argv[2]);
   const long count = std::atol(argv[3]);
   const auto pauseUs = static_cast<useconds_t>(std::atol(argv[4]) * 1000);
+  const std::chrono::milliseconds lockWait =
+      argc == 6 ? std::chrono::milliseconds(std::atol(argv[5])) : CDatabase::kDefaultLockWait;
   for (long n = first; n < first + count; ++n) {
     try {
-      WorkbookStore store;
-      store.Open(file);
-      store.Execute(ExperimentRowStatement("第" + std::to_string(n) + "次计算",
-                                           static_cast<double>(n), 0, 0, 0, 0));
-      store.Close();
+      CDatabase database;
+      database.SetLockWait(lockWait);
+      database.OpenEx(WorkbookStore::ConnectionText(file), CDatabase::noOdbcDialog);
+      database.ExecuteSQL(ExperimentRowStatement("第" + std::to_string(n) + "次计算",
+                                                 static_cast<double>(n), 0, 0, 0, 0));
+      database.Close();
     } catch (const CException& failure) {
       std::fprintf(stderr, "%s\n", failure.what());
       return 1;

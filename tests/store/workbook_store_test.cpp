@@ -94,7 +94,8 @@ TEST_F(WorkbookStoreTest, GuardedStatementReportsOnlyThroughTryRunStatement) {
   const std::optional<std::string> nonFinite = WorkbookStore::TryRunStatement(
       kExperimentWorkbook, ExperimentRowStatement("第2次计算", 1, 2, 3, 4, HUGE_VAL));
   ASSERT_TRUE(nonFinite.has_value());
-  EXPECT_NE(nonFinite->find("数值无效（非有限数）：“inf”"), std::string::npos) << *nonFinite;
+  EXPECT_EQ(*nonFinite, "工作簿“实验数据.xls”：要写入的数值中有无穷大或非数（计算结果超出了数值范围），"
+                        "不能存入工作簿，这一行没有写入。");
   EXPECT_NO_THROW(WorkbookStore::RunStatement(kExperimentWorkbook, "DELETE FROM data"));
   EXPECT_NO_THROW(WorkbookStore::RunStatement("no-such-dir/实验数据.xls", ExperimentTableStatement()));
 
@@ -138,8 +139,7 @@ TEST_F(WorkbookStoreTest, FailedGridWriteLeavesNoPartialBlock) {
   } catch (const CDBException& e) {
     message = e.Message();
   }
-  EXPECT_EQ(message.rfind("工作簿“实验数据二.xls”：语句有误：数值无效（非有限数）：“nan”", 0), 0u)
-      << message;
+  EXPECT_EQ(message.rfind("工作簿“实验数据二.xls”：要写入的数值中有无穷大或非数", 0), 0u) << message;
   EXPECT_EQ(ReadBytes(kGridWorkbook), before);
 }
 

@@ -154,6 +154,57 @@ class CalculatorChainTest : public QObject {
     QVERIFY(d.isVisible());
   }
 
+  // A workbook another program has open, or a write-protected one, is
+  // left as it is: the permeability run's warning and the porosity run's
+  // report say why, and the results are shown all the same.
+  void workbookThatMayNotBeWrittenIsLeftAsItIs_data() {
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("open in LibreOffice") << 0 << "正在 LibreOffice（用户“张三”） 中打开，请先在那里关闭它再试；本次没有写入。";
+    QTest::newRow("open in Excel, no name") << 1 << "正在 Microsoft Excel 中打开，请先在那里关闭它再试；本次没有写入。";
+    QTest::newRow("write-protected") << 2 << "是写保护（只读）的文件，本次没有写入。";
+  }
+  void workbookThatMayNotBeWrittenIsLeftAsItIs() {
+    QFETCH(int, fault);
+    QFETCH(QString, reason);
+    WorkingDirectory& dir = m_session->Dir();
+    for (const std::string name : {kExperiment, kGrid}) {
+      if (fault == 0) {
+        WriteFileBytes(dir.File((".~lock." + name + "#").c_str()), "张三,host,zhang,21.12.2026 09:30,file:///x;");
+      } else if (fault == 1) {
+        WriteFileBytes(dir.File(("~$" + name).c_str()), QByteArray());
+      } else {
+        QFile::setPermissions(dir.File(name.c_str()), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+      }
+    }
+    const QByteArray experiment = FileBytes(dir.File(kExperiment));
+    const QByteArray grid = FileBytes(dir.File(kGrid));
+    CMainCalcDlg& d = m_session->Dialog();
+    Field(d, IDC_PERMEABILITY_POROSITY)->setText("50");
+    Field(d, IDC_PERMEABILITY_A)->setText("1");
+    Field(d, IDC_PERMEABILITY_SUM)->setText("1");
+    Field(d, IDC_PERMEABLE_SHARE)->setText("98.6693");
+    Click(d, IDC_CALC_PERMEABILITY);
+    QCOMPARE(Text(d, IDC_PERMEABILITY), QString("193072.3625"));
+    for (int id : {IDC_EPSILON, IDC_DELTA, IDC_BETA, IDC_GAMMA}) Field(d, id)->setText("7");
+    TypeInto(d, IDC_PARTICLE_DENSITY, "2.65");
+    TypeInto(d, IDC_BULK_DENSITY, "1.25");
+    Click(d, IDC_CALC_POROSITY);
+    QCOMPARE(Text(d, IDC_POROSITY), QString("52.8302%"));
+    QCOMPARE(Structure(d), (QStringList{"7", "7", "7", "7"}));
+
+    const std::vector<MessageBoxRequest>& messages = m_session->Log().messages;
+    QCOMPARE(messages.size(), std::size_t{2});
+    QCOMPARE(messages[0].type & MB_ICONMASK, MB_ICONWARNING);
+    QCOMPARE(QString::fromStdString(messages[0].text),
+             QString("本次计算（第1次计算）未能记录到 实验数据.xls：工作簿“实验数据.xls”") + reason);
+    QCOMPARE(messages[1].type & MB_ICONMASK, MB_ICONSTOP);
+    QVERIFY2(QString::fromStdString(messages[1].text).contains(QString("工作簿“实验数据二.xls”") + reason),
+             messages[1].text.c_str());
+    QCOMPARE(FileBytes(dir.File(kExperiment)), experiment);
+    QCOMPARE(FileBytes(dir.File(kGrid)), grid);
+  }
+
   void coefficientA_data() {
     QTest::addColumn<QStringList>("inputs");
     QTest::addColumn<QString>("a");

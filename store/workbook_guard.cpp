@@ -1,0 +1,68 @@
+#include "store/workbook_guard.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "base/exception.h"
+#include "store/file_access.h"
+#include "store/owner_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void FailLink(const fs::path& file, const std::string& what) {
+  throw CDBException(QuotedWorkbook(file) + "是一个符号链接，" + what +
+                     "；本次没有写入，也没有创建文件。");
+}
+
+std::string LinkTarget(const fs::path& link) {
+  std::string target(PATH_MAX, '\0');
+  const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
+  if (length < 0) return {};
+  target.resize(static_cast<std::size_t>(length));
+  return target;
+}
+
+bool IsWriteProtected(const fs::path& file, const struct stat& status) {
+  constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
+  if ((status.st_mode & kAnyWriteBit) == 0) return true;
+  return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0 &&
+         (errno == EACCES || errno == EPERM);
+}
+
+std::string OwnerText(const OtherOwner& owner) {
+  if (owner.user.empty()) return owner.program;
+  return owner.program + "（用户“" + owner.user + "”）";
+}
+
+}  // namespace
+
+fs::path ResolveWorkbookFile(const fs::path& file) {
+  struct stat status {};
+  if (::lstat(file.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return file;
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(file.c_str(), nullptr),
+                                                             std::free);
+  if (resolved) return fs::path(resolved.get());
+  const int error = errno;
+  if (error == ENOENT) FailLink(file, "它指向的“" + LinkTarget(file) + "”不存在");
+  FailLink(file, "无法找到它指向的文件：" + SystemErrorText(error));
+}
+
+void RequireWritable(const fs::path& file) {
+  struct stat status {};
+  if (::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) && IsWriteProtected(file, status)) {
+    throw CDBException(QuotedWorkbook(file) + "是写保护（只读）的文件，本次没有写入。");
+  }
+  if (const std::optional<OtherOwner> owner = FindOtherOwner(file)) {
+    throw CDBException(QuotedWorkbook(file) + "正在 " + OwnerText(*owner) +
+                       " 中打开，请先在那里关闭它再试；本次没有写入。");
+  }
+}
