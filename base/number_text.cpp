@@ -56,8 +56,12 @@ std::string FormatFixed(double value, int decimals) {
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
   if (error == std::errc()) return std::string(buffer, end);
   // Longer than the buffer (e.g. 1e300 has 301 integer digits): never cut.
-  std::string out(std::numeric_limits<double>::max_exponent10 + 3 + static_cast<std::size_t>(decimals), '\0');
-  end = std::to_chars(out.data(), out.data() + out.size(), value, std::chars_format::fixed, decimals)
+  // Sign, the integer digits of the largest double, point and decimals.
+  const std::size_t longest =
+      3 + std::numeric_limits<double>::max_exponent10 + static_cast<std::size_t>(decimals);
+  std::string out(longest, '\0');
+  end = std::to_chars(out.data(), out.data() + out.size(), value, std::chars_format::fixed,
+                      decimals)
             .ptr;
   out.resize(static_cast<std::size_t>(end - out.data()));
   return out;

@@ -377,8 +377,8 @@ struct CDatabase::Impl {
   }
 
   std::size_t ColumnPosition(const Table& table, const std::string& name) const {
-    if (auto found = table.positions.find(base::FoldAsciiCase(name)); found != table.positions.end())
-      return found->second;
+    const auto found = table.positions.find(base::FoldAsciiCase(name));
+    if (found != table.positions.end()) return found->second;
     throw Failure("表 " + table.name + " 没有列 " + name);
   }
 

@@ -356,7 +356,8 @@ class Parser {
   // matching names are neighbours; they point into the tokens.
   void RequireNewColumn(std::vector<std::string_view>& seen, std::string_view name,
                         std::size_t at) const {
-    const auto place = std::lower_bound(seen.begin(), seen.end(), name, base::LessIgnoringAsciiCase);
+    const auto place =
+        std::lower_bound(seen.begin(), seen.end(), name, base::LessIgnoringAsciiCase);
     if (place != seen.end() && base::EqualsIgnoringAsciiCase(*place, name)) {
       throw StatementError("列名“" + std::string(name) + "”重复出现（" + At(text_, at) + "）");
     }

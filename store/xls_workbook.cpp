@@ -63,7 +63,8 @@ std::vector<std::size_t> SubstreamLengths(std::span<const std::uint8_t> stream,
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::sort(order.begin(), order.end(),
             [&](std::size_t a, std::size_t b) { return sheets[a].position < sheets[b].position; });
-  const auto lastData = std::find_if(stream.rbegin(), stream.rend(), [](std::uint8_t b) { return b != 0; });
+  const auto lastData =
+      std::find_if(stream.rbegin(), stream.rend(), [](std::uint8_t b) { return b != 0; });
   // The EOF's own last bytes are zeros.
   const std::size_t dataEnd =
       static_cast<std::size_t>(stream.rend() - lastData) + kRecordHeaderSize - 1;
@@ -74,7 +75,9 @@ std::vector<std::size_t> SubstreamLengths(std::span<const std::uint8_t> stream,
     if (begin < globalsEnd) throw FormatError(kDamaged);
     if (begin != at) throw FormatError(kUnreferenced);
     const std::size_t end = k + 1 < order.size() ? sheets[order[k + 1]].position : dataEnd;
-    if (end < begin + 2 * kRecordHeaderSize || end > stream.size()) throw FormatError(kUnreferenced);
+    if (end < begin + 2 * kRecordHeaderSize || end > stream.size()) {
+      throw FormatError(kUnreferenced);
+    }
     const RecordHeader last = ReadRecordHeader(stream.data() + end - kRecordHeaderSize);
     if (last.type != rec::kEof || last.length != 0) throw FormatError(kUnreferenced);
     lengths[order[k]] = end - begin;

@@ -411,7 +411,9 @@ TEST(XlsRefusals, SheetsMustFillTheStreamBetweenTheirPositions) {
   std::vector<std::size_t> positionFields;  // of the BOUNDSHEET records, in order
   xls::RecordCursor globals(stream);
   for (xls::RecordView r = globals.Next(); r.type != xls::rec::kEof; r = globals.Next()) {
-    if (r.type == xls::rec::kBoundSheet) positionFields.push_back(r.offset + xls::kRecordHeaderSize);
+    if (r.type == xls::rec::kBoundSheet) {
+      positionFields.push_back(r.offset + xls::kRecordHeaderSize);
+    }
   }
   ASSERT_EQ(positionFields.size(), 2u);
   const std::size_t second = xls::GetU32(stream, positionFields[1]);
