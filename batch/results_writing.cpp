@@ -20,37 +20,47 @@ using calc::PoreWaterTexts;
 constexpr char kSheetName[] = "结果";
 constexpr char kErrorHeader[] = "错误";
 
+// Each result column shows its numbers with the decimals of the window's
+// text ("%0.4f" as "0.0000", "%d" as "0"), so that a spreadsheet shows what
+// the window showed.
+constexpr char kFourDecimals[] = "0.0000";
+constexpr char kSixDecimals[] = "0.000000";
+constexpr char kSevenDecimals[] = "0.0000000";
+constexpr char kInteger[] = "0";
+
 struct ChainColumn {
   const char* header;
   std::string ChainTexts::*text;
+  const char* numberFormat;
 };
 constexpr ChainColumn kChainColumns[] = {
-    {"K (%)", &ChainTexts::porosity},
-    {"ε (%)", &ChainTexts::epsilon},
-    {"δ (%)", &ChainTexts::delta},
-    {"β (%)", &ChainTexts::beta},
-    {"γ (%)", &ChainTexts::gamma},
-    {"A", &ChainTexts::coefficientA},
-    {"Kmax (%)", &ChainTexts::kmax},
-    {"λij (%)", &ChainTexts::permeableShare},
-    {"Σ di² λi % (cm²)", &ChainTexts::compositionSum},
-    {"u (mm/min)", &ChainTexts::permeability},
+    {"K (%)", &ChainTexts::porosity, kFourDecimals},
+    {"ε (%)", &ChainTexts::epsilon, kInteger},
+    {"δ (%)", &ChainTexts::delta, kInteger},
+    {"β (%)", &ChainTexts::beta, kInteger},
+    {"γ (%)", &ChainTexts::gamma, kInteger},
+    {"A", &ChainTexts::coefficientA, kFourDecimals},
+    {"Kmax (%)", &ChainTexts::kmax, kFourDecimals},
+    {"λij (%)", &ChainTexts::permeableShare, kFourDecimals},
+    {"Σ di² λi % (cm²)", &ChainTexts::compositionSum, kSevenDecimals},
+    {"u (mm/min)", &ChainTexts::permeability, kFourDecimals},
 };
 
 struct PoreColumn {
   const char* header;
   std::string PoreWaterTexts::*text;
+  const char* numberFormat;
 };
 constexpr PoreColumn kPoreColumns[] = {
-    {"λ空 (%)", &PoreWaterTexts::airShare},
-    {"λ空百分数 (%)", &PoreWaterTexts::airPercentage},
-    {"重力水 (Kg)", &PoreWaterTexts::gravityWater},
-    {"λ毛 (%)", &PoreWaterTexts::capillaryShare},
-    {"λ毛百分数 (%)", &PoreWaterTexts::capillaryPercentage},
-    {"毛细管水 (Kg)", &PoreWaterTexts::capillaryWater},
-    {"λ无 (%)", &PoreWaterTexts::ineffectiveShare},
-    {"λ无百分数 (%)", &PoreWaterTexts::ineffectivePercentage},
-    {"无效水 (Kg)", &PoreWaterTexts::ineffectiveWater},
+    {"λ空 (%)", &PoreWaterTexts::airShare, kSixDecimals},
+    {"λ空百分数 (%)", &PoreWaterTexts::airPercentage, kSixDecimals},
+    {"重力水 (Kg)", &PoreWaterTexts::gravityWater, kSixDecimals},
+    {"λ毛 (%)", &PoreWaterTexts::capillaryShare, kSixDecimals},
+    {"λ毛百分数 (%)", &PoreWaterTexts::capillaryPercentage, kSixDecimals},
+    {"毛细管水 (Kg)", &PoreWaterTexts::capillaryWater, kSixDecimals},
+    {"λ无 (%)", &PoreWaterTexts::ineffectiveShare, kSixDecimals},
+    {"λ无百分数 (%)", &PoreWaterTexts::ineffectivePercentage, kSixDecimals},
+    {"无效水 (Kg)", &PoreWaterTexts::ineffectiveWater, kSixDecimals},
 };
 
 // The window shows K% with its sign; a results cell holds the number.
@@ -96,19 +106,33 @@ std::vector<Cell> ResultCells(const SampleTable& samples, const SampleRow& row,
   return cells;
 }
 
-std::vector<std::string> ResultHeaders(const SampleTable& samples) {
-  std::vector<std::string> headers;
+// A column of the results: its header, and the number format of its cells
+// in a workbook (empty for General, which shows an input as it was typed).
+struct ResultColumn {
+  std::string header;
+  std::string numberFormat;
+};
+
+std::vector<ResultColumn> ResultColumns(const SampleTable& samples) {
+  std::vector<ResultColumn> columns;
   for (std::size_t c = 0; c < kColumnCount; ++c) {
     if (!samples.present[c]) continue;
     const ColumnNames& names = kColumnNames[c];
-    headers.push_back(std::string(names.chinese) +
-                      (*names.unit != '\0' ? std::string(" (") + names.unit + ")" : std::string()));
+    columns.push_back({std::string(names.chinese) +
+                           (*names.unit != '\0' ? std::string(" (") + names.unit + ")" : std::string()),
+                       ""});
   }
-  for (const ChainColumn& column : kChainColumns) headers.push_back(column.header);
+  for (const ChainColumn& column : kChainColumns) columns.push_back({column.header, column.numberFormat});
   if (HasPoreColumns(samples)) {
-    for (const PoreColumn& column : kPoreColumns) headers.push_back(column.header);
+    for (const PoreColumn& column : kPoreColumns) columns.push_back({column.header, column.numberFormat});
   }
-  headers.push_back(kErrorHeader);
+  columns.push_back({kErrorHeader, ""});
+  return columns;
+}
+
+std::vector<std::string> ResultHeaders(const SampleTable& samples) {
+  std::vector<std::string> headers;
+  for (const ResultColumn& column : ResultColumns(samples)) headers.push_back(column.header);
   return headers;
 }
 
@@ -128,7 +152,11 @@ xls::CellValue WorkbookCell(const Cell& cell) {
 std::vector<std::uint8_t> WorkbookBytes(const SampleTable& samples,
                                         const std::vector<SampleResult>& results) {
   xls::Row header;
-  for (const std::string& text : ResultHeaders(samples)) header.push_back(xls::CellValue::Text(text));
+  std::vector<std::string> formats;
+  for (const ResultColumn& column : ResultColumns(samples)) {
+    header.push_back(xls::CellValue::Text(column.header));
+    formats.push_back(column.numberFormat);
+  }
   std::vector<xls::Row> rows;
   rows.reserve(results.size());
   for (std::size_t i = 0; i < results.size(); ++i) {
@@ -140,7 +168,7 @@ std::vector<std::uint8_t> WorkbookBytes(const SampleTable& samples,
   }
   try {
     xls::Workbook book = xls::Workbook::New();
-    book.AddSheet(kSheetName, header);
+    book.AddSheet(kSheetName, header, formats);
     book.AppendRows(kSheetName, rows);
     return book.Serialize();
   } catch (const xls::FormatError& failure) {

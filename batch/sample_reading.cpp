@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "base/exception.h"
+#include "calc/composition.h"
 #include "store/file_access.h"
 #include "store/xls_workbook.h"
 
@@ -18,15 +19,15 @@ const std::array<ColumnNames, kColumnCount> kColumnNames = {{
     {"样品", "sample", "", false},
     {"土粒密度", "particle_density", "g/cm³", true},
     {"土壤容重", "bulk_density", "g/cm³", true},
-    {">1.0mm", "class1", "%", true},
-    {"1.0～0.5mm", "class2", "%", true},
-    {"0.5～0.25mm", "class3", "%", true},
-    {"0.25～0.10mm", "class4", "%", true},
-    {"0.10～0.05mm", "class5", "%", true},
-    {"0.05～0.01mm", "class6", "%", true},
-    {"0.01～0.003mm", "class7", "%", true},
-    {"0.003～0.001mm", "class8", "%", true},
-    {"<0.001mm", "class9", "%", true},
+    {calc::kClassLabels[0], "class1", "%", true},
+    {calc::kClassLabels[1], "class2", "%", true},
+    {calc::kClassLabels[2], "class3", "%", true},
+    {calc::kClassLabels[3], "class4", "%", true},
+    {calc::kClassLabels[4], "class5", "%", true},
+    {calc::kClassLabels[5], "class6", "%", true},
+    {calc::kClassLabels[6], "class7", "%", true},
+    {calc::kClassLabels[7], "class8", "%", true},
+    {calc::kClassLabels[8], "class9", "%", true},
     {"饱和持水量", "saturated_water", "", false},
 }};
 

@@ -10,6 +10,12 @@ double PermeableShare(double kPercent, double kmaxPercent);
 
 inline constexpr int kSizeClasses = 9;
 
+// The classes as the window labels them, coarse to fine; a samples header
+// names them so too.
+inline constexpr std::array<const char*, kSizeClasses> kClassLabels = {
+    ">1.0mm",       "1.0～0.5mm",   "0.5～0.25mm",    "0.25～0.10mm", "0.10～0.05mm",
+    "0.05～0.01mm", "0.01～0.003mm", "0.003～0.001mm", "<0.001mm"};
+
 // The median field texts the main window starts with, in cm, coarse
 // (">1.0mm") to fine ("<0.001mm"). 0.0065 for 0.01～0.003mm, not 0.00065:
 // the value the window has always started with.

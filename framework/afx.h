@@ -30,6 +30,7 @@ inline constexpr unsigned WS_SYSMENU = 0x00080000;
 inline constexpr unsigned WS_MINIMIZEBOX = 0x00020000;
 inline constexpr unsigned WS_MAXIMIZEBOX = 0x00010000;
 inline constexpr unsigned WS_CAPTION = 0x00C00000;
+inline constexpr unsigned WS_THICKFRAME = 0x00040000;  // a sizing border: the user resizes the window
 inline constexpr unsigned DS_MODALFRAME = 0x80;
 
 // Alignment of a static text.

@@ -155,16 +155,32 @@ QScrollBar* CDialog::ClientScrollBar(Qt::Orientation orientation) {
   return bar;
 }
 
-// The layout and its scale stay as the template gives them; what does not fit
-// the available area is reached by scrolling, and the bars appear only then.
+bool CDialog::Resizable() const { return (m_template->style & WS_THICKFRAME) != 0; }
+
+// A window that does not fit the available area is made to fit and placed
+// inside it. A fixed window keeps the template's layout and scale and lets
+// the rest be reached by scrolling, the bars appearing only then; a
+// resizable one lays itself out at the smaller size.
 void CDialog::FitToScreen() {
   const QScreen* screen = this->screen();
-  // A window that made itself resizable lays itself out at any size.
-  if (screen == nullptr || minimumSize() != maximumSize()) return;
+  if (screen == nullptr) return;
   // A spare pixel all round: at fractional scales the frame's pixels round.
   const QRect area = screen->availableGeometry().marginsRemoved(QMargins(1, 1, 1, 1));
   const QMargins frame = FrameMargins();
   const QSize room = area.size().shrunkBy(frame);
+  const QSize wanted = Resizable() ? size() : ClientSize();
+  const bool fits = wanted.width() <= room.width() && wanted.height() <= room.height();
+  QSize window = wanted.boundedTo(room);
+  if (Resizable()) {
+    setMinimumSize(minimumSize().boundedTo(room));
+    resize(window);
+  } else {
+    window = FitFixed(room);  // also when it fits: a fit made before may have shown bars
+  }
+  if (!fits) PlaceInside(area, window.grownBy(frame));
+}
+
+QSize CDialog::FitFixed(QSize room) {
   const QSize client = ClientSize();
   const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
   bool horizontal = client.width() > room.width();
@@ -196,11 +212,11 @@ void CDialog::FitToScreen() {
     v->raise();
   }
   ScrollClientTo(QPoint(horizontal ? m_clientOffset.x() : 0, vertical ? m_clientOffset.y() : 0));
-  if (!horizontal && !vertical) return;
+  return window;
+}
 
-  // Inside the area: where the window manager put it when that is inside,
-  // else centred in it.
-  const QSize outer = window.grownBy(frame);
+// Where the window manager put it when that is inside, else centred in it.
+void CDialog::PlaceInside(const QRect& area, QSize outer) {
   const QPoint placed = isVisible() ? frameGeometry().topLeft()
                                     : area.topLeft() + QPoint((area.width() - outer.width()) / 2,
                                                               (area.height() - outer.height()) / 2);
@@ -238,7 +254,11 @@ void CDialog::ScrollIntoView(const QWidget* control) {
 }
 
 void CDialog::CreateControls() {
-  setFixedSize(ClientSize());
+  if (Resizable()) {
+    resize(ClientSize());
+  } else {
+    setFixedSize(ClientSize());
+  }
   QWidget* previous = nullptr;
   for (const ControlTemplate& control : m_template->controls) {
     QWidget* widget = CreateControl(control);

@@ -112,10 +112,13 @@ class CDialog : public QDialog {
   // Opens the window menu at a position on the screen.
   void ShowSystemMenu(const QPoint& globalPos);
 
-  // The template's client area in pixels. A window that does not fit the
-  // screen's available area is made as large as the area allows and shows
-  // this much through two scroll bars, scrolled by ClientOffset.
+  // The template's client area in pixels: the window's size, fixed unless
+  // the template has WS_THICKFRAME, and then only its first size. A fixed
+  // window that does not fit the screen's available area is made as large
+  // as the area allows and shows this much through two scroll bars,
+  // scrolled by ClientOffset; a resizable one is made smaller instead.
   QSize ClientSize() const;
+  bool Resizable() const;
   QPoint ClientOffset() const { return m_clientOffset; }
   bool ScrollsClient() const;
   // Fits the window to the available area of its screen again.
@@ -151,6 +154,9 @@ class CDialog : public QDialog {
   bool RunPendingKillFocus();
   void PressEnter();
   QMargins FrameMargins() const;
+  // The size a fixed window takes in room, with the scroll bars it needs.
+  QSize FitFixed(QSize room);
+  void PlaceInside(const QRect& area, QSize outer);
   QScrollBar* ClientScrollBar(Qt::Orientation orientation);
   void ScrollClientTo(QPoint offset);
   void ScrollIntoView(const QWidget* control);

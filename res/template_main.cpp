@@ -1,5 +1,6 @@
 // Template 102, the main calculator window, and template 100, its About box.
 // Controls are listed in the window's keyboard focus order.
+#include "calc/composition.h"
 #include "res/composition_classes.h"
 #include "res/resource_ids.h"
 #include "res/template_builders.h"
@@ -82,7 +83,7 @@ DialogTemplate BuildMainWindow() {
   c.push_back(Picture(IDB_SYMBOL_LAMBDA_I, 195, 135, 10, 10));
   c.push_back(Label("%", 220, 137, 8, 8));
   for (int row = 0; row < 9; ++row) {
-    c.push_back(Label(kCompositionClasses[row].label, 14, ClassY(row) + 2, 66, 8));
+    c.push_back(Label(calc::kClassLabels[row], 14, ClassY(row) + 2, 66, 8));
     c.push_back(Label("%", 220, ClassY(row) + 2, 8, 8));
   }
   c.push_back(Edit(kCompositionClasses[0].medianId, 84, ClassY(0), 56, 13, WS_DISABLED));

@@ -16,7 +16,7 @@ const DialogTemplate& TheoryCurvesTemplate() {
       330,
       "System",
       10,
-      DS_MODALFRAME | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+      DS_MODALFRAME | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME,
       {
           Button(IDC_SHOW_POROSITY_CURVES, "理论孔隙度曲线", 7, 7, 70, 14),
           Button(IDC_SHOW_KMAX_CURVE, "A–Kmax 曲线", 81, 7, 70, 14),

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/number_text.h"
+#include "calc/composition.h"
 #include "framework/fonts.h"
-#include "res/composition_classes.h"
 #include "ui/theory_charts.h"
 
 namespace {
@@ -45,7 +45,7 @@ std::vector<TableRow> InputRows(const calc::SampleTexts& t) {
       {QStringLiteral("土壤容重（g·cm⁻³）"), Shown(t.bulkDensity)},
   };
   for (std::size_t i = 0; i < t.classPercents.size(); ++i) {
-    rows.push_back({QStringLiteral("机械组成 %1（%）").arg(QString::fromUtf8(kCompositionClasses[i].label)),
+    rows.push_back({QStringLiteral("机械组成 %1（%）").arg(QString::fromUtf8(calc::kClassLabels[i])),
                     Shown(t.classPercents[i])});
   }
   rows.push_back({QStringLiteral("机械组成合计（%）"), ClassTotal(t)});

@@ -15,9 +15,9 @@
 
 #include "base/code_page.h"
 #include "base/number_text.h"
+#include "calc/composition.h"
 #include "calc/field_text.h"
 #include "framework/fonts.h"
-#include "res/composition_classes.h"
 
 namespace {
 
@@ -305,7 +305,7 @@ BuiltChart KmaxChart(const calc::SampleTexts& texts) {
 }
 
 QString ClassLabel(std::size_t position) {
-  return QString::fromUtf8(kCompositionClasses[calc::kSizeClasses - 1 - position].label);
+  return QString::fromUtf8(calc::kClassLabels[calc::kSizeClasses - 1 - position]);
 }
 
 BuiltChart GradingChart(const calc::SampleTexts& texts) {

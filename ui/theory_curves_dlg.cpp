@@ -4,10 +4,8 @@
 #include <QBoxLayout>
 #include <QDateTime>
 #include <QPixmap>
-#include <QScreen>
 #include <QStackedWidget>
 #include <QtCharts/QChartView>
-#include <algorithm>
 
 #include "framework/file_dialog.h"
 #include "framework/message_box.h"
@@ -27,8 +25,7 @@ constexpr std::array<ChartChoice, kTheoryCharts.size()> kChartChoices = {{
     {IDC_SHOW_GRADING_CURVE, TheoryChart::Grading},
 }};
 
-constexpr int kWindowFrameAllowance = 48;  // title bar and borders the screen must also hold
-constexpr int kSmallestShare = 60;         // the window may shrink to 60 % of its first size
+constexpr int kSmallestShare = 60;  // the window may shrink to 60 % of its first size
 
 std::size_t IndexOf(TheoryChart which) { return static_cast<std::size_t>(which); }
 
@@ -73,7 +70,8 @@ int CTheoryCurvesDlg::OnInitDialog() {
       button->setCheckable(true);
   }
   LayOutControls();
-  FitScreen();
+  // The framework fits the window to the screen; it may shrink this far.
+  setMinimumSize(size() * kSmallestShare / 100);
   ShowChart(TheoryChart::Porosity);
   return 1;
 }
@@ -103,17 +101,6 @@ void CTheoryCurvesDlg::LayOutControls() {
   auto* inside = new QVBoxLayout(GetDlgItem(IDC_CURVE_VIEW));
   inside->setContentsMargins(1, 1, 1, 1);
   inside->addWidget(m_stack);
-}
-
-void CTheoryCurvesDlg::FitScreen() {
-  const QSize designed = size();
-  QSize room = designed;
-  if (QScreen* display = screen()) {
-    room = display->availableGeometry().size() - QSize(kWindowFrameAllowance, kWindowFrameAllowance);
-  }
-  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  setMinimumSize((designed * kSmallestShare / 100).boundedTo(room));
-  resize(designed.boundedTo(room));
 }
 
 void CTheoryCurvesDlg::ShowChart(TheoryChart which) {

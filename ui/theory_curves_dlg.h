@@ -34,7 +34,6 @@ class CTheoryCurvesDlg : public CDialog {
 
  private:
   void LayOutControls();
-  void FitScreen();
   std::string SuggestedName(const QString& what, const char* suffix) const;
 
   calc::SampleTexts m_texts;

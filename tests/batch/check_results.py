@@ -9,11 +9,13 @@ ways. Rows the model refuses must carry the error text; every other row
 must hold the model's texts, as numbers in a workbook. Exits non-zero with
 the first difference."""
 import csv
+import os
 import sys
 
 import xlrd
 
-import chain_model
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "model"))
+import chain_model  # noqa: E402
 
 INPUTS = ["样品", "土粒密度", "土壤容重", ">1.0mm", "1.0～0.5mm", "0.5～0.25mm", "0.25～0.10mm",
           "0.10～0.05mm", "0.05～0.01mm", "0.01～0.003mm", "0.003～0.001mm", "<0.001mm", "饱和持水量"]

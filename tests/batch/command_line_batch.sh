@@ -59,6 +59,32 @@ check samples.csv from-workbook.xls
 batch 0 samples.csv -o results.csv
 check samples.csv results.csv
 
+# What a spreadsheet shows: each result in its window text's format, each
+# input in General, as typed. The formats read with xlrd, then the cells as
+# LibreOffice shows them in a locale with a full stop for the decimals,
+# which must be the model's texts.
+batch 0 samples.csv -o shown.xls
+/usr/bin/python3 - shown.xls <<'PY' || fail "number formats of the results"
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+sheet = book.sheet_by_index(0)
+four, six = "0.0000", "0.000000"
+expected = (["General"] * 13 + [four, "0", "0", "0", "0", four, four, four, "0.0000000", four] +
+            [six] * 9 + ["General"])
+assert sheet.ncols == len(expected), sheet.ncols
+for c, want in enumerate(expected):
+    numbers = [r for r in range(1, sheet.nrows) if sheet.cell_type(r, c) == xlrd.XL_CELL_NUMBER]
+    assert numbers or want == "General", "column %d holds no number" % c
+    for r in numbers:
+        xf = book.xf_list[sheet.cell_xf_index(r, c)]
+        shown = book.format_map[xf.format_key].format_str
+        assert shown == want, "column %d row %d shows %r, expected %r" % (c, r, shown, want)
+PY
+LC_ALL=C.UTF-8 soffice -env:UserInstallation=file://"$work/profile" --headless --convert-to \
+  'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true' --outdir shown shown.xls >/dev/null 2>&1 ||
+  fail "LibreOffice could not convert shown.xls"
+check samples.csv shown/shown.csv
+
 # One report per sample, named after it, read back as text.
 batch 0 samples.csv -o with-reports.xls --reports "reports dir"
 grep -q "另写出 4 份报告。" "$err" || fail "reports summary: $(cat "$err")"

@@ -1,5 +1,5 @@
 // The chain of calculators on texts. The expected texts come from an
-// independent model of the window's rules (tests/batch/chain_model.py).
+// independent model of the window's rules (tests/model/chain_model.py).
 #include "calc/chain.h"
 
 #include <gtest/gtest.h>

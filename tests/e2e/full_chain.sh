@@ -20,7 +20,8 @@ keys "$w" Escape
 wait_exit
 [ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS"
 
-expected="$(/usr/bin/python3 "$(dirname "$0")/expected_chain.py" 2.65 1.25 "${PERCENTS[@]}")"
+expected_row="$(/usr/bin/python3 "$(dirname "$0")/../model/chain_model.py" --row 2.65 1.25 "${PERCENTS[@]}")"
+shown_u="$(/usr/bin/python3 "$(dirname "$0")/../model/chain_model.py" 2.65 1.25 "${PERCENTS[@]}" | sed -n 's/^permeability //p')"
 actual="$(/usr/bin/python3 - "$dir/实验数据.xls" <<'PY'
 import sys, xlrd
 book = xlrd.open_workbook(sys.argv[1])
@@ -32,8 +33,7 @@ assert all(c.ctype == xlrd.XL_CELL_NUMBER for c in row[1:])
 print(row[0].value, *("%f" % c.value for c in row[1:4]), repr(row[4].value), "%f" % row[5].value)
 PY
 )"
-expected_row="${expected% *}"
 [ "$actual" = "$expected_row" ] || fail "recorded row: '$actual', expected '$expected_row'"
 grid_rows="$(/usr/bin/python3 -c "import sys,xlrd; print(xlrd.open_workbook(sys.argv[1]).sheet_by_name('data').nrows)" "$dir/实验数据二.xls")"
 [ "$grid_rows" -eq 51 ] || fail "grid workbook holds $grid_rows rows, expected header and 50"
-echo "recorded: $actual (u shown as ${expected##* })"
+echo "recorded: $actual (u shown as $shown_u)"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A laptop's screen, 1366 x 768 at 125 % and at 150 %, under a window
-# manager: the main window (too large at both) and the pore-water window (too
-# large at 150 %) open with their frames inside it, and the keyboard reaches
-# the bottom row.
+# manager: the main window (too large at both), the pore-water window (too
+# large at 150 %) and the resizable 理论曲线 window open with their frames
+# inside it, and the keyboard reaches the bottom row.
 source "$(dirname "$0")/xvfb_lib.sh"
 
 SCREEN_W=1366
@@ -42,8 +42,16 @@ for scale in 1.25 1.5; do
   # 退出程序 ends the program.
   keys "$pores" Escape
   sleep 0.5
-  keys "$main" Tab Tab Tab Tab Return
+  # 理论曲线, resizable, two controls before 退出程序: made to fit, no scrolling.
+  keys "$main" Tab Tab Tab Tab shift+Tab shift+Tab space
+  curves="$(wait_window "理论曲线")"
+  sleep 1
+  inside_screen "$curves" "理论曲线 at $scale"
+  screenshot "small-screen-$scale-theory-curves.png"
+  keys "$curves" Escape
+  sleep 0.5
+  keys "$main" Tab Tab Return
   wait_exit
   [ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS"
 done
-echo "both windows on the screen at both scales; the bottom row works from the keyboard"
+echo "every window on the screen at both scales; the bottom row works from the keyboard"

@@ -23,7 +23,7 @@ ALLOWED = {
     "store": {"base"},
     "batch": {"base", "calc", "store"},
     "framework": {"base"},
-    "res": {"base", "framework"},
+    "res": {"base", "calc", "framework"},
     "ui": {"base", "calc", "store", "batch", "framework", "res"},
     "app": {"base", "calc", "store", "batch", "framework", "res", "ui"},
     "bench": {"base", "calc", "store", "batch"},

@@ -103,13 +103,6 @@ class BatchWindowTest : public QObject {
     m_session.reset();
   }
 
-  // A samples header names the classes as the window labels them.
-  void samplesHeaderUsesTheWindowsClassLabels() {
-    for (std::size_t i = 0; i < kCompositionClasses.size(); ++i) {
-      QCOMPARE(batch::kColumnNames[batch::kFirstClass + i].chinese, kCompositionClasses[i].label);
-    }
-  }
-
   // The chain function against the buttons pressed in turn by a person.
   void chainGivesTheWindowsTexts_data() {
     QTest::addColumn<QString>("particle");

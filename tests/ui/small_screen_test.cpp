@@ -3,7 +3,8 @@
 // on a desktop's screen (QUORVEL_EXPECT_SCROLL=0). A window that does not fit
 // keeps its layout and scale, lies inside the available area, and shows
 // every control through its scroll bars and to the keyboard; a window that
-// fits has no scroll bars.
+// fits has no scroll bars. A resizable window is made smaller instead, and
+// never scrolls.
 #include <QScreen>
 #include <QScrollBar>
 #include <QtTest>
@@ -12,6 +13,7 @@
 #include "tests/ui/main_window_session.h"
 #include "ui/picture_view_dlg.h"
 #include "ui/pore_water_dlg.h"
+#include "ui/theory_curves_dlg.h"
 
 using namespace uitest;
 
@@ -148,6 +150,31 @@ class SmallScreenTest : public QObject {
       QCOMPARE(d.focusWidget(), first);
     }
     if (owned) owned->done(0);
+  }
+
+  void resizableWindowFitsWithoutScrolling() {
+    const bool laptop = qEnvironmentVariableIntValue("QUORVEL_EXPECT_SCROLL") != 0;
+    QVERIFY(m_session->Show());
+    CTheoryCurvesDlg d(calc::SampleTexts{});
+    QVERIFY(d.Resizable());
+    QVERIFY(ShowActive(d));
+    const QRect area = d.screen()->availableGeometry();
+    QVERIFY(area.contains(d.frameGeometry()));
+    QVERIFY(!d.ScrollsClient());
+    QVERIFY(ClientBar(d, "clientHScroll") == nullptr && ClientBar(d, "clientVScroll") == nullptr);
+    const QSize client = d.ClientSize();
+    if (laptop) {
+      QVERIFY(d.width() < client.width() || d.height() < client.height());
+    } else {
+      QCOMPARE(d.size(), client);
+    }
+    // Laid out again at that size: every control lies whole inside it.
+    for (const ControlTemplate& control : d.Template().controls) {
+      QWidget* widget = d.GetDlgItem(control.id);
+      QVERIFY2(widget != nullptr && d.rect().contains(widget->geometry()), control.text.c_str());
+    }
+    QVERIFY(d.maximumSize().width() > d.width());
+    d.done(0);
   }
 
  private:

@@ -4,9 +4,12 @@
 #include "pictures.h"
 #include "typeset.h"
 
+#include "calc/composition.h"
+
 #include <QColor>
 
 #include <cmath>
+#include <cstddef>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -181,15 +184,13 @@ void DrawFormulaNotes(QPainter& painter, QSize size) {
     const Box header = Row({c(u"径级中值 "_s), Sub(Slanted(u"d"_s, MakeFont(kSerif, 15)),
                                                    Slanted(u"i"_s, MakeFont(kSerif, 10)), 4),
                              c(u"（cm）"_s)});
-    // Coarse to fine, the medians as the program holds them; in two
-    // halves side by side.
-    const QString classes[][2] = {
-        {u">1.0mm"_s, u"0"_s},           {u"1.0～0.5mm"_s, u"0.075"_s},
-        {u"0.5～0.25mm"_s, u"0.0375"_s},  {u"0.25～0.10mm"_s, u"0.0175"_s},
-        {u"0.10～0.05mm"_s, u"0.0075"_s}, {u"0.05～0.01mm"_s, u"0.003"_s},
-        {u"0.01～0.003mm"_s, u"0.0065"_s}, {u"0.003～0.001mm"_s, u"0.0002"_s},
-        {u"<0.001mm"_s, u"0"_s},
-    };
+    // Coarse to fine, the labels and medians as the program holds them; in
+    // two halves side by side.
+    QString classes[calc::kSizeClasses][2];
+    for (std::size_t k = 0; k < std::size(classes); ++k) {
+      classes[k][0] = QString::fromUtf8(calc::kClassLabels[k]);
+      classes[k][1] = QString::fromUtf8(calc::kMedianStartTexts[k]);
+    }
     constexpr int kHalf = 5;
     std::vector<std::vector<Box>> rows{{c(u"透水径级"_s), header, c(u"透水径级"_s), header}};
     for (int r = 0; r < kHalf; ++r) {

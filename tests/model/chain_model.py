@@ -1,13 +1,16 @@
 """An independent model of the calculator chain on texts, written from the
 window's rules and not from the program's code: what the main window shows
 after its five 计算 buttons are pressed in turn, and what the pore-water
-window shows after its rows are pressed from top to bottom.
+window shows after its rows are pressed from top to bottom, and the row a
+permeability run records in the experiment workbook.
 
     chain_texts(particle, bulk, classes, water=None) -> dict or None
+    experiment_row(texts, run=1) -> list of str
 
 classes are the nine class texts from ">1.0mm" to "<0.001mm"; the result
 maps each result to its text, or is None when the window refuses the
-densities. Run as a script it prints the texts for its arguments."""
+densities. Run as a script it prints the texts for its arguments, or with
+--row first the experiment row of its first run."""
 import re
 import struct
 import sys
@@ -151,6 +154,13 @@ def permeability(k, a, s):
     return (n / d) * 0.01
 
 
+def permeability_inputs(texts):
+    """K, A and the composition sum as the permeability run reads them: long
+    reads, held in single precision."""
+    return tuple(f32(atof(read(texts[n], LONG_FIELD)))
+                 for n in ("porosity", "coefficientA", "compositionSum"))
+
+
 START_MEDIANS = ["0", "0.075", "0.0375", "0.0175", "0.0075", "0.003", "0.0065", "0.0002", "0"]
 
 
@@ -175,9 +185,7 @@ def chain_texts(particle, bulk, classes, water=None):
     percents = [f32(atof(c)) for c in reversed(mirrored)]
     total, permeable = composition_sum(medians, percents, f32(atof(lam_text)))
     out["compositionSum"] = c_fixed(total, 7)
-    kf, af, sf = (f32(atof(read(out[n], LONG_FIELD)))
-                  for n in ("porosity", "coefficientA", "compositionSum"))
-    out["permeability"] = c_fixed(permeability(kf, af, sf), 4)
+    out["permeability"] = c_fixed(permeability(*permeability_inputs(out)), 4)
     if water is not None:
         out.update(pore_water(mirrored, lam_text, permeable, water))
     return out
@@ -208,11 +216,35 @@ def pore_water(mirrored, lam_text, permeable, water):
     return out
 
 
+def stored_single(x):
+    """The number the shortest text that reads back as the single x stands for."""
+    for digits in range(1, 10):
+        number = float("%.*g" % (digits, x))
+        if f32(number) == x:
+            return number
+    raise ValueError("no text of nine digits reads back as %r" % x)
+
+
+def experiment_row(texts, run=1):
+    """The experiment workbook's row of a permeability run on the shown
+    texts, each cell as the "%f" text of its number but for the composition
+    sum, which keeps the digits of its single and is given as Python's repr
+    of the stored number."""
+    kf, af, sf = permeability_inputs(texts)
+    lf = f32(atof(read(texts["permeableShare"], LONG_FIELD)))
+    u = permeability(kf, af, sf)
+    return ["第%d次计算" % run, "%f" % kf, "%f" % af, "%f" % lf, repr(stored_single(sf)), "%f" % u]
+
+
 if __name__ == "__main__":
     args = sys.argv[1:]
+    row_wanted = args[:1] == ["--row"]
+    args = args[1:] if row_wanted else args
     texts = chain_texts(args[0], args[1], args[2:11], args[11] if len(args) > 11 else None)
     if texts is None:
         print("refused")
+    elif row_wanted:
+        print(*experiment_row(texts))
     else:
         for name, text in texts.items():
             print(name, text)
