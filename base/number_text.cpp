@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <locale.h>
 
 namespace base {
@@ -16,24 +16,6 @@ locale_t CLocale() {
   static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   return c;
 }
-
-// Switches the calling thread to the C locale for its lifetime and restores
-// whatever the thread used before (its own locale or the global one).
-class ScopedCLocale {
- public:
-  ScopedCLocale() : active_(CLocale() != static_cast<locale_t>(0)) {
-    if (active_) previous_ = uselocale(CLocale());
-  }
-  ~ScopedCLocale() {
-    if (active_) uselocale(previous_);
-  }
-  ScopedCLocale(const ScopedCLocale&) = delete;
-  ScopedCLocale& operator=(const ScopedCLocale&) = delete;
-
- private:
-  bool active_;
-  locale_t previous_ = static_cast<locale_t>(0);
-};
 
 }  // namespace
 
@@ -67,16 +49,21 @@ int ParseInteger(std::string_view text) {
 std::string FormatFixed(double value, int decimals) {
   // A negative count of decimals is taken as 0 (printf would take it as 6).
   if (decimals < 0) decimals = 0;
-  ScopedCLocale cLocale;
+  // to_chars is locale-free and gives the exactly rounded digits, as printf
+  // does, at a fraction of its cost: a grid write formats thousands.
   char buffer[128];
-  const int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  if (n < 0) return std::string();  // only for outputs beyond INT_MAX bytes
-  const auto length = static_cast<std::size_t>(n);
-  if (length < sizeof buffer) return std::string(buffer, length);
+  auto [end, error] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  if (error == std::errc()) return std::string(buffer, end);
   // Longer than the buffer (e.g. 1e300 has 301 integer digits): never cut.
-  std::string out(length + 1, '\0');
-  std::snprintf(out.data(), out.size(), "%.*f", decimals, value);
-  out.resize(length);
+  // Sign, the integer digits of the largest double, point and decimals.
+  const std::size_t longest =
+      3 + std::numeric_limits<double>::max_exponent10 + static_cast<std::size_t>(decimals);
+  std::string out(longest, '\0');
+  end = std::to_chars(out.data(), out.data() + out.size(), value, std::chars_format::fixed,
+                      decimals)
+            .ptr;
+  out.resize(static_cast<std::size_t>(end - out.data()));
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -178,6 +179,9 @@ struct TableColumn {
 struct Table {
   std::string name;
   std::vector<TableColumn> columns;
+  // Each named column's position by its folded name, the first of equal
+  // names: a row statement names every column.
+  std::unordered_map<std::string, std::size_t> positions;
   std::size_t usedRows = 0;       // rows in the sheet, the header included
   std::vector<xls::Row> pending;  // appended when the connection closes
 };
@@ -211,6 +215,10 @@ Table ReadTable(const xls::Workbook& workbook, const std::string& name) {
   if (table.usedRows == 0) return table;
   for (const xls::CellValue& header : edges.first) {
     table.columns.push_back({ColumnName(header), xls::CellKind::Empty});
+    if (!table.columns.back().name.empty()) {
+      table.positions.emplace(base::FoldAsciiCase(table.columns.back().name),
+                              table.columns.size() - 1);
+    }
   }
   if (table.usedRows > 1) NoteLastRow(table, edges.last);
   return table;
@@ -369,9 +377,8 @@ struct CDatabase::Impl {
   }
 
   std::size_t ColumnPosition(const Table& table, const std::string& name) const {
-    for (std::size_t c = 0; c < table.columns.size(); ++c) {
-      if (!table.columns[c].name.empty() && EqualsIgnoringAsciiCase(table.columns[c].name, name)) return c;
-    }
+    const auto found = table.positions.find(base::FoldAsciiCase(name));
+    if (found != table.positions.end()) return found->second;
     throw Failure("表 " + table.name + " 没有列 " + name);
   }
 

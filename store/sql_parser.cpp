@@ -1,9 +1,11 @@
 #include "store/sql_parser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "base/ascii.h"
 #include "base/utf8.h"
@@ -29,6 +31,10 @@ std::string At(std::string_view text, std::size_t offset) {
 
 void RequireWellFormedUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {  // most statements are mostly ASCII
+      ++i;
+      continue;
+    }
     const std::size_t length = base::DecodeUtf8(text, i).length;
     if (length == 0) throw StatementError("语句含有无效的 UTF-8 字节（" + At(text, i) + "）");
     i += length;
@@ -92,6 +98,7 @@ bool IsDecimalNumber(std::string_view t) {
 // What printf "%f" prints for a value that is not finite.
 bool IsNonFiniteWord(std::string_view word) {
   if (!word.empty() && (word[0] == '+' || word[0] == '-')) word.remove_prefix(1);
+  if (word.empty() || !IsAsciiLetter(static_cast<unsigned char>(word[0]))) return false;
   for (const char* nonFinite : {"INF", "INFINITY", "NAN"}) {
     if (base::EqualsIgnoringAsciiCase(word, nonFinite)) return true;
   }
@@ -128,6 +135,12 @@ class Lexer {
 
   std::vector<Token> Tokens() {
     std::vector<Token> tokens;
+    // About two tokens per separator, so that a row statement's few hundred
+    // tokens are not moved again and again as the list grows.
+    const auto separators = std::count_if(text_.begin(), text_.end(), [](char c) {
+      return c == ',' || c == '(' || c == ')';
+    });
+    tokens.reserve(2 * static_cast<std::size_t>(separators) + 8);
     for (;;) {
       SkipBlanks();
       tokens.push_back(Next());
@@ -274,11 +287,13 @@ class Parser {
     ExpectKeyword("TABLE");
     statement.table = TakeName("表名");
     Expect(TokenKind::LeftParen, "“(”");
+    std::vector<std::string_view> seen;
     do {
-      const Token& nameToken = Peek();
+      const std::size_t at = Peek().offset;
+      const std::string_view name = TakeName("列名");
+      RequireNewColumn(seen, name, at);
       ColumnDefinition column;
-      column.name = TakeName("列名");
-      RequireNewColumn(statement.columns, column.name, nameToken);
+      column.name = std::string(name);
       column.type = TakeColumnType();
       statement.columns.push_back(std::move(column));
     } while (TakeIf(TokenKind::Comma));
@@ -293,11 +308,12 @@ class Parser {
     ExpectKeyword("INTO");
     statement.table = TakeName("表名");
     Expect(TokenKind::LeftParen, "“(”");
+    std::vector<std::string_view> seen;
     do {
-      const Token& nameToken = Peek();
-      std::string name = TakeName("列名");
-      RequireNewColumn(statement.columns, name, nameToken);
-      statement.columns.push_back(std::move(name));
+      const std::size_t at = Peek().offset;
+      const std::string_view name = TakeName("列名");
+      RequireNewColumn(seen, name, at);
+      statement.columns.emplace_back(name);
     } while (TakeIf(TokenKind::Comma));
     Expect(TokenKind::RightParen, "“,”或“)”");
     ExpectKeyword("VALUES");
@@ -336,20 +352,20 @@ class Parser {
     return IsKeyword(token, "TEXT") ? ColumnType::Text : ColumnType::Number;
   }
 
-  template <class Column>
-  void RequireNewColumn(const std::vector<Column>& columns, std::string_view name,
-                        const Token& at) const {
-    for (const Column& column : columns) {
-      if (base::EqualsIgnoringAsciiCase(NameOf(column), name)) {
-        throw StatementError("列名“" + std::string(name) + "”重复出现（" +
-                             At(text_, at.offset) + "）");
-      }
+  // `seen` holds the names of the columns before this one, sorted so that
+  // matching names are neighbours; they point into the tokens.
+  void RequireNewColumn(std::vector<std::string_view>& seen, std::string_view name,
+                        std::size_t at) const {
+    const auto place =
+        std::lower_bound(seen.begin(), seen.end(), name, base::LessIgnoringAsciiCase);
+    if (place != seen.end() && base::EqualsIgnoringAsciiCase(*place, name)) {
+      throw StatementError("列名“" + std::string(name) + "”重复出现（" + At(text_, at) + "）");
     }
+    seen.insert(place, name);
   }
-  static std::string_view NameOf(const ColumnDefinition& column) { return column.name; }
-  static std::string_view NameOf(const std::string& name) { return name; }
 
-  std::string TakeName(const char* what) {
+  // The name as the token holds it, which lives as long as the parser.
+  std::string_view TakeName(const char* what) {
     const Token& token = Peek();
     if (token.kind != TokenKind::Name && token.kind != TokenKind::QuotedName) Fail(token, what);
     return Take().text;

@@ -53,12 +53,17 @@ std::string GridTableStatement() {
 }
 
 std::string GridRowStatement(const GridRowValues& values) {
-  std::string statement = "INSERT INTO data(";
-  for (int column = 1; column <= kGridColumnCount; ++column) {
-    if (column > 1) statement += ",";
-    statement += GridColumnName(column);
-  }
-  statement += ") VALUES (";
+  // The same up to the values every time: made once.
+  static const std::string head = [] {
+    std::string text = "INSERT INTO data(";
+    for (int column = 1; column <= kGridColumnCount; ++column) {
+      if (column > 1) text += ",";
+      text += GridColumnName(column);
+    }
+    return text + ") VALUES (";
+  }();
+  std::string statement = head;
+  statement.reserve(head.size() + values.size() * 16);
   for (std::size_t k = 0; k < values.size(); ++k) {
     if (k > 0) statement += ",";
     statement += Number(values[k]);

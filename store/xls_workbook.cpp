@@ -26,7 +26,6 @@ constexpr std::array<std::uint8_t, 16> kExcelClassId = {
     0x20, 0x08, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
 
 const char* const kNotWorkbook = "文件不是 Excel 97-2003 工作簿";
-const char* const kUnreferenced = "工作簿中含有无法安全保留的内容：工作簿流中有无法识别的数据";
 
 bool SameName(const std::string& a, const char* b) {
   return EqualsIgnoringAsciiCase(Utf8ToUtf16(a), Utf8ToUtf16(b));
@@ -51,9 +50,12 @@ struct Sheet {
 
 // The substreams of the sheets must fill the stream behind the globals
 // exactly, so that nothing is left behind when it is rewritten; only zero
-// padding may follow them. They are walked in stream order, each from where
-// the one before it ended, so that no byte is walked twice however many
-// sheets claim the same place. Gives the length of each sheet's substream.
+// padding may follow them. Each runs from its BOUNDSHEET position to the
+// next sheet's, the last one to its EOF before the padding, and each must
+// end in an EOF there: walking every record to find the ends would cost a
+// pass over the whole stream. The walk over a sheet that reads its table
+// checks that its own EOF is that one. Gives the length of each sheet's
+// substream.
 std::vector<std::size_t> SubstreamLengths(std::span<const std::uint8_t> stream,
                                           std::size_t globalsEnd,
                                           const std::vector<BoundSheet>& sheets) {
@@ -61,16 +63,28 @@ std::vector<std::size_t> SubstreamLengths(std::span<const std::uint8_t> stream,
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::sort(order.begin(), order.end(),
             [&](std::size_t a, std::size_t b) { return sheets[a].position < sheets[b].position; });
+  const auto lastData =
+      std::find_if(stream.rbegin(), stream.rend(), [](std::uint8_t b) { return b != 0; });
+  // The EOF's own last bytes are zeros.
+  const std::size_t dataEnd =
+      static_cast<std::size_t>(stream.rend() - lastData) + kRecordHeaderSize - 1;
   std::vector<std::size_t> lengths(sheets.size());
   std::size_t at = globalsEnd;
-  for (std::size_t i : order) {
-    if (sheets[i].position < globalsEnd) throw FormatError(kDamaged);
-    if (sheets[i].position != at) throw FormatError(kUnreferenced);
-    lengths[i] = SubstreamLength(stream, at);
-    at += lengths[i];
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const std::size_t begin = sheets[order[k]].position;
+    if (begin < globalsEnd) throw FormatError(kDamaged);
+    if (begin != at) throw FormatError(kUnreferenced);
+    const std::size_t end = k + 1 < order.size() ? sheets[order[k + 1]].position : dataEnd;
+    if (end < begin + 2 * kRecordHeaderSize || end > stream.size()) {
+      throw FormatError(kUnreferenced);
+    }
+    const RecordHeader last = ReadRecordHeader(stream.data() + end - kRecordHeaderSize);
+    if (last.type != rec::kEof || last.length != 0) throw FormatError(kUnreferenced);
+    lengths[order[k]] = end - begin;
+    at = end;
   }
-  if (!std::all_of(stream.begin() + static_cast<std::ptrdiff_t>(at), stream.end(),
-                   [](std::uint8_t b) { return b == 0; })) {
+  if (std::any_of(stream.begin() + static_cast<std::ptrdiff_t>(at), stream.end(),
+                  [](std::uint8_t b) { return b != 0; })) {
     throw FormatError(kUnreferenced);
   }
   return lengths;

@@ -12,6 +12,8 @@
 namespace xls {
 
 inline const char* const kDamaged = "文件已损坏或不完整，无法读取";
+inline const char* const kUnreferenced =
+    "工作簿中含有无法安全保留的内容：工作簿流中有无法识别的数据";
 
 class ByteReader {
  public:

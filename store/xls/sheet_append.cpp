@@ -5,9 +5,10 @@
 #include <array>
 #include <cmath>
 #include <list>
-#include <map>
+#include <optional>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "store/xls/sheet_layout.h"
 #include "store/xls/text.h"
@@ -72,9 +73,16 @@ std::vector<std::uint8_t> EncodeCells(std::uint16_t row, const std::vector<NewCe
   return out;
 }
 
-// The formatted blanks of a row that holds no values, by column.
-std::map<std::uint16_t, std::uint16_t> BlankFormats(std::span<const StoredCells> pieces) {
-  std::map<std::uint16_t, std::uint16_t> formats;
+// The formatted blanks of a row that holds no values, by column; a column
+// without one holds nothing.
+using BlankFormatsByColumn = std::vector<std::optional<std::uint16_t>>;
+
+BlankFormatsByColumn BlankFormats(std::span<const StoredCells> pieces) {
+  BlankFormatsByColumn formats;
+  auto set = [&formats](std::size_t col, std::uint16_t xf) {
+    if (formats.size() <= col) formats.resize(col + 1);
+    formats[col] = xf;
+  };
   for (const StoredCells& piece : pieces) {
     RecordCursor cursor(piece.bytes);
     while (!cursor.AtEnd()) {
@@ -83,11 +91,10 @@ std::map<std::uint16_t, std::uint16_t> BlankFormats(std::span<const StoredCells>
       in.Skip(2);
       std::uint16_t col = in.U16();
       if (r.type == rec::kBlank) {
-        formats[col] = in.U16();
+        set(col, in.U16());
       } else if (r.type == rec::kMulBlank) {
         std::size_t count = (r.data.size() - 6) / 2;
-        for (std::size_t k = 0; k < count; ++k)
-          formats[static_cast<std::uint16_t>(col + k)] = in.U16();
+        for (std::size_t k = 0; k < count; ++k) set(col + k, in.U16());
       }
     }
   }
@@ -98,20 +105,32 @@ bool Usable(std::uint16_t xf, const XfTable& xfs) {
   return xf < xfs.isCellXf.size() && xfs.isCellXf[xf];
 }
 
+// The cell format each column's COLINFO gives it, where one gives a usable
+// one: the first that covers the column.
+using ColumnFormatsByColumn = std::array<std::optional<std::uint16_t>, kMaxColumns>;
+
+ColumnFormatsByColumn ColumnFormats(const SheetLayout& layout, const XfTable& xfs) {
+  ColumnFormatsByColumn formats;
+  for (const ColumnFormat& c : layout.columns) {
+    if (!Usable(c.xf, xfs)) continue;
+    for (std::size_t col = c.first; col <= c.last && col < kMaxColumns; ++col) {
+      if (!formats[col]) formats[col] = c.xf;
+    }
+  }
+  return formats;
+}
+
 // The format a new cell takes: that of a formatted blank already there, of
 // its row, of its column, or the default cell format.
-std::uint16_t FormatFor(std::uint16_t col, const std::map<std::uint16_t, std::uint16_t>& blanks,
-                        const TableRow& row, const SheetLayout& layout, const XfTable& xfs) {
-  if (auto b = blanks.find(col); b != blanks.end() && Usable(b->second, xfs)) return b->second;
+std::uint16_t FormatFor(std::uint16_t col, const BlankFormatsByColumn& blanks, const TableRow& row,
+                        const ColumnFormatsByColumn& columns, const XfTable& xfs) {
+  if (col < blanks.size() && blanks[col] && Usable(*blanks[col], xfs)) return *blanks[col];
   if (row.hasRowRecord) {
     std::uint16_t flags = GetU16(row.rowRecord, 4 + 12);
     std::uint16_t xf = GetU16(row.rowRecord, 4 + 14) & 0x0FFF;
     if ((flags & 0x0080) && Usable(xf, xfs)) return xf;
   }
-  for (const ColumnFormat& c : layout.columns) {
-    if (c.first <= col && col <= c.last && Usable(c.xf, xfs)) return c.xf;
-  }
-  return kDefaultCellXf;
+  return columns[col].value_or(kDefaultCellXf);
 }
 
 RowRecord DefaultRowRecord(std::uint16_t row, std::uint16_t height) {
@@ -124,17 +143,20 @@ RowRecord DefaultRowRecord(std::uint16_t row, std::uint16_t height) {
 }
 
 // Puts `values` into row `index`, which holds no values yet.
-void FillRow(std::uint16_t index, const Row& values, SheetLayout& layout, const XfTable& xfs,
-             SharedStrings& sst) {
+void FillRow(std::uint16_t index, const Row& values, SheetLayout& layout,
+             const ColumnFormatsByColumn& columns, const XfTable& xfs, SharedStrings& sst) {
   if (values.size() > kMaxColumns) throw FormatError("一行最多只能有 256 列");
   TableRow& row = layout.Row(index);
-  auto blanks = BlankFormats(layout.PiecesOf(row));
-  std::map<std::uint16_t, NewCell> cells;
-  for (auto [col, xf] : blanks) cells[col] = {col, xf, NewCell::Blank, 0, 0};
+  const BlankFormatsByColumn blanks = BlankFormats(layout.PiecesOf(row));
+  std::vector<std::optional<NewCell>> cells(std::max(blanks.size(), values.size()));
+  for (std::size_t col = 0; col < blanks.size(); ++col) {
+    if (!blanks[col]) continue;
+    cells[col] = NewCell{static_cast<std::uint16_t>(col), *blanks[col], NewCell::Blank, 0, 0};
+  }
   for (std::size_t c = 0; c < values.size(); ++c) {
     const CellValue& v = values[c];
     auto col = static_cast<std::uint16_t>(c);
-    NewCell cell{col, FormatFor(col, blanks, row, layout, xfs), NewCell::Blank, 0, 0};
+    NewCell cell{col, FormatFor(col, blanks, row, columns, xfs), NewCell::Blank, 0, 0};
     if (v.kind == CellKind::Number) {
       if (!std::isfinite(v.number)) throw FormatError("数值不是有限的数，无法写入工作簿");
       cell.kind = NewCell::Number;
@@ -150,9 +172,11 @@ void FillRow(std::uint16_t index, const Row& values, SheetLayout& layout, const 
     }
     cells[col] = cell;
   }
-  if (cells.empty()) return;
   std::vector<NewCell> sorted;
-  for (auto& [col, cell] : cells) sorted.push_back(cell);
+  for (const std::optional<NewCell>& cell : cells) {
+    if (cell) sorted.push_back(*cell);
+  }
+  if (sorted.empty()) return;
   row.pieceCount = 0;
   row.written = EncodeCells(index, sorted);
   row.firstCol = sorted.front().col;
@@ -327,8 +351,9 @@ AppendedSheet AppendToSheet(std::span<const std::uint8_t> sheet, SheetLayout lay
   // From the sheet as it lies, before the new rows take the place of what
   // their rows held.
   const TableCut cut = CutFor(sheet, layout, usedBefore);
+  const ColumnFormatsByColumn columns = ColumnFormats(layout, xfs);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    FillRow(static_cast<std::uint16_t>(usedBefore + i), rows[i], layout, xfs, sst);
+    FillRow(static_cast<std::uint16_t>(usedBefore + i), rows[i], layout, columns, xfs, sst);
   }
   std::vector<std::uint8_t> table;
   const std::vector<std::size_t> newDbCells = BuildTable(layout, cut.fromRow, table);

@@ -96,6 +96,9 @@ SheetLayout ScanSheet(std::span<const std::uint8_t> sheet) {
       layout.dbCells.push_back(r.offset);
     }
   }
+  // The sheet was cut from the stream where the next one begins: nothing
+  // may lie between its EOF and that.
+  if (records.Eof().End() != sheet.size()) throw FormatError(kUnreferenced);
   if (state == Inside) layout.tableEnd = records.Eof().offset;
   layout.IndexPieces();
   if (!layout.hasDimensions) throw FormatError(kUnsafeTable);

@@ -1,5 +1,4 @@
-// Reading a sheet: where its substream ends, its INDEX placed elsewhere,
-// and its cells.
+// Reading a sheet: its INDEX placed elsewhere, and its cells.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -98,15 +97,6 @@ FormulaResult ReadFormulaResult(std::span<const std::uint8_t> cached) {
 }
 
 }  // namespace
-
-std::size_t SubstreamLength(std::span<const std::uint8_t> stream, std::size_t begin) {
-  if (begin >= stream.size()) throw FormatError(kDamaged);
-  TopLevelRecords records(stream.subspan(begin));
-  RecordView r;
-  while (records.Next(r)) {
-  }
-  return records.Eof().End();
-}
 
 std::vector<std::uint8_t> ShiftedIndex(std::span<const std::uint8_t> record, std::size_t shift) {
   std::vector<std::uint8_t> placed(record.begin(), record.end());

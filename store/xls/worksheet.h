@@ -18,9 +18,6 @@
 
 namespace xls {
 
-// Length of the substream that starts at `begin` (a BOF) up to its own EOF.
-std::size_t SubstreamLength(std::span<const std::uint8_t> stream, std::size_t begin);
-
 // The substream's INDEX record, header and all, with its file pointers
 // rewritten for the substream placed at stream position `position`, and
 // where it lies in the substream; none when there is no INDEX. Throws

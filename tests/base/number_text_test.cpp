@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <limits>
 #include <locale.h>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -157,6 +158,29 @@ TEST(FormatFixed, NeverTruncates) {
       FormatFixed(std::numeric_limits<double>::denorm_min(), 1074);
   EXPECT_EQ(tiny.size(), 2u + 1074u);
   EXPECT_EQ(tiny.back(), '5');
+}
+
+// Values of every magnitude and their neighbours at the rounding point,
+// against the C library's own "%.*f" (the test runs in the C locale).
+TEST(FormatFixed, AgreesWithPrintfOnManyValues) {
+  std::mt19937_64 random(14);
+  std::uniform_int_distribution<int> decimals(0, 12);
+  std::uniform_real_distribution<double> exponent(-12.0, 20.0);
+  for (int i = 0; i < 20000; ++i) {
+    double value = std::pow(10.0, exponent(random)) * (i % 2 ? -1 : 1);
+    const int d = decimals(random);
+    if (i % 3 == 0) {
+      // A decimal tie in text, which lies just off the tie in binary.
+      value = std::nextafter(std::round(value * std::pow(10.0, d)) / std::pow(10.0, d) +
+                                 0.5 / std::pow(10.0, d),
+                             0.0);
+    }
+    char expected[512];
+    const int n = std::snprintf(expected, sizeof expected, "%.*f", d, value);
+    ASSERT_GT(n, 0);
+    ASSERT_EQ(FormatFixed(value, d), std::string(expected, static_cast<std::size_t>(n)))
+        << value << " with " << d << " decimals";
+  }
 }
 
 TEST(FormatInteger, IsPrintfD) {

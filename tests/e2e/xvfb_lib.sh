@@ -30,11 +30,12 @@ start_xvfb() {
   local fdfile="$WORK/display"
   Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp 3>"$fdfile" 2>"$WORK/xvfb.log" &
   XVFB_PID=$!
+  # Xvfb ends the number with a newline; until then it may be cut (":1" of ":12").
   for _ in $(seq 100); do
-    [ -s "$fdfile" ] && break
+    [ "$(wc -l <"$fdfile")" -ge 1 ] && break
     sleep 0.1
   done
-  [ -s "$fdfile" ] || fail "Xvfb did not start"
+  [ "$(wc -l <"$fdfile")" -ge 1 ] || fail "Xvfb did not start"
   export DISPLAY=":$(head -n1 "$fdfile")"
   export QT_QPA_PLATFORM=xcb
 }

@@ -92,6 +92,13 @@ TEST(SqlParser, AcceptsKeywordsInAnyCaseBlanksAndQuotedNames) {
   EXPECT_EQ(create.columns.at(0).type, sql::ColumnType::Number);
 }
 
+TEST(SqlParser, TellsNamesApartThatOnlyShareABeginningOrACase) {
+  const auto insert = std::get<sql::InsertRow>(
+      ParseStatement("INSERT INTO data(a,ab,B,b_,\"1\",\"10\",é,É) VALUES (1,2,3,4,5,6,7,8)"));
+  const std::vector<std::string> expected = {"a", "ab", "B", "b_", "1", "10", "é", "É"};
+  EXPECT_EQ(insert.columns, expected);
+}
+
 TEST(SqlParser, RejectsWhatIsNotOneOfTheTwoFormsAndSaysWhy) {
   struct Case {
     const char* statement;
@@ -118,6 +125,10 @@ TEST(SqlParser, RejectsWhatIsNotOneOfTheTwoFormsAndSaysWhy) {
       {"INSERT INTO data(a,b) VALUES (1)", "列名有 2 个，值却有 1 个"},
       {"INSERT INTO data(a) VALUES (1,2)", "列名有 1 个，值却有 2 个"},
       {"INSERT INTO data(a,a) VALUES (1,2)", "列名“a”重复出现"},
+      // The repeat found however far apart and in whatever case, at its own
+      // place, among names that only share a beginning.
+      {"INSERT INTO data(ab,b,A,Ab) VALUES (1,2,3,4)", "列名“Ab”重复出现（第 25 个字符处）"},
+      {"INSERT INTO data(土壤,土,土壤) VALUES (1,2,3)", "列名“土壤”重复出现（第 23 个字符处）"},
       {"INSERT INTO data(a) VALUES ('x)", "字符串没有结束"},
       {"INSERT INTO data(a) VALUES (x)", "应为字符串（'…'）或数值，却是 “x”"},
       {"INSERT INTO data(a) VALUES (\"x\")", "应为字符串（'…'）或数值，却是 “\"x\"”"},

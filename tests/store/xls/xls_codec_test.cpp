@@ -401,6 +401,62 @@ TEST(XlsRefusals, FilesThatAreNoBiff8WorkbookAreRefused) {
   }
 }
 
+// Each sheet is taken to run from its BOUNDSHEET position to the next
+// one's: whatever lies between a sheet's EOF and the next sheet is refused,
+// at the latest when the sheet is appended to.
+TEST(XlsRefusals, SheetsMustFillTheStreamBetweenTheirPositions) {
+  Workbook book = ExperimentBook(3);
+  book.AddSheet("lab", {CellValue::Text("own")});
+  const Bytes stream = WorkbookStream(book.Serialize());
+  std::vector<std::size_t> positionFields;  // of the BOUNDSHEET records, in order
+  xls::RecordCursor globals(stream);
+  for (xls::RecordView r = globals.Next(); r.type != xls::rec::kEof; r = globals.Next()) {
+    if (r.type == xls::rec::kBoundSheet) {
+      positionFields.push_back(r.offset + xls::kRecordHeaderSize);
+    }
+  }
+  ASSERT_EQ(positionFields.size(), 2u);
+  const std::size_t second = xls::GetU32(stream, positionFields[1]);
+  // `bytes` put in front of the second sheet, whose position moves on.
+  auto inserted = [&](const Bytes& bytes) {
+    Bytes s = stream;
+    s.insert(s.begin() + static_cast<std::ptrdiff_t>(second), bytes.begin(), bytes.end());
+    xls::PutU32(s, positionFields[1], static_cast<std::uint32_t>(second + bytes.size()));
+    return s;
+  };
+  auto secondAt = [&](std::size_t position) {
+    Bytes s = stream;
+    xls::PutU32(s, positionFields[1], static_cast<std::uint32_t>(position));
+    return s;
+  };
+  struct Case {
+    const char* what;
+    Bytes stream;
+  } cases[] = {
+      {"stray bytes between the sheets", inserted(Bytes(8, 0x41))},
+      {"stray bytes that end like an EOF", inserted({0x41, 0x41, 0x41, 0x41, 0x0A, 0, 0, 0})},
+      {"a whole second EOF between the sheets", inserted({0x0A, 0, 0, 0})},
+      {"two sheets at one place", secondAt(xls::GetU32(stream, positionFields[0]))},
+      {"a sheet inside the one before it", secondAt(second - 4)},
+      {"a sheet past the end", secondAt(stream.size() + 100)},
+  };
+  // The untouched stream reads and appends, so each case fails by its fault.
+  {
+    Workbook same = Workbook::Parse(CompoundWith("Workbook", stream));
+    same.AppendRows("data", {ExperimentRow(4)});
+    EXPECT_EQ(same.UsedRowCount("data"), 5u);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_THROW(
+        {
+          Workbook damaged = Workbook::Parse(CompoundWith("Workbook", c.stream));
+          damaged.AppendRows("data", {ExperimentRow(4)});
+        },
+        FormatError);
+  }
+}
+
 TEST(XlsRefusals, DamagedCopiesNeverCrashOrPassAsGood) {
   // Flipped bytes anywhere in a good file: each copy is either refused with
   // FormatError or still reads, appends and writes (the sanitizer build
