@@ -22,6 +22,7 @@
 #include "store/xls/records.h"
 #include "store/xls/sheet_layout.h"
 #include "store/xls_workbook.h"
+#include "tests/fuzz/workbook_round_trip.h"
 
 namespace {
 
@@ -718,6 +719,7 @@ TEST(XlsRowBlocks, AppendsAgreeWithTheWholeWalkWhateverTheIndexSays) {
     Bytes stream = WorkbookStream(written);
     c.change(stream);
     EXPECT_EQ(ScannedThroughIndex(stream), c.throughIndex);
+    EXPECT_NO_THROW(fuzz_check::RequireScanAgreesWithWholeWalk(CompoundWith("Workbook", stream)));
     Workbook book = Workbook::Parse(CompoundWith("Workbook", stream));
     std::vector<Row> want = book.ReadSheet("data");
     ASSERT_EQ(want.size(), 201u);
