@@ -96,7 +96,8 @@ class TableWalk {
     }
   }
 
-  // Rows end at a DBCELL; the next record may lie further on.
+  // Row blocks passed over unread: only their DBCELLs are noted, for the
+  // INDEX written again.
   void Skip(std::span<const std::size_t> dbCells) {
     layout_.dbCells.insert(layout_.dbCells.end(), dbCells.begin(), dbCells.end());
   }
