@@ -9,28 +9,11 @@
 #include <QtTest>
 
 #include "tests/ui/pdf_reading.h"
+#include "tests/ui/readme_sample.h"
 
 using namespace uitest;
 
 namespace {
-
-calc::SampleTexts LabSample() {
-  calc::SampleTexts t;
-  t.particleDensity = "2.65";
-  t.bulkDensity = "1.25";
-  t.classPercents = {"0", "5", "10", "20", "20", "20", "10", "10", "5"};
-  t.porosity = "52.8302%";
-  t.epsilon = "26";
-  t.delta = "74";
-  t.beta = "90";
-  t.gamma = "10";
-  t.coefficientA = "0.6054";
-  t.kmax = "61.1120";
-  t.permeableShare = "86.4482";
-  t.compositionSum = "0.0000989";
-  t.permeability = "7.0119";
-  return t;
-}
 
 // Over 100 % in all, with results never computed.
 calc::SampleTexts OverfullSample() {
@@ -63,7 +46,7 @@ class SampleReportTest : public QObject {
     QTest::addColumn<QString>("name");
     QTest::addColumn<calc::SampleTexts>("texts");
     QTest::addColumn<QString>("total");
-    QTest::newRow("a lab sample") << "北坡 3 号 (A)" << LabSample() << "100";
+    QTest::newRow("a lab sample") << "北坡 3 号 (A)" << ReadmeSampleTexts() << "100";
     QTest::newRow("145 % and no results") << "" << OverfullSample() << "145";
   }
   void onePageWithEveryText() {
@@ -97,7 +80,7 @@ class SampleReportTest : public QObject {
   void chineseFontsAreEmbedded() {
     QTemporaryDir dir;
     const QString path = dir.filePath("r.pdf");
-    QVERIFY(!WriteSampleReport({"样品", "2026-12-21 01:30", LabSample()}, path.toStdString()));
+    QVERIFY(!WriteSampleReport({"样品", "2026-12-21 01:30", ReadmeSampleTexts()}, path.toStdString()));
     const QStringList lines = PopplerOutput("pdffonts", {path}).split('\n', Qt::SkipEmptyParts);
     QVERIFY2(lines.size() > 2, qPrintable(lines.join('\n')));
     int cidFonts = 0;
@@ -121,7 +104,7 @@ class SampleReportTest : public QObject {
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir("folder"));
     const QString path = dir.filePath(relative);
-    const auto failure = WriteSampleReport({"样品", "2026-12-21 01:30", LabSample()}, path.toStdString());
+    const auto failure = WriteSampleReport({"样品", "2026-12-21 01:30", ReadmeSampleTexts()}, path.toStdString());
     QVERIFY(failure.has_value());
     QVERIFY2(QString::fromStdString(*failure).startsWith("无法写入报告 " + path), failure->c_str());
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"folder"});
@@ -131,7 +114,7 @@ class SampleReportTest : public QObject {
   void anEarlierReportIsReplacedWhole() {
     QTemporaryDir dir;
     const QString path = dir.filePath("r.pdf");
-    QVERIFY(!WriteSampleReport({"第一", "2026-12-21 01:30", LabSample()}, path.toStdString()));
+    QVERIFY(!WriteSampleReport({"第一", "2026-12-21 01:30", ReadmeSampleTexts()}, path.toStdString()));
     QVERIFY(!WriteSampleReport({"第二", "2026-12-21 01:31", OverfullSample()}, path.toStdString()));
     const QString text = PdfText(path);
     QVERIFY(text.contains("第二"));

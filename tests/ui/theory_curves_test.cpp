@@ -20,6 +20,7 @@
 #include "res/resource_ids.h"
 #include "tests/ui/main_window_session.h"
 #include "tests/ui/pdf_reading.h"
+#include "tests/ui/readme_sample.h"
 #include "tests/ui/workbook_reading.h"
 #include "ui/main_calc_dlg.h"
 #include "ui/theory_curves_dlg.h"
@@ -164,7 +165,7 @@ class TheoryCurvesTest : public QObject {
     QFETCH(QString, lambdaIj);
     QFETCH(QStringList, shown);
     QFETCH(int, notes);
-    calc::SampleTexts texts = ChainTexts();
+    calc::SampleTexts texts = ReadmeSampleTexts();
     texts.porosity = porosity.toStdString();
     texts.epsilon = epsilon.toStdString();
     texts.coefficientA = coefficientA.toStdString();
@@ -200,7 +201,7 @@ class TheoryCurvesTest : public QObject {
   }
 
   void pointsTellTheirValues() {
-    CTheoryCurvesDlg curves(ChainTexts());
+    CTheoryCurvesDlg curves(ReadmeSampleTexts());
     curves.Create();
     QVERIFY(QTest::qWaitForWindowExposed(&curves));
     struct Tip {
@@ -234,7 +235,7 @@ class TheoryCurvesTest : public QObject {
   }
 
   void windowIsResizableAndFitsTheScreen() {
-    CTheoryCurvesDlg curves(ChainTexts());
+    CTheoryCurvesDlg curves(ReadmeSampleTexts());
     curves.Create();
     QVERIFY(QTest::qWaitForWindowExposed(&curves));
     const QSize room = curves.screen()->availableGeometry().size();
@@ -251,7 +252,7 @@ class TheoryCurvesTest : public QObject {
   }
 
   void choosingAChartShowsIt() {
-    CTheoryCurvesDlg curves(ChainTexts());
+    CTheoryCurvesDlg curves(ReadmeSampleTexts());
     curves.Create();
     QCOMPARE(curves.VisibleChart(), TheoryChart::Porosity);
     const std::pair<int, TheoryChart> choices[] = {{IDC_SHOW_GRADING_CURVE, TheoryChart::Grading},
@@ -280,7 +281,7 @@ class TheoryCurvesTest : public QObject {
     QTemporaryDir out;
     const QString path = out.filePath(chosen);
     SaveFileAnswer answer(chosen.isEmpty() ? std::nullopt : std::optional<QString>(path));
-    CTheoryCurvesDlg curves(ChainTexts());
+    CTheoryCurvesDlg curves(ReadmeSampleTexts());
     curves.Create();
     TypeInto(curves, IDC_SAMPLE_NAME, "样品1");
     Click(curves, IDC_SHOW_KMAX_CURVE);
@@ -345,28 +346,8 @@ class TheoryCurvesTest : public QObject {
     return d;
   }
 
-  // The texts the chain of RunChain leaves, for a window opened without a
-  // main window (checked against the fields in the first test).
-  static calc::SampleTexts ChainTexts() {
-    calc::SampleTexts t;
-    t.particleDensity = "2.65";
-    t.bulkDensity = "1.25";
-    for (std::size_t i = 0; i < kPercents.size(); ++i) t.classPercents[i] = kPercents[i].toStdString();
-    t.porosity = "52.8302%";
-    t.epsilon = "26";
-    t.delta = "74";
-    t.beta = "90";
-    t.gamma = "10";
-    t.coefficientA = "0.6054";
-    t.kmax = "61.1120";
-    t.permeableShare = "86.4482";
-    t.compositionSum = "0.0000989";
-    t.permeability = "7.0119";
-    return t;
-  }
-
   static void CheckCharts(CDialog& d, CTheoryCurvesDlg& curves) {
-    const calc::SampleTexts chain = ChainTexts();
+    const calc::SampleTexts chain = ReadmeSampleTexts();
     const std::pair<int, std::string> shown[] = {{IDC_POROSITY, chain.porosity},
                                                  {IDC_EPSILON, chain.epsilon},
                                                  {IDC_DELTA, chain.delta},
