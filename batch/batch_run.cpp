@@ -6,7 +6,6 @@
 
 #include "base/ascii.h"
 #include "base/code_page.h"
-#include "base/number_text.h"
 #include "calc/field_text.h"
 #include "store/workbook_statements.h"
 
@@ -54,15 +53,6 @@ std::vector<std::string> InputProblems(const SampleRow& row) {
     }
   }
   return problems;
-}
-
-std::string Joined(const std::vector<std::string>& texts, std::string_view separator) {
-  std::string out;
-  for (const std::string& text : texts) {
-    if (!out.empty()) out += separator;
-    out += text;
-  }
-  return out;
 }
 
 calc::ChainInput ChainInputOf(const SampleTable& samples, const SampleRow& row) {

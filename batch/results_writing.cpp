@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/ascii.h"
 #include "base/exception.h"
 #include "base/number_text.h"
 #include "calc/field_text.h"
 #include "calc/result_decimals.h"
 #include "store/file_access.h"
-#include "store/xls_workbook.h"
 
 namespace batch {
 namespace {
@@ -210,10 +210,7 @@ std::vector<std::uint8_t> CsvBytes(const SampleTable& samples, const std::vector
 }  // namespace
 
 bool IsCsvPath(const std::filesystem::path& file) {
-  std::string extension = file.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-  return extension == ".csv";
+  return base::EqualsIgnoringAsciiCase(file.extension().string(), ".csv");
 }
 
 std::vector<HeaderAndText> NonFiniteResults(const ChainTexts& texts) {

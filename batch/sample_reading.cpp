@@ -8,6 +8,7 @@
 #include <charconv>
 #include <optional>
 
+#include "base/ascii.h"
 #include "base/exception.h"
 #include "calc/composition.h"
 #include "store/file_access.h"
@@ -108,10 +109,7 @@ std::string HeaderKey(std::string_view header) {
     if (at != std::string::npos && at > 0 && key.ends_with(close)) key.resize(at);
   }
   key = Replaced(Replaced(key, "～", "~"), "〜", "~");
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return key;
+  return base::FoldAsciiCase(key);
 }
 
 std::optional<Column> ColumnOfHeader(std::string_view header) {
@@ -133,12 +131,6 @@ std::string TrimBlanks(std::string_view text) {
 
 bool IsBlank(const std::vector<std::string>& cells) {
   return std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return c.empty(); });
-}
-
-std::string Join(const std::vector<std::string>& texts) {
-  std::string out;
-  for (const std::string& t : texts) out += (out.empty() ? "" : "、") + t;
-  return out;
 }
 
 // The rows of a sheet or a CSV file, as texts, each with its line.
@@ -176,8 +168,8 @@ SampleTable TableOfRows(const std::vector<RawRow>& rows) {
   }
   if (!missing.empty()) {
     std::string message = "样品文件的表头（第" + std::to_string(header->line) + "行）缺少这些列：" +
-                          Join(missing) + "。";
-    if (!table.ignoredHeaders.empty()) message += "无法识别的列：" + Join(table.ignoredHeaders) + "。";
+                          Joined(missing, "、") + "。";
+    if (!table.ignoredHeaders.empty()) message += "无法识别的列：" + Joined(table.ignoredHeaders, "、") + "。";
     throw BatchFailure(message);
   }
 
@@ -364,6 +356,15 @@ SampleTable ReadSamples(const std::filesystem::path& file) {
     }
   }
   return ParseCsvSamples(DecodeSamplesText(*bytes));
+}
+
+std::string Joined(const std::vector<std::string>& texts, std::string_view separator) {
+  std::string out;
+  for (const std::string& text : texts) {
+    if (!out.empty()) out += separator;
+    out += text;
+  }
+  return out;
 }
 
 }  // namespace batch

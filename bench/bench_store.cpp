@@ -198,12 +198,12 @@ int main(int argc, char** argv) {
   std::vector<std::uint8_t> largest;
   for (std::size_t rows : {std::size_t{0}, std::size_t{1000}, std::size_t{10000},
                            std::size_t{30000}, kLargestGrid}) {
-    const auto start = MakeWorkbook(GridTableStatement(), rows, GridRow, scratch);
+    auto start = MakeWorkbook(GridTableStatement(), rows, GridRow, scratch);
     const Measured m = Measure(pairs, file, start, WriteGrid);
     PrintRow("grid write (50 rows)", rows, m);
     storeByMb.push_back({static_cast<double>(m.bytes) / 1e6, m.store.median});
     floorByMb.push_back({static_cast<double>(m.bytes) / 1e6, m.floor.median});
-    largest = start;
+    largest = std::move(start);
   }
   const auto [storeFixed, storePerMb] = Fit(storeByMb);
   const auto [floorFixed, floorPerMb] = Fit(floorByMb);

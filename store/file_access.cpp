@@ -135,9 +135,12 @@ int CreateTemporary(const fs::path& file, mode_t mode, UniqueFd& out, fs::path& 
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     std::string letters;
     if (const int error = RandomLetters(letters)) return error;
-    temporary = DirectoryOf(file) / (TemporaryPrefix(file) + letters + std::string(kTemporarySuffix));
-    out = UniqueFd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (out.Valid()) return 0;
+    fs::path candidate = DirectoryOf(file) / (TemporaryPrefix(file) + letters + std::string(kTemporarySuffix));
+    out = UniqueFd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (out.Valid()) {
+      temporary = std::move(candidate);
+      return 0;
+    }
     if (errno != EEXIST) return errno;
   }
   return EEXIST;
@@ -157,7 +160,6 @@ int KeepOwnerAndMode(int fd, const struct stat& old) {
 // Writes and flushes a new temporary file, leaving its name in `temporary`
 // (empty when none was made). Returns 0 or the error number.
 int WriteTemporary(const fs::path& file, const ContentWriter& writeContents, fs::path& temporary) {
-  temporary.clear();
   struct stat old {};
   const bool replacing = ::stat(file.c_str(), &old) == 0;
   if (!replacing && errno != ENOENT) return errno;
@@ -165,10 +167,7 @@ int WriteTemporary(const fs::path& file, const ContentWriter& writeContents, fs:
   // Private until it carries the old file's owner and mode; a new
   // workbook takes the user's usual permissions.
   const mode_t createMode = replacing ? 0600 : 0666;
-  if (const int error = CreateTemporary(file, createMode, out, temporary)) {
-    temporary.clear();
-    return error;
-  }
+  if (const int error = CreateTemporary(file, createMode, out, temporary)) return error;
   if (replacing) {
     if (const int error = KeepOwnerAndMode(out.Get(), old)) return error;
   }

@@ -385,8 +385,8 @@ Workbook::TableEdges Workbook::Edges(std::string_view name) const {
 
 void Workbook::AppendRows(std::string_view name, const std::vector<Row>& rows) {
   if (rows.empty()) return;
-  impl_->Worksheet(name);  // refuses what is no worksheet
-  const std::size_t index = impl_->Find(name);
+  // Worksheet refuses what is no worksheet.
+  const std::size_t index = static_cast<std::size_t>(&impl_->Worksheet(name) - impl_->sheets.data());
   Sheet& sheet = impl_->sheets[index];
   // Everything that can fail happens on copies; the workbook changes only
   // once all of it has succeeded. The sheet's walk is used up either way.

@@ -123,11 +123,13 @@ const std::vector<MessageEntry>& CMainCalcDlg::GetMessageMap() const {
 int CMainCalcDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   const std::string aboutText = LoadStringResource(IDS_ABOUTBOX);
-  if (CMenu* systemMenu = GetSystemMenu(); systemMenu != nullptr && !aboutText.empty()) {
-    systemMenu->AppendMenu(MF_SEPARATOR);
-    systemMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutText);
+  if (CMenu* systemMenu = GetSystemMenu()) {
+    if (!aboutText.empty()) {
+      systemMenu->AppendMenu(MF_SEPARATOR);
+      systemMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutText);
+    }
+    systemMenu->AppendMenu(MF_STRING, IDM_BATCH, kBatchMenuText);
   }
-  if (CMenu* systemMenu = GetSystemMenu()) systemMenu->AppendMenu(MF_STRING, IDM_BATCH, kBatchMenuText);
   SetIcon(m_hIcon, true);
   SetIcon(m_hIcon, false);
   WriteStartValues();

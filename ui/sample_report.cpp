@@ -28,12 +28,10 @@ struct TableRow {
   QString value;
 };
 
-QString Shown(const std::string& text) { return QString::fromStdString(text); }
-
 // The total of the nine classes, as the grading chart counts them.
 QString ClassTotal(const calc::SampleTexts& texts) {
-  const calc::Grading grading = calc::GradingOf(calc::PositionPercents(texts.classPercents), 0);
-  QString text = QString::fromStdString(base::FormatFixed(grading.total, 4));
+  const double total = calc::TotalOfComposition(calc::PositionPercents(texts.classPercents)).total;
+  QString text = QString::fromStdString(base::FormatFixed(total, 4));
   while (text.endsWith('0')) text.chop(1);
   if (text.endsWith('.')) text.chop(1);
   return text;
@@ -67,20 +65,13 @@ std::vector<TableRow> ResultRows(const calc::SampleTexts& t) {
   };
 }
 
-QFont ReportFont(int pointSize, bool bold = false) {
-  QFont font(QStringLiteral("System"));
-  font.setPointSize(pointSize);
-  font.setBold(bold);
-  return font;
-}
-
 // Draws a table of label and value columns with a heading; returns its bottom.
 int DrawTable(QPainter& painter, const QString& heading, const std::vector<TableRow>& rows,
               const QRect& area) {
-  painter.setFont(ReportFont(11, true));
+  painter.setFont(ChartFont(11, true));
   const int headingHeight = painter.fontMetrics().height();
   painter.drawText(QRect(area.left(), area.top(), area.width(), headingHeight), Qt::AlignLeft, heading);
-  painter.setFont(ReportFont(9));
+  painter.setFont(ChartFont(9));
   const int rowHeight = painter.fontMetrics().height() * 13 / 10;
   const int labelWidth = area.width() * 62 / 100;
   int y = area.top() + headingHeight + rowHeight / 4;
@@ -117,12 +108,12 @@ void DrawChart(QPainter& painter, TheoryChart which, const calc::SampleTexts& te
 void DrawPage(QPainter& painter, const SampleReport& report, const QRect& page) {
   const int gap = page.width() / 40;
   int y = page.top();
-  painter.setFont(ReportFont(17, true));
+  painter.setFont(ChartFont(17, true));
   const int titleHeight = painter.fontMetrics().height();
   painter.drawText(QRect(page.left(), y, page.width(), titleHeight), Qt::AlignHCenter,
                    QStringLiteral("土壤物理性质计算报告"));
   y += titleHeight + gap / 3;
-  painter.setFont(ReportFont(10));
+  painter.setFont(ChartFont(10));
   const int lineHeight = painter.fontMetrics().height();
   const QString name = report.sampleName.empty() ? QStringLiteral("（未填写）") : Shown(report.sampleName);
   painter.drawText(QRect(page.left(), y, page.width() / 2, lineHeight), Qt::AlignLeft,

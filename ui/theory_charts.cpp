@@ -47,7 +47,6 @@ const QColor kBoundaryColour(110, 110, 110);
 QString Fixed(double value, int decimals) {
   return QString::fromStdString(base::FormatFixed(value, decimals));
 }
-QString Shown(const std::string& text) { return QString::fromStdString(text); }
 
 QString Percent(double value) {
   // Whole percentages as the window writes them, others with four decimals.
@@ -58,13 +57,6 @@ QString Percent(double value) {
 QColor EpsilonColour(int epsilon) {
   const double share = (epsilon - 2) / 98.0;
   return QColor::fromHsvF(static_cast<float>(0.66 * (1.0 - share)), 0.85f, 0.80f);
-}
-
-QFont ChartFont(int pointSize, bool bold = false) {
-  QFont font(QStringLiteral("System"));
-  font.setPointSize(pointSize);
-  font.setBold(bold);
-  return font;
 }
 
 // Shows the tip of the series' point nearest to where the pointer is.
@@ -282,13 +274,12 @@ BuiltChart KmaxChart(const calc::SampleTexts& texts) {
   QLineSeries* table = b.Line(ToPoints(calc::KmaxCurve()), QColor(30, 90, 180), Qt::SolidLine, 1.5);
   table->setPointsVisible(true);
   b.Add(table, QStringLiteral("Kmax 表"), kKmaxTableCurve);
-  AttachTips(b.Chart(), table, [](const QPointF& p) {
-    const auto points = calc::KmaxCurve();
-    const auto row = std::find(points.begin(), points.end(), calc::ChartPoint{p.x(), p.y()});
+  AttachTips(b.Chart(), table, [points = calc::KmaxCurve()](const QPointF& p) {
+    const auto index = std::find(points.begin(), points.end(), calc::ChartPoint{p.x(), p.y()}) - points.begin();
     return QStringLiteral("第 %1 行：β %2%，γ %3%\nA = %4，Kmax = %5")
-        .arg(row - points.begin() + 1)
-        .arg(2 * (row - points.begin()))
-        .arg(100 - 2 * (row - points.begin()))
+        .arg(index + 1)
+        .arg(2 * index)
+        .arg(100 - 2 * index)
         .arg(Fixed(p.x(), 6))
         .arg(Fixed(p.y(), 4));
   });
@@ -372,6 +363,15 @@ BuiltChart GradingChart(const calc::SampleTexts& texts) {
 }
 
 }  // namespace
+
+QFont ChartFont(int pointSize, bool bold) {
+  QFont font(QStringLiteral("System"));
+  font.setPointSize(pointSize);
+  font.setBold(bold);
+  return font;
+}
+
+QString Shown(const std::string& text) { return QString::fromStdString(text); }
 
 BuiltChart BuildTheoryChart(TheoryChart which, const calc::SampleTexts& texts) {
   switch (which) {

@@ -3,6 +3,7 @@
 // table and the grading curve, each with the sample's own values marked.
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <QtCharts/QChart>
@@ -36,3 +37,7 @@ struct BuiltChart {
 };
 
 BuiltChart BuildTheoryChart(TheoryChart which, const calc::SampleTexts& texts);
+
+// The face the charts and the report write in, and a field text as shown.
+QFont ChartFont(int pointSize, bool bold = false);
+QString Shown(const std::string& text);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+#include "store/file_access.h"
 #include "store/xls/cell.h"
 #include "store/xls/records.h"
 #include "store/xls/text.h"
@@ -234,16 +235,6 @@ G_DEFINE_TYPE(FdOutput, xls_fd_output, GSF_OUTPUT_TYPE)
 
 constexpr std::size_t kWriteBuffer = 1 << 20;
 
-struct UniqueFdHolder {
-  explicit UniqueFdHolder(int f) : fd(f) {}
-  ~UniqueFdHolder() {
-    if (fd >= 0) ::close(fd);
-  }
-  UniqueFdHolder(const UniqueFdHolder&) = delete;
-  UniqueFdHolder& operator=(const UniqueFdHolder&) = delete;
-  int fd;
-};
-
 bool Flush(FdOutput& out) {
   std::span<const std::uint8_t> rest = *out.buffer;
   gsf_off_t at = out.bufferAt;
@@ -434,8 +425,8 @@ int WriteCompoundFile(const CompoundEntry& root, int fd) {
 
 std::vector<std::uint8_t> WriteCompoundFile(const CompoundEntry& root) {
   // Through a file in memory, so that both forms are written by one code.
-  const UniqueFdHolder memory(::memfd_create("workbook", MFD_CLOEXEC));
-  const int fd = memory.fd;
+  const UniqueFd memory(::memfd_create("workbook", MFD_CLOEXEC));
+  const int fd = memory.Get();
   if (fd < 0 || WriteCompoundFile(root, fd) != 0) throw FormatError(kWriteFailed);
   struct stat status {};
   if (::fstat(fd, &status) != 0 || status.st_size <= 0) throw FormatError(kWriteFailed);
