@@ -8,6 +8,8 @@
 // of a fresh process that only starts.
 //
 //   quorvel_bench_store [pairs]
+//   quorvel_bench_store --make-grid FILE     the largest grid workbook, to
+//   quorvel_bench_store --grid-write FILE    profile one grid write on it
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +32,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using xls::CellValue;
+
+constexpr std::size_t kLargestGrid = 64950;
 
 xls::Row ExperimentRow(std::size_t i) {
   xls::Row row = {CellValue::Text("第" + std::to_string(i % 1000 + 1) + "次计算")};
@@ -167,6 +171,11 @@ int main(int argc, char** argv) {
     std::printf("%ld\n", OwnPeak());
     return 0;
   }
+  if (argc == 3 && std::strcmp(argv[1], "--make-grid") == 0) {
+    const fs::path file = argv[2];
+    Write(file, MakeWorkbook(GridTableStatement(), kLargestGrid, GridRow, file));
+    return 0;
+  }
   if (argc == 2 && std::strcmp(argv[1], "--idle") == 0) {
     std::printf("%ld\n", OwnPeak());
     return 0;
@@ -188,7 +197,7 @@ int main(int argc, char** argv) {
   std::vector<std::pair<double, double>> storeByMb, floorByMb;
   std::vector<std::uint8_t> largest;
   for (std::size_t rows : {std::size_t{0}, std::size_t{1000}, std::size_t{10000},
-                           std::size_t{30000}, std::size_t{64950}}) {
+                           std::size_t{30000}, kLargestGrid}) {
     const auto start = MakeWorkbook(GridTableStatement(), rows, GridRow, scratch);
     const Measured m = Measure(pairs, file, start, WriteGrid);
     PrintRow("grid write (50 rows)", rows, m);

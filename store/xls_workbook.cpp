@@ -124,7 +124,7 @@ struct Workbook::Impl {
     return sheet.joined;
   }
   static const SheetLayout& Layout(const Sheet& sheet) {
-    if (!sheet.layout) sheet.layout = ScanSheet(Bytes(sheet));
+    if (!sheet.layout) sheet.layout = ScanSheet(Bytes(sheet), sheet.basePosition);
     return *sheet.layout;
   }
 
@@ -354,7 +354,7 @@ void Workbook::AddSheet(std::string_view name, const Row& header,
   sheet.made.push_back(EmptyWorksheet(impl_->sheets.empty(), columns));
   const std::span<const std::uint8_t> empty = sheet.made.back();
   TakeAppended(sheet,
-               AppendToSheet(empty, ScanSheet(empty), {header}, globals.xfs, globals.sst, name));
+               AppendToSheet(empty, ScanSheet(empty, 0), {header}, globals.xfs, globals.sst, name));
   AddBoundSheet(globals, checked);
   impl_->globals = std::move(globals);
   impl_->sheets.push_back(std::move(sheet));
@@ -392,7 +392,7 @@ void Workbook::AppendRows(std::string_view name, const std::vector<Row>& rows) {
   // once all of it has succeeded. The sheet's walk is used up either way.
   SharedStrings strings = impl_->globals.sst;
   const std::span<const std::uint8_t> bytes = Impl::Bytes(sheet);
-  SheetLayout layout = sheet.layout ? std::move(*sheet.layout) : ScanSheet(bytes);
+  SheetLayout layout = sheet.layout ? std::move(*sheet.layout) : ScanSheet(bytes, sheet.basePosition);
   sheet.layout.reset();
   AppendedSheet appended =
       AppendToSheet(bytes, std::move(layout), rows, impl_->globals.xfs, strings, name);

@@ -241,6 +241,11 @@ void PutDimensions(RecordWriter& w, const SheetLayout& layout) {
     firstCol = std::min(firstCol, static_cast<std::size_t>(row.firstCol));
     lastCol = std::max(lastCol, static_cast<std::size_t>(row.lastCol));
   }
+  // Unread rows lie between walked ones: only their columns can widen it.
+  if (layout.unreadFirstCol >= 0) {
+    firstCol = std::min(firstCol, static_cast<std::size_t>(layout.unreadFirstCol));
+    lastCol = std::max(lastCol, static_cast<std::size_t>(layout.unreadLastCol));
+  }
   w.Begin(rec::kDimensions);
   if (firstRow < kMaxRows) {
     w.U32(static_cast<std::uint32_t>(firstRow)).U32(static_cast<std::uint32_t>(lastRow + 1));
@@ -249,40 +254,6 @@ void PutDimensions(RecordWriter& w, const SheetLayout& layout) {
     w.U32(0).U32(0).U16(0).U16(0);
   }
   w.U16(0).Commit();
-}
-
-// Where the table is cut: what lies before `keepEnd` is carried over as it
-// lies, and the rows from `fromRow` on are written again behind it.
-struct TableCut {
-  std::size_t fromRow = 0;
-  std::size_t keepEnd = 0;
-};
-
-// The rows already in the block that the first new row joins are written
-// again with it; the blocks before it are kept when the table is laid out
-// so that they end, at a DBCELL, before any record of a later row begins.
-// Otherwise the whole table is written again.
-TableCut CutFor(std::span<const std::uint8_t> sheet, const SheetLayout& layout,
-                std::size_t firstNewRow) {
-  const std::size_t fromRow = firstNewRow / kRowsPerBlock * kRowsPerBlock;
-  std::size_t keptEnd = layout.tableBegin;   // of the last record of a kept row
-  std::size_t laterBegin = layout.tableEnd;  // of the first record of a later row
-  for (std::size_t index = 0; index < layout.rows.size(); ++index) {
-    const auto extent = layout.Extent(layout.rows[index], sheet);
-    if (!extent) continue;  // no record in the sheet
-    if (index < fromRow) {
-      keptEnd = std::max(keptEnd, extent->second);
-    } else {
-      laterBegin = std::min(laterBegin, extent->first);
-    }
-  }
-  if (keptEnd == layout.tableBegin) return {fromRow, layout.tableBegin};
-  for (auto at = layout.dbCells.rbegin(); at != layout.dbCells.rend(); ++at) {
-    RecordCursor cursor(sheet, *at);
-    const std::size_t end = cursor.Next().End();
-    if (end <= laterBegin && end >= keptEnd) return {fromRow, end};
-  }
-  return {0, layout.tableBegin};
 }
 
 // The appended sheet's parts laid end to end: spans into the sheet as it
@@ -350,7 +321,10 @@ AppendedSheet AppendToSheet(std::span<const std::uint8_t> sheet, SheetLayout lay
   const std::size_t usedBefore = layout.usedRows;
   // From the sheet as it lies, before the new rows take the place of what
   // their rows held.
-  const TableCut cut = CutFor(sheet, layout, usedBefore);
+  const std::optional<TableCut> keptBlocks = KeptBlocks(sheet, layout, usedBefore);
+  // Blocks never walked can only be carried over.
+  if (!keptBlocks && layout.HasUnread()) throw std::logic_error("unread row blocks would be rewritten");
+  const TableCut cut = keptBlocks.value_or(TableCut{0, layout.tableBegin});
   const ColumnFormatsByColumn columns = ColumnFormats(layout, xfs);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     FillRow(static_cast<std::uint16_t>(usedBefore + i), rows[i], layout, columns, xfs, sst);

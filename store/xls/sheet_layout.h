@@ -68,6 +68,16 @@ struct SheetLayout {
   std::size_t usedRows = 0;
   std::vector<std::size_t> dbCells;  // where the DBCELL records lie, in order
   std::optional<std::size_t> defColWidthAt;
+  // Row blocks found through INDEX and DBCELL and never walked, kept as
+  // they lie: bytes [unreadBegin, unreadEnd), whose rows lie between the
+  // rows walked before and after them, and the columns their ROW records
+  // give. Empty when the whole table was walked.
+  std::size_t unreadBegin = 0;
+  std::size_t unreadEnd = 0;
+  int unreadFirstCol = -1;
+  int unreadLastCol = -1;
+
+  bool HasUnread() const { return unreadEnd > unreadBegin; }
 
   TableRow& Row(std::uint16_t index) {
     if (rows.size() <= index) rows.resize(index + 1u);
@@ -120,9 +130,29 @@ struct SheetLayout {
   }
 };
 
+// Where the table is cut for an append: what lies before `keepEnd` is
+// carried over as it lies, and the rows from `fromRow` on are written
+// again behind it.
+struct TableCut {
+  std::size_t fromRow = 0;
+  std::size_t keepEnd = 0;
+};
+
+// The cut for new rows from `firstNewRow` on: the rows already in the
+// block that row joins are written again with them, and the blocks before
+// it are kept when they end, at a DBCELL, before any record of a later row
+// begins. None when the whole table must be written again.
+std::optional<TableCut> KeptBlocks(std::span<const std::uint8_t> sheet, const SheetLayout& layout,
+                                   std::size_t firstNewRow);
+
 // Throws FormatError when the table is not laid out so that it can be
 // carried over: cell records outside one run of them, a row's ROW record
-// twice, no DIMENSIONS before the table.
-SheetLayout ScanSheet(std::span<const std::uint8_t> sheet);
+// twice, no DIMENSIONS before the table. Where the sheet's INDEX and
+// DBCELL records check out, only the first row block and the last ones
+// are walked; `basePosition` is the stream position the INDEX's pointers
+// count from. Otherwise, every record is.
+SheetLayout ScanSheet(std::span<const std::uint8_t> sheet, std::size_t basePosition);
+// Every record walked, whatever INDEX says.
+SheetLayout ScanWholeSheet(std::span<const std::uint8_t> sheet);
 
 }  // namespace xls

@@ -30,6 +30,8 @@ class TopLevelRecords {
     if (bof.type != rec::kBof) throw FormatError(kDamaged);
     bof_ = bof;
   }
+  // Resumes the walk at `at`, a record of the substream's own level.
+  TopLevelRecords(std::span<const std::uint8_t> sheet, std::size_t at) : cursor_(sheet, at) {}
   const RecordView& Bof() const { return bof_; }
   // False after the substream's EOF.
   bool Next(RecordView& out) {

@@ -24,7 +24,13 @@
 
 #include <unistd.h>
 
+#include "store/xls/bytes.h"
 #include "store/xls/compound.h"
+#include "store/xls/records.h"
+#include "store/xls/sheet_layout.h"
+#include "store/xls/sheet_records.h"
+#include "store/xls/sst.h"
+#include "store/xls/worksheet.h"
 #include "store/xls_workbook.h"
 
 namespace fuzz_check {
@@ -76,8 +82,62 @@ inline std::optional<std::vector<std::string>> SheetNamesOfFileHolding(std::span
   return names;
 }
 
+// The sheet joined after an append.
+inline std::vector<std::uint8_t> Joined(const xls::AppendedSheet& sheet) {
+  std::vector<std::uint8_t> out;
+  for (std::span<const std::uint8_t> part : sheet.parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+// Where a sheet's INDEX and DBCELL records let its walk leave row blocks
+// unread, the append must come out byte for byte as after a walk over every
+// record - whenever that walk takes the sheet.
+inline void RequireScanAgreesWithWholeWalk(const std::vector<std::uint8_t>& file) {
+  std::vector<std::uint8_t> stream;
+  std::vector<std::size_t> positions;
+  try {
+    for (const xls::CompoundEntry& e : xls::ReadCompoundFile(file).children) {
+      if (e.name == "Workbook") stream = e.data;
+    }
+    xls::RecordCursor globals(stream);
+    for (xls::RecordView r = globals.Next(); r.type != xls::rec::kEof; r = globals.Next()) {
+      if (r.type == xls::rec::kBoundSheet && r.data.size() >= 4) positions.push_back(xls::GetU32(r.data, 0));
+    }
+  } catch (const xls::FormatError&) {
+    return;
+  }
+  std::sort(positions.begin(), positions.end());
+  xls::XfTable xfs;
+  xfs.isCellXf.assign(4096, true);
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    if (positions[i] >= stream.size()) continue;
+    const std::size_t end = i + 1 < positions.size() ? positions[i + 1] : stream.size();
+    if (end <= positions[i]) continue;
+    std::span<const std::uint8_t> sheet(stream.data() + positions[i], end - positions[i]);
+    std::optional<std::vector<std::uint8_t>> whole;
+    try {
+      if (i + 1 == positions.size()) {  // the last sheet ends at its EOF
+        xls::TopLevelRecords records(sheet);
+        xls::RecordView r;
+        while (records.Next(r)) {
+        }
+        sheet = sheet.first(records.Eof().End());
+      }
+      xls::SharedStrings sst;
+      whole = Joined(xls::AppendToSheet(sheet, xls::ScanWholeSheet(sheet), {AppendedRow()}, xfs, sst, "x"));
+    } catch (const xls::FormatError&) {
+      continue;  // refused whole: unread blocks may yet be carried over as they lie
+    }
+    xls::SharedStrings sst;
+    const std::vector<std::uint8_t> scanned =
+        Joined(xls::AppendToSheet(sheet, xls::ScanSheet(sheet, positions[i]), {AppendedRow()}, xfs, sst, "x"));
+    Require(scanned == *whole, "the append through INDEX differs from the whole walk's");
+  }
+}
+
 inline void RoundTrip(std::span<const std::uint8_t> input) {
   const std::vector<std::uint8_t> bytes = AsWorkbookFile(input);
+  RequireScanAgreesWithWholeWalk(bytes);
   // The cheap sheet list, read from the globals alone, may not tell; when
   // it does and the whole reading succeeds, the two must agree.
   const std::optional<std::vector<std::string>> listed = SheetNamesOfFileHolding(bytes);

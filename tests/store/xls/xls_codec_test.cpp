@@ -6,6 +6,7 @@
 #include <fstream>
 #include <filesystem>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -19,7 +20,9 @@
 #include "store/xls/bytes.h"
 #include "store/xls/compound.h"
 #include "store/xls/records.h"
+#include "store/xls/sheet_layout.h"
 #include "store/xls_workbook.h"
+#include "tests/fuzz/workbook_round_trip.h"
 
 namespace {
 
@@ -582,5 +585,153 @@ TEST(XlsCompound, StreamReadInPlaceIsTheStreamLibgsfReads) {
     EXPECT_EQ(!got.inPlace.empty(), c.inPlace);
     const Bytes gotBytes = got.inPlace.empty() ? got.data : Bytes(got.inPlace.begin(), got.inPlace.end());
     EXPECT_EQ(gotBytes, want.data);
+  }
+}
+
+// ---- finding the block an append joins through INDEX and DBCELL ----
+
+namespace row_blocks {
+
+// The one sheet of a workbook stream: where it begins, and its records'
+// offsets by type, in order.
+struct SheetRecords {
+  std::size_t begin = 0;
+  std::size_t end = 0;  // behind its EOF
+  std::map<std::uint16_t, std::vector<std::size_t>> at;
+};
+
+SheetRecords OnlySheet(const Bytes& stream) {
+  SheetRecords sheet;
+  xls::RecordCursor globals(stream);
+  for (xls::RecordView r = globals.Next(); r.type != xls::rec::kEof; r = globals.Next()) {
+    if (r.type == xls::rec::kBoundSheet) sheet.begin = xls::GetU32(r.data, 0);
+  }
+  xls::RecordCursor cursor(stream, sheet.begin);
+  for (xls::RecordView r = cursor.Next();; r = cursor.Next()) {
+    sheet.at[r.type].push_back(r.offset);
+    if (r.type == xls::rec::kEof) {
+      sheet.end = r.End();
+      return sheet;
+    }
+  }
+}
+
+// Takes `count` bytes out at `at`, in the sheet behind its INDEX, and
+// moves the INDEX's pointers behind it back.
+void CutOut(Bytes& stream, std::size_t at, std::size_t count) {
+  const std::size_t index = OnlySheet(stream).at[xls::rec::kIndex].front();
+  const std::size_t data = index + xls::kRecordHeaderSize;
+  const std::size_t length = xls::GetU16(stream, index + 2);
+  for (std::size_t slot = data + 12; slot < data + length; slot += 4) {
+    const std::uint32_t pointer = xls::GetU32(stream, slot);
+    if (pointer > at) xls::PutU32(stream, slot, static_cast<std::uint32_t>(pointer - count));
+  }
+  stream.erase(stream.begin() + static_cast<std::ptrdiff_t>(at),
+               stream.begin() + static_cast<std::ptrdiff_t>(at + count));
+}
+
+// The INDEX's last DBCELL pointer taken out.
+void DropLastPointer(Bytes& stream) {
+  const std::size_t index = OnlySheet(stream).at[xls::rec::kIndex].front();
+  const std::uint16_t length = xls::GetU16(stream, index + 2);
+  xls::PutU16(stream, index + 2, static_cast<std::uint16_t>(length - 4));
+  CutOut(stream, index + xls::kRecordHeaderSize + length - 4, 4);
+}
+
+std::size_t DataOf(const Bytes& stream, std::uint16_t type, std::size_t nth) {
+  return OnlySheet(stream).at[type].at(nth) + xls::kRecordHeaderSize;
+}
+
+bool ScannedThroughIndex(const Bytes& stream) {
+  const SheetRecords sheet = OnlySheet(stream);
+  const std::span<const std::uint8_t> bytes(stream.data() + sheet.begin, sheet.end - sheet.begin);
+  return xls::ScanSheet(bytes, sheet.begin).HasUnread();
+}
+
+}  // namespace row_blocks
+
+// Whatever the sheet's INDEX and DBCELL records say, an append gives what
+// it gives after a walk over every record: the rows read back in full, the
+// pointers a reader follows sound. Where they check out, the blocks between
+// the first and the last ones are not walked; where not, every record is.
+TEST(XlsRowBlocks, AppendsAgreeWithTheWholeWalkWhateverTheIndexSays) {
+  using namespace row_blocks;
+  struct Case {
+    const char* name;
+    std::function<void(Bytes&)> change;
+    bool throughIndex;
+  };
+  const std::vector<Case> cases = {
+      {"INDEX and DBCELL as written", [](Bytes&) {}, true},
+      {"no INDEX",
+       [](Bytes& s) {
+         const std::size_t index = OnlySheet(s).at[xls::rec::kIndex].front();
+         CutOut(s, index, xls::kRecordHeaderSize + xls::GetU16(s, index + 2));
+       },
+       false},
+      {"a pointer beside its DBCELL",
+       [](Bytes& s) {
+         const std::size_t slot = DataOf(s, xls::rec::kIndex, 0) + 16 + 4 * 3;
+         xls::PutU32(s, slot, xls::GetU32(s, slot) + 2);
+       },
+       false},
+      {"a pointer outside the sheet",
+       [](Bytes& s) { xls::PutU32(s, DataOf(s, xls::rec::kIndex, 0) + 16 + 4 * 2, 0xFFFFFF00u); },
+       false},
+      // Damage in the last block, which the append writes again.
+      {"a DBCELL pointing back off its first ROW",
+       [](Bytes& s) {
+         const std::size_t data = DataOf(s, xls::rec::kDbCell, 6);
+         xls::PutU32(s, data, xls::GetU32(s, data) - 2);
+       },
+       false},
+      {"ROW records out of order",
+       [](Bytes& s) {
+         const auto first = s.begin() + static_cast<std::ptrdiff_t>(
+                                             OnlySheet(s).at[xls::rec::kRow].at(192));
+         std::swap_ranges(first, first + 20, first + 20);
+       },
+       false},
+      {"INDEX claiming fewer rows than there are",
+       [](Bytes& s) { xls::PutU32(s, DataOf(s, xls::rec::kIndex, 0) + 8, 10); }, true},
+      {"INDEX listing fewer blocks than there are", DropLastPointer, true},
+      {"rows after the last DBCELL",
+       [](Bytes& s) {
+         DropLastPointer(s);
+         const std::size_t last = OnlySheet(s).at[xls::rec::kDbCell].back();
+         CutOut(s, last, xls::kRecordHeaderSize + xls::GetU16(s, last + 2));
+       },
+       true},
+      {"DIMENSIONS claiming fewer rows than there are",
+       [](Bytes& s) { xls::PutU32(s, DataOf(s, xls::rec::kDimensions, 0) + 4, 50); }, false},
+  };
+  // One row in a block between the first and the last is wider than the
+  // rest: DIMENSIONS must still cover it.
+  Workbook made = ExperimentBook(200);
+  std::vector<Row> grown = made.ReadSheet("data");
+  grown[100].resize(9, CellValue::Number(7));
+  Workbook wide = Workbook::New();
+  wide.AddSheet("data", grown.front());
+  wide.AppendRows("data", std::vector<Row>(grown.begin() + 1, grown.end()));
+  const Bytes written = wide.Serialize();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes stream = WorkbookStream(written);
+    c.change(stream);
+    EXPECT_EQ(ScannedThroughIndex(stream), c.throughIndex);
+    EXPECT_NO_THROW(fuzz_check::RequireScanAgreesWithWholeWalk(CompoundWith("Workbook", stream)));
+    Workbook book = Workbook::Parse(CompoundWith("Workbook", stream));
+    std::vector<Row> want = book.ReadSheet("data");
+    ASSERT_EQ(want.size(), 201u);
+    const Workbook::TableEdges edges = book.Edges("data");
+    EXPECT_EQ(edges.usedRows, want.size());
+    EXPECT_EQ(edges.first, want.front());
+    EXPECT_EQ(edges.last, want.back());
+    const std::vector<Row> added = {ExperimentRow(201), ExperimentRow(202)};
+    book.AppendRows("data", added);
+    want.insert(want.end(), added.begin(), added.end());
+    const Bytes saved = book.Serialize();
+    EXPECT_EQ(Workbook::Parse(saved).ReadSheet("data"), want);
+    ExpectConsistentPointers(saved);
   }
 }

@@ -23,8 +23,13 @@
 
 #include "base/number_text.h"
 #include "store/workbook_statements.h"
+#include "store/xls/bytes.h"
+#include "store/xls/compound.h"
+#include "store/xls/records.h"
+#include "store/xls/sheet_layout.h"
 #include "store/workbook_store.h"
 #include "store/xls_workbook.h"
+#include "tests/fuzz/workbook_round_trip.h"
 
 namespace {
 
@@ -593,6 +598,87 @@ TEST_F(Interop, AppendKeepsWhatLibreOfficeSaved) {
   SheetCells freexl = Freexl(appended);
   ExpectTypedMatches(freexl["data"], dataWant, "freexl");
 #endif
+}
+
+// Whether an append to the first sheet of `file` finds its row block
+// through the sheet's INDEX and DBCELL records instead of a whole walk.
+bool FirstSheetScannedThroughIndex(const Bytes& file) {
+  Bytes stream;
+  for (const xls::CompoundEntry& e : xls::ReadCompoundFile(file).children) {
+    if (e.name == "Workbook") stream = e.data;
+  }
+  std::size_t begin = 0;
+  xls::RecordCursor globals(stream);
+  for (xls::RecordView r = globals.Next(); r.type != xls::rec::kEof; r = globals.Next()) {
+    if (r.type == xls::rec::kBoundSheet && begin == 0) begin = xls::GetU32(r.data, 0);
+  }
+  xls::RecordCursor cursor(stream, begin);
+  xls::RecordView r = cursor.Next();
+  for (int depth = 0; !(r.type == xls::rec::kEof && depth == 1); r = cursor.Next()) {
+    if (r.type == xls::rec::kBof) ++depth;
+    if (r.type == xls::rec::kEof) --depth;
+  }
+  const std::span<const std::uint8_t> sheet(stream.data() + begin, r.End() - begin);
+  return xls::ScanSheet(sheet, begin).HasUnread();
+}
+
+// A table of many rows saved by another program, appended to: every reader
+// sees the old rows and the new ones below them, as after a whole walk.
+TEST_F(Interop, AppendToManyRowsSavedByOtherPrograms) {
+  for (const char* program : {"soffice", "ssconvert", "/usr/bin/python3"}) {
+    if (!Installed(program)) GTEST_SKIP() << program << " is not installed";
+  }
+  if (RunCommand("/usr/bin/python3 -c 'import xlrd'").status != 0)
+    GTEST_SKIP() << "python3-xlrd is not installed";
+  Workbook ours = Workbook::New();
+  ours.AddSheet("data", ExperimentHeader());
+  ours.AppendRows("data", ExperimentRows(500));
+  const fs::path source = dir_ / "source.xls";
+  WriteFile(source, ours.Serialize());
+  fs::create_directories(dir_ / "lo");
+  struct Case {
+    const char* name;
+    std::string command;
+    fs::path saved;
+    bool throughIndex;
+  };
+  const std::vector<Case> cases = {
+      {"LibreOffice",
+       "soffice -env:UserInstallation=file://" + (dir_ / "profile").string() +
+           " --headless --convert-to 'xls:MS Excel 97' --outdir " + Quote(dir_ / "lo") + " " +
+           Quote(source),
+       // LibreOffice writes neither INDEX nor DBCELL: the whole sheet is walked.
+       dir_ / "lo" / "source.xls", false},
+      {"ssconvert",
+       "ssconvert --export-type=Gnumeric_Excel:excel_biff8 " + Quote(source) + " " +
+           Quote(dir_ / "gnumeric.xls"),
+       dir_ / "gnumeric.xls", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Output made = RunCommand(c.command);
+    ASSERT_EQ(made.status, 0) << made.text;
+    const Bytes saved = ReadFile(c.saved);
+    EXPECT_EQ(FirstSheetScannedThroughIndex(saved), c.throughIndex);
+    EXPECT_NO_THROW(fuzz_check::RequireScanAgreesWithWholeWalk(saved));
+    Workbook book = Workbook::Parse(saved);
+    std::vector<Row> want = book.ReadSheet("data");
+    ASSERT_EQ(want.size(), 501u);
+    const std::vector<Row> added = {
+        {CellValue::Text("第501次计算"), CellValue::Number(44.5), CellValue::Number(5)},
+        {CellValue::Text("第502次计算"), CellValue::Number(0.125), CellValue::Number(6)}};
+    book.AppendRows("data", added);
+    want.insert(want.end(), added.begin(), added.end());
+    const fs::path appended = dir_ / (std::string("appended-") + c.saved.stem().string() + ".xls");
+    WriteFile(appended, book.Serialize());
+
+    EXPECT_EQ(Workbook::Parse(ReadFile(appended)).ReadSheet("data"), want);
+    std::string log;
+    SheetCells xlrd = Xlrd(appended, log);
+    EXPECT_EQ(log, "");
+    ExpectTypedMatches(xlrd["data"], want, "xlrd");
+    ExpectCsvMatches(LibreOfficeCsv(appended)["data"], want, "LibreOffice");
+  }
 }
 
 }  // namespace
