@@ -1,6 +1,5 @@
 #include "store/sql_parser.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <string>
@@ -124,7 +123,7 @@ std::string Unquoted(std::string_view content) {
   text.reserve(content.size());
   for (std::size_t i = 0; i < content.size(); ++i) {
     text += content[i];
-    if (content[i] == '\'') ++i;  // the lexer let '' alone through
+    if (content[i] == '\'') ++i;  // the first of a pair: the lexer lets no single one through
   }
   return text;
 }
