@@ -1,6 +1,7 @@
 #include "base/ascii.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace base {
 namespace {
@@ -24,16 +25,14 @@ bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
   return EqualsIgnoringCase(a, b);
 }
 
-bool LessIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(AsciiLower(x)) < static_cast<unsigned char>(AsciiLower(y));
-  });
-}
-
-std::string FoldAsciiCase(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) c = AsciiLower(c);
-  return folded;
+// FNV-1a over the lower-case bytes.
+std::size_t HashIgnoringAsciiCase(std::string_view name) {
+  std::uint64_t hash = 14695981039346656037u;
+  for (const char c : name) {
+    hash ^= static_cast<unsigned char>(AsciiLower(c));
+    hash *= 1099511628211u;
+  }
+  return static_cast<std::size_t>(hash);
 }
 
 }  // namespace base

@@ -1,10 +1,16 @@
 #include "base/number_text.h"
 
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <string_view>
+
 #include <locale.h>
 
 namespace base {
@@ -15,6 +21,60 @@ namespace {
 locale_t CLocale() {
   static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   return c;
+}
+
+__extension__ using Uint128 = unsigned __int128;
+
+constexpr int kMostExactDecimals = 9;  // 10^9 times a 53-bit mantissa fits 128 bits
+
+// |value| × 10^decimals rounded to the nearest whole number, a tie to the
+// even one, computed exactly from the value's binary mantissa and exponent,
+// as printf rounds; nullopt when the result exceeds 64 bits. The value is
+// finite and decimals is 0..kMostExactDecimals.
+std::optional<std::uint64_t> ScaledMagnitude(double value, int decimals) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  const std::uint64_t mantissa = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
+  const int exponent = (biased == 0 ? 1 : biased) - 1075;  // value = mantissa × 2^exponent
+  std::uint64_t scale = 1;
+  for (int d = 0; d < decimals; ++d) scale *= 10;
+  const Uint128 product = Uint128{mantissa} * scale;  // below 2^83
+  Uint128 scaled;
+  if (exponent >= 0) {
+    if (exponent > 40) return std::nullopt;
+    scaled = product << exponent;
+  } else if (-exponent >= 84) {
+    scaled = 0;  // below half of one
+  } else {
+    const int shift = -exponent;
+    scaled = product >> shift;
+    const Uint128 rest = product & ((Uint128{1} << shift) - 1);
+    const Uint128 half = Uint128{1} << (shift - 1);
+    if (rest > half || (rest == half && (scaled & 1) != 0)) ++scaled;
+  }
+  if (scaled > std::numeric_limits<std::uint64_t>::max()) return std::nullopt;
+  return static_cast<std::uint64_t>(scaled);
+}
+
+// The digits of a scaled magnitude with the decimal point set in.
+std::string FixedText(bool negative, std::uint64_t scaled, int decimals) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, scaled).ptr;
+  const std::string_view all(digits, static_cast<std::size_t>(end - digits));
+  const auto fractionDigits = static_cast<std::size_t>(decimals);
+  std::string text = negative ? "-" : "";
+  if (all.size() <= fractionDigits) {
+    text += '0';
+    if (decimals > 0) text += '.';
+    text.append(fractionDigits - all.size(), '0');
+    text += all;
+    return text;
+  }
+  text += all.substr(0, all.size() - fractionDigits);
+  if (decimals > 0) text += '.';
+  text += all.substr(all.size() - fractionDigits);
+  return text;
 }
 
 }  // namespace
@@ -49,8 +109,15 @@ int ParseInteger(std::string_view text) {
 std::string FormatFixed(double value, int decimals) {
   // A negative count of decimals is taken as 0 (printf would take it as 6).
   if (decimals < 0) decimals = 0;
+  // The common case, exactly and without to_chars's general path: a grid
+  // write formats thousands.
+  if (std::isfinite(value) && decimals <= kMostExactDecimals) {
+    if (const auto scaled = ScaledMagnitude(value, decimals)) {
+      return FixedText(std::signbit(value), *scaled, decimals);
+    }
+  }
   // to_chars is locale-free and gives the exactly rounded digits, as printf
-  // does, at a fraction of its cost: a grid write formats thousands.
+  // does.
   char buffer[128];
   auto [end, error] =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);

@@ -179,9 +179,9 @@ struct TableColumn {
 struct Table {
   std::string name;
   std::vector<TableColumn> columns;
-  // Each named column's position by its folded name, the first of equal
+  // Each named column's position by its name, the first of matching
   // names: a row statement names every column.
-  std::unordered_map<std::string, std::size_t> positions;
+  std::unordered_map<std::string, std::size_t, base::NameHash, base::NameEqual> positions;
   std::size_t usedRows = 0;       // rows in the sheet, the header included
   std::vector<xls::Row> pending;  // appended when the connection closes
 };
@@ -216,8 +216,7 @@ Table ReadTable(const xls::Workbook& workbook, const std::string& name) {
   for (const xls::CellValue& header : edges.first) {
     table.columns.push_back({ColumnName(header), xls::CellKind::Empty});
     if (!table.columns.back().name.empty()) {
-      table.positions.emplace(base::FoldAsciiCase(table.columns.back().name),
-                              table.columns.size() - 1);
+      table.positions.emplace(table.columns.back().name, table.columns.size() - 1);
     }
   }
   if (table.usedRows > 1) NoteLastRow(table, edges.last);
@@ -377,7 +376,7 @@ struct CDatabase::Impl {
   }
 
   std::size_t ColumnPosition(const Table& table, const std::string& name) const {
-    const auto found = table.positions.find(base::FoldAsciiCase(name));
+    const auto found = table.positions.find(std::string_view(name));
     if (found != table.positions.end()) return found->second;
     throw Failure("表 " + table.name + " 没有列 " + name);
   }

@@ -1,6 +1,5 @@
 #include "store/sql_parser.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <string>
@@ -109,13 +108,25 @@ bool IsNonFiniteWord(std::string_view word) {
 
 enum class TokenKind { Name, QuotedName, Text, Number, LeftParen, RightParen, Comma, Other, End };
 
+// Views into the statement, so that a token costs no copy of its text.
 struct Token {
   TokenKind kind = TokenKind::End;
   std::size_t offset = 0;   // byte offset of the token in the statement
   std::string_view source;  // the token as written
-  std::string text;         // a name, or the content of a string literal
+  std::string_view text;    // a name, or a string literal's content as written ('' still doubled)
   double number = 0;
 };
+
+// A string literal's content with each '' undone to one apostrophe.
+std::string Unquoted(std::string_view content) {
+  std::string text;
+  text.reserve(content.size());
+  for (std::size_t i = 0; i < content.size(); ++i) {
+    text += content[i];
+    if (content[i] == '\'') ++i;  // the first of a pair: the lexer lets no single one through
+  }
+  return text;
+}
 
 // Long tokens are shown cut, so that a message stays readable.
 std::string Shown(std::string_view source) {
@@ -135,12 +146,6 @@ class Lexer {
 
   std::vector<Token> Tokens() {
     std::vector<Token> tokens;
-    // About two tokens per separator, so that a row statement's few hundred
-    // tokens are not moved again and again as the list grows.
-    const auto separators = std::count_if(text_.begin(), text_.end(), [](char c) {
-      return c == ',' || c == '(' || c == ')';
-    });
-    tokens.reserve(2 * static_cast<std::size_t>(separators) + 8);
     for (;;) {
       SkipBlanks();
       tokens.push_back(Next());
@@ -191,7 +196,7 @@ class Lexer {
       pos_ += character.length;
     }
     Token token = Make(TokenKind::Name, start);
-    token.text = std::string(token.source);
+    token.text = token.source;
     return token;
   }
 
@@ -204,26 +209,20 @@ class Lexer {
     if (close == start + 1) throw StatementError("名称不能为空（" + At(text_, start) + "）");
     pos_ = close + 1;
     Token token = Make(TokenKind::QuotedName, start);
-    token.text = std::string(text_.substr(start + 1, close - start - 1));
+    token.text = text_.substr(start + 1, close - start - 1);
     return token;
   }
 
   // '' inside the apostrophes stands for one apostrophe.
   Token StringLiteral() {
     const std::size_t start = pos_;
-    std::string content;
-    for (std::size_t i = start + 1; i < text_.size(); ++i) {
-      if (text_[i] != '\'') {
-        content += text_[i];
-      } else if (i + 1 < text_.size() && text_[i + 1] == '\'') {
-        content += '\'';
-        ++i;
-      } else {
-        pos_ = i + 1;
-        Token token = Make(TokenKind::Text, start);
-        token.text = std::move(content);
-        return token;
-      }
+    for (std::size_t i = text_.find('\'', start + 1); i != std::string_view::npos;
+         i = text_.find('\'', i + 2)) {
+      if (i + 1 < text_.size() && text_[i + 1] == '\'') continue;
+      pos_ = i + 1;
+      Token token = Make(TokenKind::Text, start);
+      token.text = text_.substr(start + 1, i - start - 1);
+      return token;
     }
     throw StatementError("字符串没有结束：缺少右边的“'”（" + At(text_, start) + "）");
   }
@@ -287,7 +286,7 @@ class Parser {
     ExpectKeyword("TABLE");
     statement.table = TakeName("表名");
     Expect(TokenKind::LeftParen, "“(”");
-    std::vector<std::string_view> seen;
+    std::vector<SeenName> seen;
     do {
       const std::size_t at = Peek().offset;
       const std::string_view name = TakeName("列名");
@@ -308,7 +307,7 @@ class Parser {
     ExpectKeyword("INTO");
     statement.table = TakeName("表名");
     Expect(TokenKind::LeftParen, "“(”");
-    std::vector<std::string_view> seen;
+    std::vector<SeenName> seen;
     do {
       const std::size_t at = Peek().offset;
       const std::string_view name = TakeName("列名");
@@ -318,6 +317,7 @@ class Parser {
     Expect(TokenKind::RightParen, "“,”或“)”");
     ExpectKeyword("VALUES");
     Expect(TokenKind::LeftParen, "“(”");
+    statement.values.reserve(statement.columns.size());  // one value per column, when well formed
     do {
       statement.values.push_back(TakeValue());
     } while (TakeIf(TokenKind::Comma));
@@ -334,7 +334,7 @@ class Parser {
 
   xls::CellValue TakeValue() {
     const Token& token = Peek();
-    if (token.kind == TokenKind::Text) return xls::CellValue::Text(Take().text);
+    if (token.kind == TokenKind::Text) return xls::CellValue::Text(Unquoted(Take().text));
     if (token.kind == TokenKind::Number) return xls::CellValue::Number(Take().number);
     if (token.kind == TokenKind::Name && IsNonFiniteWord(token.source)) {
       throw NonFiniteNumber("数值无效（非有限数）：" + Shown(token.source) + "（" +
@@ -352,19 +352,25 @@ class Parser {
     return IsKeyword(token, "TEXT") ? ColumnType::Text : ColumnType::Number;
   }
 
-  // `seen` holds the names of the columns before this one, sorted so that
-  // matching names are neighbours; they point into the tokens.
-  void RequireNewColumn(std::vector<std::string_view>& seen, std::string_view name,
+  // A column name before this one, with the hash that all names matching it
+  // share, so that a name is compared in full only with those of its hash.
+  struct SeenName {
+    std::size_t hash;
+    std::string_view name;
+  };
+
+  void RequireNewColumn(std::vector<SeenName>& seen, std::string_view name,
                         std::size_t at) const {
-    const auto place =
-        std::lower_bound(seen.begin(), seen.end(), name, base::LessIgnoringAsciiCase);
-    if (place != seen.end() && base::EqualsIgnoringAsciiCase(*place, name)) {
-      throw StatementError("列名“" + std::string(name) + "”重复出现（" + At(text_, at) + "）");
+    const std::size_t hash = base::HashIgnoringAsciiCase(name);
+    for (const SeenName& before : seen) {
+      if (before.hash == hash && base::EqualsIgnoringAsciiCase(before.name, name)) {
+        throw StatementError("列名“" + std::string(name) + "”重复出现（" + At(text_, at) + "）");
+      }
     }
-    seen.insert(place, name);
+    seen.push_back({hash, name});
   }
 
-  // The name as the token holds it, which lives as long as the parser.
+  // The name as written in the statement, which outlives the parser.
   std::string_view TakeName(const char* what) {
     const Token& token = Peek();
     if (token.kind != TokenKind::Name && token.kind != TokenKind::QuotedName) Fail(token, what);

@@ -183,6 +183,45 @@ TEST(FormatFixed, AgreesWithPrintfOnManyValues) {
   }
 }
 
+// Values where the exact reckoning from mantissa and exponent could slip:
+// ties that binary holds exactly, the ends of 64 bits, subnormals.
+TEST(FormatFixed, AgreesWithPrintfAtTheEdgesOfExactRounding) {
+  struct Edge {
+    const char* name;
+    double value;
+    int decimals;
+  };
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const Edge edges[] = {
+      {"tie 2^-7 to even, down", 0.0078125, 6},
+      {"tie 3 x 2^-7 to even, up", 0.0234375, 6},
+      {"tie 1/8 down", 0.125, 2},
+      {"tie 3/8 up", 0.375, 2},
+      {"negative tie", -0.0234375, 6},
+      {"tie at nine decimals", 0.0000000005, 9},
+      {"just below a tie", std::nextafter(0.375, 0.0), 2},
+      {"just above a tie", std::nextafter(0.125, 1.0), 2},
+      {"2^53", 9007199254740992.0, 0},
+      {"largest that fits 64 bits with six decimals", 18446744073709.0, 6},
+      {"too large for 64 bits with six decimals", 18446744073710.0, 6},
+      {"1e19 whole", 1e19, 0},
+      {"2e19 whole", 2e19, 0},
+      {"smallest subnormal", tiny, 6},
+      {"negative smallest subnormal", -tiny, 9},
+      {"smallest normal", std::numeric_limits<double>::min(), 9},
+      {"negative rounding to zero", -0.0000004, 6},
+      {"rounding up to a whole", 0.9999995, 6},
+      {"nine decimals of a large value", 12345678.123456789, 9},
+  };
+  for (const Edge& e : edges) {
+    SCOPED_TRACE(e.name);
+    char expected[512];
+    const int n = std::snprintf(expected, sizeof expected, "%.*f", e.decimals, e.value);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(FormatFixed(e.value, e.decimals), std::string(expected, static_cast<std::size_t>(n)));
+  }
+}
+
 TEST(FormatInteger, IsPrintfD) {
   EXPECT_EQ(FormatInteger(0), "0");
   EXPECT_EQ(FormatInteger(26), "26");

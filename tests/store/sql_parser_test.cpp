@@ -71,7 +71,9 @@ TEST(SqlParser, ReadsTheLiteralForms) {
   };
   const Case cases[] = {
       {"'it''s'", CellValue::Text("it's")},  {"''", CellValue::Text("")},
-      {"'a,b)'", CellValue::Text("a,b)")},   {"42", CellValue::Number(42)},
+      {"'a,b)'", CellValue::Text("a,b)")},   {"''''", CellValue::Text("'")},
+      {"'''a'''", CellValue::Text("'a'")},   {"'土''''壤'", CellValue::Text("土''壤")},
+      {"42", CellValue::Number(42)},
       {"-0.5", CellValue::Number(-0.5)},     {"+7.", CellValue::Number(7)},
       {".25", CellValue::Number(0.25)},      {"1.5e3", CellValue::Number(1500)},
       {"2E-2", CellValue::Number(0.02)},     {"-1e+2", CellValue::Number(-100)},
@@ -130,6 +132,7 @@ TEST(SqlParser, RejectsWhatIsNotOneOfTheTwoFormsAndSaysWhy) {
       {"INSERT INTO data(ab,b,A,Ab) VALUES (1,2,3,4)", "列名“Ab”重复出现（第 25 个字符处）"},
       {"INSERT INTO data(土壤,土,土壤) VALUES (1,2,3)", "列名“土壤”重复出现（第 23 个字符处）"},
       {"INSERT INTO data(a) VALUES ('x)", "字符串没有结束"},
+      {"INSERT INTO data(a) VALUES ('x'')", "字符串没有结束"},
       {"INSERT INTO data(a) VALUES (x)", "应为字符串（'…'）或数值，却是 “x”"},
       {"INSERT INTO data(a) VALUES (\"x\")", "应为字符串（'…'）或数值，却是 “\"x\"”"},
       {"INSERT INTO data(a) VALUES (1.2.3)", "数值无效：“1.2.3”"},
