@@ -25,6 +25,12 @@ bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
   return EqualsIgnoringCase(a, b);
 }
 
+std::string FoldAsciiCase(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = AsciiLower(c);
+  return folded;
+}
+
 // FNV-1a over the lower-case bytes.
 std::size_t HashIgnoringAsciiCase(std::string_view name) {
   std::uint64_t hash = 14695981039346656037u;

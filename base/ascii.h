@@ -10,6 +10,8 @@ namespace base {
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b);
+// The one form of all names that match `name`: for keys kept as text.
+std::string FoldAsciiCase(std::string_view name);
 // The same value for all names that match: for looking names up.
 std::size_t HashIgnoringAsciiCase(std::string_view name);
 
