@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
 #include <unordered_map>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -164,6 +166,19 @@ decltype(auto) InFailureFamily(const std::string& context, Action&& action) {
   }
 }
 
+// ---- Opening ---------------------------------------------------------------
+
+// A file this small is read and decoded whole at open: that costs less than
+// finding its sheet names alone, and a row statement needs it decoded
+// anyway.
+constexpr std::uintmax_t kDecodeAtOnceBelow = 256 * 1024;
+
+bool SmallEnoughToDecodeAtOnce(const fs::path& file) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(file, error);
+  return !error && size < kDecodeAtOnceBelow;
+}
+
 // ---- Tables ----------------------------------------------------------------
 
 // The workbook carries no column types, so a column's type is read from
@@ -255,9 +270,9 @@ struct CDatabase::Impl {
   fs::path file;
   bool readOnly = false;
   FileLock lock;  // held from open to close
-  // The file's sheet names, read from its globals at open; the file is
-  // read and decoded whole only when a statement needs more than the
-  // names, so that creating a table that exists costs next to nothing.
+  // The sheet names of a large file, read from its globals at open; such a
+  // file is read and decoded whole only when a statement needs more than
+  // the names, so that creating a table that exists costs next to nothing.
   std::vector<std::string> sheetNames;
   std::optional<xls::Workbook> decoded;
   bool changed = false;
@@ -291,6 +306,15 @@ struct CDatabase::Impl {
       if (!createWhenMissing || readOnly) throw Failure("文件不存在");
       decoded = xls::Workbook::New();  // written at close, once it holds a table
       return;
+    }
+    if (SmallEnoughToDecodeAtOnce(file)) {
+      try {
+        decoded = xls::Workbook::Parse(ReadWholeFile());
+        return;
+      } catch (const xls::FormatError&) {
+        // Opened as a large file is: the globals may still name the sheets,
+        // and the fault shows when a statement needs the whole.
+      }
     }
     if (auto names = xls::Workbook::SheetNamesOfFile(file.string())) {
       sheetNames = std::move(*names);

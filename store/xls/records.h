@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "store/xls/bytes.h"
+
 namespace xls {
 
 inline constexpr std::size_t kRecordHeaderSize = 4;
@@ -172,7 +174,10 @@ class RecordWriter {
   RecordWriter& Bytes(std::span<const std::uint8_t> b);
   RecordWriter& Zeros(std::size_t n);
   // Ends the record, writing its length into its header.
-  void Commit();
+  void Commit() {
+    if (header_ == kClosed) Misused("BIFF record committed twice");
+    Close();
+  }
 
   // Bytes the current record still takes.
   std::size_t Room() const { return kMaxRecordData - (out_.size() - header_ - kRecordHeaderSize); }
@@ -185,8 +190,19 @@ class RecordWriter {
 
  private:
   static constexpr std::size_t kClosed = SIZE_MAX;
-  RecordWriter& Field(const std::uint8_t* b, std::size_t n);
-  void Close();
+  // Field and Commit are inline: an append writes a record per cell.
+  RecordWriter& Field(const std::uint8_t* b, std::size_t n) {
+    if (header_ == kClosed) Misused("BIFF field outside a record");
+    if (Room() < n) Continue();
+    out_.insert(out_.end(), b, b + n);
+    return *this;
+  }
+  void Close() {
+    const std::size_t length = out_.size() - header_ - kRecordHeaderSize;
+    PutU16(out_, header_ + 2, static_cast<std::uint16_t>(length));
+    header_ = kClosed;
+  }
+  [[noreturn]] static void Misused(const char* what);
 
   std::vector<std::uint8_t>& out_;
   std::size_t header_ = kClosed;

@@ -55,7 +55,10 @@ void PutValue(RecordWriter& w, std::uint16_t row, const NewCell& c) {
 
 // Cells sorted by column; neighbouring blanks share one MULBLANK.
 std::vector<std::uint8_t> EncodeCells(std::uint16_t row, const std::vector<NewCell>& cells) {
+  // A NUMBER, the largest cell record: row, column, format and the double.
+  constexpr std::size_t kLargestCellRecord = kRecordHeaderSize + 14;
   std::vector<std::uint8_t> out;
+  out.reserve(cells.size() * kLargestCellRecord);
   RecordWriter w(out);
   for (std::size_t i = 0; i < cells.size();) {
     if (cells[i].kind != NewCell::Blank) {

@@ -1,6 +1,5 @@
 #include "store/xls/sheet_records.h"
 
-#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -20,14 +19,13 @@ double DecodeRk(std::uint32_t rk) {
 std::optional<std::uint32_t> EncodeRk(double v) {
   std::uint64_t bits;
   std::memcpy(&bits, &v, sizeof bits);
-  std::array<std::uint32_t, 2> candidates = {
-      static_cast<std::uint32_t>(bits >> 32) & 0xFFFFFFFCu,
-      (v >= -536870912.0 && v <= 536870911.0 && v == std::trunc(v))
-          ? (static_cast<std::uint32_t>(static_cast<std::int32_t>(v)) << 2) | 0x02u
-          : 0u};
-  for (std::uint32_t rk : candidates) {
-    double back = DecodeRk(rk);
-    if (std::memcmp(&back, &v, sizeof v) == 0) return rk;
+  // The float form keeps the double's top 30 bits: exact when the other 34
+  // are zero.
+  constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 34) - 1;
+  if ((bits & kDroppedBits) == 0) return static_cast<std::uint32_t>(bits >> 32);
+  // The integer form holds a whole number of 30 bits with its sign.
+  if (v >= -536870912.0 && v <= 536870911.0 && v == std::trunc(v)) {
+    return (static_cast<std::uint32_t>(static_cast<std::int32_t>(v)) << 2) | 0x02u;
   }
   return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "store/file_lock.h"
+#include "store/xls/compound.h"
 #include "store/workbook_statements.h"
 #include "store/workbook_store.h"
 #include "store_test_support.h"
@@ -158,29 +160,48 @@ TEST_F(DatabaseTest, CreateAddsTheTableToAWorkbookThatLacksIt) {
 // Start-up creates tables that usually exist: that answer comes from the
 // sheet list, and the sheets are read only for a statement that needs them.
 TEST_F(DatabaseTest, CreatingATableThatExistsReadsOnlyTheSheetList) {
-  const std::string f = PathOf("a.xls");
-  MakeWorkbook(f, {CellValue::Text("name"), CellValue::Text("value"), CellValue::Text("note")}, {});
-  std::vector<std::uint8_t> bytes = ReadBytes(f);
-  // Spoil the sheet's closing EOF record, the last record of the file.
-  bool spoiled = false;
-  for (std::size_t i = bytes.size(); i-- > 4 && !spoiled;) {
-    if (bytes[i - 3] == 0x0A && bytes[i - 2] == 0x00 && bytes[i - 1] == 0x00 && bytes[i] == 0x00) {
-      bytes[i - 3] = 0x0B;  // the sheet's EOF becomes an unknown record
+  // A small file is decoded whole at open, a large one only named from its
+  // globals: both must behave alike.
+  for (const std::size_t rows : {std::size_t{0}, std::size_t{20000}}) {
+    SCOPED_TRACE(std::to_string(rows) + " data rows");
+    const std::string f = PathOf("a" + std::to_string(rows) + ".xls");
+    std::vector<xls::Row> data;
+    for (std::size_t i = 0; i < rows; ++i) {
+      data.push_back({CellValue::Text("row " + std::to_string(i)), CellValue::Number(0.5 + static_cast<double>(i)),
+                      CellValue::Text("a note long enough to make the file large")});
+    }
+    MakeWorkbook(f, {CellValue::Text("name"), CellValue::Text("value"), CellValue::Text("note")},
+                 data);
+    // Spoil the sheet's closing EOF record (0A 00 00 00), the last record
+    // of the Workbook stream before its zero padding: it becomes an unknown
+    // record.
+    xls::CompoundEntry root = xls::ReadCompoundFile(ReadBytes(f));
+    bool spoiled = false;
+    for (xls::CompoundEntry& entry : root.children) {
+      if (entry.name != "Workbook") continue;
+      const auto last = std::find_if(entry.data.rbegin(), entry.data.rend(),
+                                     [](std::uint8_t b) { return b != 0; });
+      ASSERT_NE(last, entry.data.rend());
+      const auto eof = static_cast<std::size_t>(entry.data.rend() - last) - 1;
+      ASSERT_EQ(entry.data[eof], 0x0A);
+      entry.data[eof] = 0x0B;
       spoiled = true;
     }
+    ASSERT_TRUE(spoiled);
+    const std::vector<std::uint8_t> bytes = xls::WriteCompoundFile(root);
+    WriteBytes(f, bytes);
+    ASSERT_THROW(xls::Workbook::Parse(bytes), xls::FormatError);
+    const auto before = VersionOf(f);
+    CDatabase database;
+    Open(database, f);
+    EXPECT_NE(MessageOf([&] { database.ExecuteSQL(kCreate); }).find("已存在"), std::string::npos);
+    EXPECT_NE(MessageOf([&] { database.ExecuteSQL("INSERT INTO data(value) VALUES (1)"); })
+                  .find("无法读取"),
+              std::string::npos);
+    database.Close();
+    EXPECT_EQ(VersionOf(f), before);
+    EXPECT_EQ(ReadBytes(f), bytes);
   }
-  ASSERT_TRUE(spoiled);
-  WriteBytes(f, bytes);
-  ASSERT_THROW(xls::Workbook::Parse(bytes), xls::FormatError);
-  const auto before = VersionOf(f);
-  CDatabase database;
-  Open(database, f);
-  EXPECT_NE(MessageOf([&] { database.ExecuteSQL(kCreate); }).find("已存在"), std::string::npos);
-  EXPECT_NE(MessageOf([&] { database.ExecuteSQL("INSERT INTO data(value) VALUES (1)"); }).find("无法读取"),
-            std::string::npos);
-  database.Close();
-  EXPECT_EQ(VersionOf(f), before);
-  EXPECT_EQ(ReadBytes(f), bytes);
 }
 
 TEST_F(DatabaseTest, RejectedStatementsNameTheFaultAndLeaveTheConnectionUsable) {
