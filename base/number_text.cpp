@@ -59,22 +59,21 @@ std::optional<std::uint64_t> ScaledMagnitude(double value, int decimals) {
 
 // The digits of a scaled magnitude with the decimal point set in.
 std::string FixedText(bool negative, std::uint64_t scaled, int decimals) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, scaled).ptr;
-  const std::string_view all(digits, static_cast<std::size_t>(end - digits));
   const auto fractionDigits = static_cast<std::size_t>(decimals);
-  std::string text = negative ? "-" : "";
-  if (all.size() <= fractionDigits) {
-    text += '0';
-    if (decimals > 0) text += '.';
-    text.append(fractionDigits - all.size(), '0');
-    text += all;
-    return text;
-  }
-  text += all.substr(0, all.size() - fractionDigits);
-  if (decimals > 0) text += '.';
-  text += all.substr(all.size() - fractionDigits);
-  return text;
+  // Written right to left, with zeros in front up to one whole digit: a
+  // sign, at most 20 digits and the point.
+  char text[32];
+  char* const end = text + sizeof text;
+  char* at = end;
+  std::size_t written = 0;
+  do {
+    *--at = static_cast<char>('0' + scaled % 10);
+    scaled /= 10;
+    ++written;
+    if (written == fractionDigits) *--at = '.';
+  } while (scaled != 0 || written <= fractionDigits);
+  if (negative) *--at = '-';
+  return std::string(at, end);
 }
 
 }  // namespace

@@ -199,6 +199,9 @@ struct Table {
   std::unordered_map<std::string, std::size_t, base::NameHash, base::NameEqual> positions;
   std::size_t usedRows = 0;       // rows in the sheet, the header included
   std::vector<xls::Row> pending;  // appended when the connection closes
+  // The columns the last row statement named, and where they are.
+  std::vector<std::string> namedColumns;
+  std::vector<std::size_t> namedPositions;
 };
 
 // Header cells are names; a whole number in a header cell (as a
@@ -357,7 +360,7 @@ struct CDatabase::Impl {
     } catch (const sql::StatementError& e) {
       throw Failure(std::string("语句有误：") + e.what());
     }
-    std::visit([this](const auto& parsed) { Apply(parsed); }, statement);
+    std::visit([this](auto& parsed) { Apply(parsed); }, statement);
   }
 
   // As the spreadsheet driver does, a table that exists is not created
@@ -374,21 +377,37 @@ struct CDatabase::Impl {
     changed = true;
   }
 
-  void Apply(const sql::InsertRow& statement) {
+  // The values are moved into the row: the statement is spent.
+  void Apply(sql::InsertRow& statement) {
     if (!HasTable(statement.table)) throw Failure("表 " + statement.table + " 不存在");
     Table& table = TableNamed(statement.table);
-    xls::Row row;
-    for (std::size_t k = 0; k < statement.columns.size(); ++k) {
-      const std::size_t position = ColumnPosition(table, statement.columns[k]);
-      RequireKindFits(table.columns[position], statement.values[k]);
-      if (row.size() <= position) row.resize(position + 1);
-      row[position] = statement.values[k];
+    const std::vector<std::size_t>& positions = PositionsOf(table, statement.columns);
+    std::size_t width = 0;
+    for (const std::size_t position : positions) width = std::max(width, position + 1);
+    xls::Row row(width);
+    for (std::size_t k = 0; k < positions.size(); ++k) {
+      RequireKindFits(table.columns[positions[k]], statement.values[k]);
+      row[positions[k]] = std::move(statement.values[k]);
     }
     const std::size_t room = std::max(table.pending.size() + 1, blockRows);
     if (table.usedRows + room > xls::kMaxRows) throw RowLimitFailure(table);
     NoteLastRow(table, row);
     table.pending.push_back(std::move(row));
     changed = true;
+  }
+
+  // A connection's row statements name the same columns in the same order,
+  // so their positions are looked up once.
+  const std::vector<std::size_t>& PositionsOf(Table& table,
+                                              const std::vector<std::string>& columns) const {
+    if (columns != table.namedColumns) {
+      std::vector<std::size_t> positions;
+      positions.reserve(columns.size());
+      for (const std::string& name : columns) positions.push_back(ColumnPosition(table, name));
+      table.namedColumns = columns;
+      table.namedPositions = std::move(positions);
+    }
+    return table.namedPositions;
   }
 
   Table& TableNamed(const std::string& name) {

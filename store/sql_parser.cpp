@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "base/ascii.h"
@@ -144,13 +145,11 @@ class Lexer {
  public:
   explicit Lexer(std::string_view text) : text_(text) {}
 
-  std::vector<Token> Tokens() {
-    std::vector<Token> tokens;
-    for (;;) {
-      SkipBlanks();
-      tokens.push_back(Next());
-      if (tokens.back().kind == TokenKind::End) return tokens;
-    }
+  // The token after the blanks that follow the last one; End from the end
+  // of the text on.
+  Token Next() {
+    SkipBlanks();
+    return Scan();
   }
 
  private:
@@ -169,7 +168,7 @@ class Lexer {
     return token;
   }
 
-  Token Next() {
+  Token Scan() {
     const std::size_t start = pos_;
     if (pos_ == text_.size()) return Make(TokenKind::End, start);
     const char c = text_[pos_];
@@ -246,18 +245,18 @@ class Lexer {
       throw NonFiniteNumber("数值无效（非有限数）：" + Shown(token.source) + "（" +
                            At(text_, start) + "）");
     }
-    if (!IsDecimalNumber(token.source)) {
-      throw StatementError("数值无效：" + Shown(token.source) + "（" + At(text_, start) + "）");
-    }
     std::string_view digits = token.source;
     if (digits[0] == '+') digits.remove_prefix(1);
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(),
                                               token.number, std::chars_format::general);
-    if (error != std::errc() || end != digits.data() + digits.size()) {
-      throw StatementError("数值超出可表示的范围：" + Shown(token.source) + "（" +
-                           At(text_, start) + "）");
+    // Past the words above, from_chars takes exactly the decimal numbers
+    // whole; the grammar is checked apart only to tell what went wrong.
+    if (error == std::errc() && end == digits.data() + digits.size()) return token;
+    if (!IsDecimalNumber(token.source)) {
+      throw StatementError("数值无效：" + Shown(token.source) + "（" + At(text_, start) + "）");
     }
-    return token;
+    throw StatementError("数值超出可表示的范围：" + Shown(token.source) + "（" + At(text_, start) +
+                         "）");
   }
 
   std::string_view text_;
@@ -268,7 +267,9 @@ class Lexer {
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : text_(text), tokens_(Lexer(text).Tokens()) {}
+  // Tokens are read one ahead of the parsing, not listed first: a row
+  // statement holds a few hundred.
+  explicit Parser(std::string_view text) : text_(text), lexer_(text), next_(lexer_.Next()) {}
 
   Statement Parse() {
     const Token& first = Peek();
@@ -282,7 +283,7 @@ class Parser {
  private:
   CreateTable ParseCreateTable() {
     CreateTable statement;
-    ++next_;
+    Advance();
     ExpectKeyword("TABLE");
     statement.table = TakeName("表名");
     Expect(TokenKind::LeftParen, "“(”");
@@ -303,7 +304,7 @@ class Parser {
 
   InsertRow ParseInsertRow() {
     InsertRow statement;
-    ++next_;
+    Advance();
     ExpectKeyword("INTO");
     statement.table = TakeName("表名");
     Expect(TokenKind::LeftParen, "“(”");
@@ -321,12 +322,12 @@ class Parser {
     do {
       statement.values.push_back(TakeValue());
     } while (TakeIf(TokenKind::Comma));
-    const Token& close = Peek();
+    const std::size_t closeAt = Peek().offset;
     Expect(TokenKind::RightParen, "“,”或“)”");
     if (statement.values.size() != statement.columns.size()) {
       throw StatementError("列名有 " + std::to_string(statement.columns.size()) + " 个，值却有 " +
                            std::to_string(statement.values.size()) + " 个（" +
-                           At(text_, close.offset) + "）");
+                           At(text_, closeAt) + "）");
     }
     ExpectEnd();
     return statement;
@@ -348,8 +349,9 @@ class Parser {
     if (!IsKeyword(token, "TEXT") && !IsKeyword(token, "NUMBER")) {
       Fail(token, "列类型 TEXT 或 NUMBER");
     }
-    ++next_;
-    return IsKeyword(token, "TEXT") ? ColumnType::Text : ColumnType::Number;
+    const ColumnType type = IsKeyword(token, "TEXT") ? ColumnType::Text : ColumnType::Number;
+    Advance();
+    return type;
   }
 
   // A column name before this one, with the hash that all names matching it
@@ -379,7 +381,7 @@ class Parser {
 
   void ExpectKeyword(const char* keyword) {
     if (!IsKeyword(Peek(), keyword)) Fail(Peek(), keyword);
-    ++next_;
+    Advance();
   }
 
   void Expect(TokenKind kind, const char* shown) {
@@ -407,16 +409,18 @@ class Parser {
 
   bool TakeIf(TokenKind kind) {
     if (Peek().kind != kind) return false;
-    ++next_;
+    Advance();
     return true;
   }
 
-  const Token& Peek() const { return tokens_[next_]; }
-  const Token& Take() { return tokens_[next_++]; }
+  // A token is views into the text and a number: cheap to copy.
+  const Token& Peek() const { return next_; }
+  Token Take() { return std::exchange(next_, lexer_.Next()); }
+  void Advance() { next_ = lexer_.Next(); }
 
   std::string_view text_;
-  std::vector<Token> tokens_;
-  std::size_t next_ = 0;
+  Lexer lexer_;
+  Token next_;
 };
 
 }  // namespace

@@ -176,6 +176,7 @@ void FillRow(std::uint16_t index, const Row& values, SheetLayout& layout,
     cells[col] = cell;
   }
   std::vector<NewCell> sorted;
+  sorted.reserve(cells.size());
   for (const std::optional<NewCell>& cell : cells) {
     if (cell) sorted.push_back(*cell);
   }
