@@ -37,8 +37,9 @@ std::optional<std::uint64_t> ScaledMagnitude(double value, int decimals) {
   const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
   const std::uint64_t mantissa = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
   const int exponent = (biased == 0 ? 1 : biased) - 1075;  // value = mantissa × 2^exponent
-  std::uint64_t scale = 1;
-  for (int d = 0; d < decimals; ++d) scale *= 10;
+  constexpr std::uint64_t kPowersOfTen[kMostExactDecimals + 1] = {
+      1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+  const std::uint64_t scale = kPowersOfTen[decimals];
   const Uint128 product = Uint128{mantissa} * scale;  // below 2^83
   Uint128 scaled;
   if (exponent >= 0) {

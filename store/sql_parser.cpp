@@ -1,7 +1,10 @@
 #include "store/sql_parser.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -93,6 +96,12 @@ bool IsDecimalNumber(std::string_view t) {
     if (skipDigits() == 0) return false;
   }
   return i == t.size();
+}
+
+// The characters a number's token runs on through, besides the sign of an
+// exponent: a run that is no number is refused whole.
+bool IsNumberRunCharacter(char c) {
+  return IsDigit(c) || IsAsciiLetter(static_cast<unsigned char>(c)) || c == '_' || c == '.';
 }
 
 // What printf "%f" prints for a value that is not finite.
@@ -229,15 +238,13 @@ class Lexer {
   // Takes the whole run of characters that could belong to a number, so
   // that "12abc" or "1.2.3" is refused as one token rather than split.
   Token NumberLiteral() {
+    if (std::optional<Token> plain = PlainNumber()) return *plain;
     const std::size_t start = pos_;
     if (text_[pos_] == '+' || text_[pos_] == '-') ++pos_;
     while (pos_ < text_.size()) {
       const char c = text_[pos_];
       const bool exponentSign = (c == '+' || c == '-') && (text_[pos_ - 1] == 'e' || text_[pos_ - 1] == 'E');
-      if (!(IsDigit(c) || IsAsciiLetter(static_cast<unsigned char>(c)) || c == '_' || c == '.' ||
-            exponentSign)) {
-        break;
-      }
+      if (!(IsNumberRunCharacter(c) || exponentSign)) break;
       ++pos_;
     }
     Token token = Make(TokenKind::Number, start);
@@ -257,6 +264,29 @@ class Lexer {
     }
     throw StatementError("数值超出可表示的范围：" + Shown(token.source) + "（" + At(text_, start) +
                          "）");
+  }
+
+  // The usual number, read in one pass: one from_chars takes whole, that
+  // is finite and that the text ends right after. Anything else - a second
+  // sign, a word, a number running on into letters, one out of range - is
+  // left to the full reading, which tells what is wrong.
+  std::optional<Token> PlainNumber() {
+    const std::size_t start = pos_;
+    std::size_t digitsAt = start;
+    if (text_[digitsAt] == '+') {
+      ++digitsAt;
+      if (digitsAt < text_.size() && text_[digitsAt] == '-') return std::nullopt;
+    }
+    const char* const last = text_.data() + text_.size();
+    double value = 0;
+    const auto [end, error] =
+        std::from_chars(text_.data() + digitsAt, last, value, std::chars_format::general);
+    if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
+    if (end != last && IsNumberRunCharacter(*end)) return std::nullopt;
+    pos_ = static_cast<std::size_t>(end - text_.data());
+    Token token = Make(TokenKind::Number, start);
+    token.number = value;
+    return token;
   }
 
   std::string_view text_;
@@ -287,17 +317,18 @@ class Parser {
     ExpectKeyword("TABLE");
     statement.table = TakeName("表名");
     Expect(TokenKind::LeftParen, "“(”");
-    std::vector<SeenName> seen;
+    std::vector<NameAt> names;
     do {
       const std::size_t at = Peek().offset;
       const std::string_view name = TakeName("列名");
-      RequireNewColumn(seen, name, at);
+      names.push_back({name, at});
       ColumnDefinition column;
       column.name = std::string(name);
       column.type = TakeColumnType();
       statement.columns.push_back(std::move(column));
     } while (TakeIf(TokenKind::Comma));
     Expect(TokenKind::RightParen, "“,”或“)”");
+    RequireDistinctColumns(names);
     ExpectEnd();
     return statement;
   }
@@ -308,14 +339,15 @@ class Parser {
     ExpectKeyword("INTO");
     statement.table = TakeName("表名");
     Expect(TokenKind::LeftParen, "“(”");
-    std::vector<SeenName> seen;
+    std::vector<NameAt> names;
     do {
       const std::size_t at = Peek().offset;
       const std::string_view name = TakeName("列名");
-      RequireNewColumn(seen, name, at);
+      names.push_back({name, at});
       statement.columns.emplace_back(name);
     } while (TakeIf(TokenKind::Comma));
     Expect(TokenKind::RightParen, "“,”或“)”");
+    RequireDistinctColumns(names);
     ExpectKeyword("VALUES");
     Expect(TokenKind::LeftParen, "“(”");
     statement.values.reserve(statement.columns.size());  // one value per column, when well formed
@@ -354,22 +386,42 @@ class Parser {
     return type;
   }
 
-  // A column name before this one, with the hash that all names matching it
-  // share, so that a name is compared in full only with those of its hash.
-  struct SeenName {
-    std::size_t hash;
+  // A column name as written, and where.
+  struct NameAt {
     std::string_view name;
+    std::size_t offset;
   };
 
-  void RequireNewColumn(std::vector<SeenName>& seen, std::string_view name,
-                        std::size_t at) const {
-    const std::size_t hash = base::HashIgnoringAsciiCase(name);
-    for (const SeenName& before : seen) {
-      if (before.hash == hash && base::EqualsIgnoringAsciiCase(before.name, name)) {
-        throw StatementError("列名“" + std::string(name) + "”重复出现（" + At(text_, at) + "）");
-      }
+  // No column may be named twice, whatever the case of its letters. The
+  // names are ordered by the hash that all matching names share, so that a
+  // name is compared in full only with those of its hash; the first name
+  // that repeats an earlier one is told.
+  void RequireDistinctColumns(const std::vector<NameAt>& names) const {
+    std::vector<std::pair<std::size_t, std::size_t>> byHash;  // hash, index
+    byHash.reserve(names.size());
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      byHash.emplace_back(base::HashIgnoringAsciiCase(names[k].name), k);
     }
-    seen.push_back({hash, name});
+    std::sort(byHash.begin(), byHash.end());
+    std::size_t repeat = names.size();
+    for (std::size_t run = 0; run < byHash.size();) {
+      std::size_t end = run + 1;
+      while (end < byHash.size() && byHash[end].first == byHash[run].first) ++end;
+      // Within a run the names stand in the statement's order.
+      for (std::size_t later = run + 1; later < end; ++later) {
+        for (std::size_t earlier = run; earlier < later; ++earlier) {
+          if (base::EqualsIgnoringAsciiCase(names[byHash[earlier].second].name,
+                                            names[byHash[later].second].name)) {
+            repeat = std::min(repeat, byHash[later].second);
+            break;
+          }
+        }
+      }
+      run = end;
+    }
+    if (repeat == names.size()) return;
+    throw StatementError("列名“" + std::string(names[repeat].name) + "”重复出现（" +
+                         At(text_, names[repeat].offset) + "）");
   }
 
   // The name as written in the statement, which outlives the parser.

@@ -131,6 +131,9 @@ TEST(SqlParser, RejectsWhatIsNotOneOfTheTwoFormsAndSaysWhy) {
       // place, among names that only share a beginning.
       {"INSERT INTO data(ab,b,A,Ab) VALUES (1,2,3,4)", "列名“Ab”重复出现（第 25 个字符处）"},
       {"INSERT INTO data(土壤,土,土壤) VALUES (1,2,3)", "列名“土壤”重复出现（第 23 个字符处）"},
+      // Of several repeats, the first in the statement.
+      {"INSERT INTO data(a,b,B,A) VALUES (1,2,3,4)", "列名“B”重复出现（第 22 个字符处）"},
+      {"INSERT INTO data(x,a,A,a) VALUES (1,2,3,4)", "列名“A”重复出现（第 22 个字符处）"},
       {"INSERT INTO data(a) VALUES ('x)", "字符串没有结束"},
       {"INSERT INTO data(a) VALUES ('x'')", "字符串没有结束"},
       {"INSERT INTO data(a) VALUES (x)", "应为字符串（'…'）或数值，却是 “x”"},
