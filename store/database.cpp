@@ -10,7 +10,6 @@
 #include <optional>
 #include <unordered_map>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -173,12 +172,6 @@ decltype(auto) InFailureFamily(const std::string& context, Action&& action) {
 // anyway.
 constexpr std::uintmax_t kDecodeAtOnceBelow = 256 * 1024;
 
-bool SmallEnoughToDecodeAtOnce(const fs::path& file) {
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(file, error);
-  return !error && size < kDecodeAtOnceBelow;
-}
-
 // ---- Tables ----------------------------------------------------------------
 
 // The workbook carries no column types, so a column's type is read from
@@ -305,12 +298,13 @@ struct CDatabase::Impl {
   }
 
   void Load(bool createWhenMissing) {
-    if (!RegularFileExists(file)) {
+    const std::optional<std::uintmax_t> size = RegularFileSize(file);
+    if (!size) {
       if (!createWhenMissing || readOnly) throw Failure("文件不存在");
       decoded = xls::Workbook::New();  // written at close, once it holds a table
       return;
     }
-    if (SmallEnoughToDecodeAtOnce(file)) {
+    if (*size < kDecodeAtOnceBelow) {
       try {
         decoded = xls::Workbook::Parse(ReadWholeFile());
         return;

@@ -224,16 +224,16 @@ std::string FileKindText(unsigned mode) {
 
 std::string QuotedWorkbook(const fs::path& file) { return "工作簿“" + file.string() + "”"; }
 
-bool RegularFileExists(const fs::path& file) {
+std::optional<std::uintmax_t> RegularFileSize(const fs::path& file) {
   struct stat status {};
   if (::stat(file.c_str(), &status) != 0) {
-    if (errno == ENOENT) return false;
+    if (errno == ENOENT) return std::nullopt;
     FailRead(file, errno);
   }
   if (!S_ISREG(status.st_mode)) {
     throw CDBException(QuotedWorkbook(file) + "不是普通文件，不能作为工作簿打开。");
   }
-  return true;
+  return static_cast<std::uintmax_t>(status.st_size);
 }
 
 std::optional<std::vector<std::uint8_t>> ReadFileIfExists(const fs::path& file) {

@@ -32,9 +32,10 @@ class UniqueFd {
   int m_fd = -1;
 };
 
-// Whether there is a file of that name; what is there but no regular file
-// fails as ReadFileIfExists fails.
-bool RegularFileExists(const std::filesystem::path& file);
+// The size of the regular file of that name; nullopt when there is no file
+// of that name; what is there but no regular file fails as
+// ReadFileIfExists fails.
+std::optional<std::uintmax_t> RegularFileSize(const std::filesystem::path& file);
 
 // The bytes of a regular file; nullopt when there is no file of that name.
 std::optional<std::vector<std::uint8_t>> ReadFileIfExists(const std::filesystem::path& file);

@@ -161,17 +161,28 @@ bool WaitForByte(int fd, off_t byte, std::chrono::steady_clock::time_point deadl
   }
 }
 
+// Takes one byte if it is free. True when locked.
+bool TryLockByte(int fd, off_t byte, const fs::path& workbook) {
+  const int error = LockByte(fd, byte, F_WRLCK, false);
+  if (error == 0) return true;
+  if (error == EAGAIN || error == EACCES) return false;
+  FailLock(workbook, error);
+}
+
 // True when locked; false when the holder kept it past the wait.
 bool LockWithin(int fd, std::chrono::milliseconds wait, const fs::path& workbook) {
-  if (wait.count() <= 0) {
-    const int error = LockByte(fd, kLockByte, F_WRLCK, false);
-    if (error == 0) return true;
-    if (error == EAGAIN || error == EACCES) return false;
-    FailLock(workbook, error);
+  if (wait.count() <= 0) return TryLockByte(fd, kLockByte, workbook);
+  // A lock nobody holds or waits for is taken at once, without the wake
+  // timer.
+  if (TryLockByte(fd, kQueueByte, workbook) && TryLockByte(fd, kLockByte, workbook)) {
+    LockByte(fd, kQueueByte, F_UNLCK, false);
+    return true;
   }
   const auto deadline = std::chrono::steady_clock::now() + wait;
   const WakeTimer timer(wait);
   if (timer.Error() != 0) FailLock(workbook, timer.Error());
+  // A queue byte taken just now is granted again at once: the locks of one
+  // open file never conflict.
   if (!WaitForByte(fd, kQueueByte, deadline, workbook)) return false;
   const bool locked = WaitForByte(fd, kLockByte, deadline, workbook);
   LockByte(fd, kQueueByte, F_UNLCK, false);
