@@ -340,6 +340,8 @@ class Parser {
     statement.table = TakeName("表名");
     Expect(TokenKind::LeftParen, "“(”");
     std::vector<NameAt> names;
+    names.reserve(MostItems());
+    statement.columns.reserve(names.capacity());
     do {
       const std::size_t at = Peek().offset;
       const std::string_view name = TakeName("列名");
@@ -384,6 +386,12 @@ class Parser {
     const ColumnType type = IsKeyword(token, "TEXT") ? ColumnType::Text : ColumnType::Number;
     Advance();
     return type;
+  }
+
+  // No list of the statement holds more items than it has commas, plus one:
+  // room for the column names at once.
+  std::size_t MostItems() const {
+    return static_cast<std::size_t>(std::count(text_.begin(), text_.end(), ',')) + 1;
   }
 
   // A column name as written, and where.

@@ -62,13 +62,15 @@ std::string GridRowStatement(const GridRowValues& values) {
     }
     return text + ") VALUES (";
   }();
-  std::string statement = head;
+  std::string statement;
   statement.reserve(head.size() + values.size() * 16);
+  statement += head;
   for (std::size_t k = 0; k < values.size(); ++k) {
-    if (k > 0) statement += ",";
+    if (k > 0) statement += ',';
     statement += Number(values[k]);
   }
-  return statement + ")";
+  statement += ')';
+  return statement;
 }
 
 void AppendGridRow(WorkbookStore& store, const GridRowValues& values) {

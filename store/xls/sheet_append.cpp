@@ -138,6 +138,7 @@ std::uint16_t FormatFor(std::uint16_t col, const BlankFormatsByColumn& blanks, c
 
 RowRecord DefaultRowRecord(std::uint16_t row, std::uint16_t height) {
   std::vector<std::uint8_t> bytes;
+  bytes.reserve(kRowRecordSize);
   RecordWriter w(bytes);
   w.Begin(rec::kRow).U16s({row, 0, 0, height, 0, 0, 0x0100, kDefaultCellXf}).Commit();
   RowRecord out;
