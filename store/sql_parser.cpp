@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -96,6 +98,44 @@ bool IsDecimalNumber(std::string_view t) {
     if (skipDigits() == 0) return false;
   }
   return i == t.size();
+}
+
+// Reads [-]digits[.digits] without an exponent, whose digits read as one
+// whole number fit a double's 53 bits and whose decimals are at most 22 -
+// what "%f" writes: the number is then the quotient of two doubles that
+// hold their values exactly, and IEEE division rounds it just as from_chars
+// does, at a fraction of its cost. Returns where the number ends, or
+// nullptr for any other text, which from_chars then reads.
+const char* ReadShortDecimal(const char* at, const char* last, double& value) {
+  constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr int kMostDigits = 19;  // below 10^19 a whole number fits 64 bits
+  constexpr std::uint64_t kMostExact = std::uint64_t{1} << 53;
+  const bool negative = at < last && *at == '-';
+  if (negative) ++at;
+  std::uint64_t whole = 0;
+  int digits = 0;
+  int decimals = 0;
+  bool point = false;
+  for (; at < last; ++at) {
+    if (IsDigit(*at)) {
+      if (++digits > kMostDigits) return nullptr;
+      whole = whole * 10 + static_cast<std::uint64_t>(*at - '0');
+      if (point) ++decimals;
+    } else if (*at == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0 || whole > kMostExact || decimals >= static_cast<int>(std::size(kPowersOfTen))) {
+    return nullptr;
+  }
+  if (at < last && (*at == 'e' || *at == 'E')) return nullptr;
+  const double magnitude = static_cast<double>(whole) / kPowersOfTen[decimals];
+  value = negative ? -magnitude : magnitude;
+  return at;
 }
 
 // The characters a number's token runs on through, besides the sign of an
@@ -279,9 +319,13 @@ class Lexer {
     }
     const char* const last = text_.data() + text_.size();
     double value = 0;
-    const auto [end, error] =
-        std::from_chars(text_.data() + digitsAt, last, value, std::chars_format::general);
-    if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
+    const char* end = ReadShortDecimal(text_.data() + digitsAt, last, value);
+    if (end == nullptr) {
+      const auto [stop, error] =
+          std::from_chars(text_.data() + digitsAt, last, value, std::chars_format::general);
+      if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
+      end = stop;
+    }
     if (end != last && IsNumberRunCharacter(*end)) return std::nullopt;
     pos_ = static_cast<std::size_t>(end - text_.data());
     Token token = Make(TokenKind::Number, start);

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "store/workbook_statements.h"
 
@@ -82,6 +89,40 @@ TEST(SqlParser, ReadsTheLiteralForms) {
     const std::string text = std::string("INSERT INTO t(x) VALUES (") + c.literal + ")";
     const auto insert = std::get<sql::InsertRow>(ParseStatement(text));
     EXPECT_EQ(insert.values.at(0), c.value) << text;
+  }
+}
+
+// Every number is read to the double from_chars gives, bit for bit, whether
+// it takes the short way (up to 19 digits, exact in 53 bits, at most 22
+// decimals, no exponent) or not; the edges of the short way are rows here.
+TEST(SqlParser, ReadsNumbersAsFromCharsDoes) {
+  std::vector<std::string> texts = {
+      "9007199254740992",         "9007199254740993",       "-9007199254740993.0",
+      "1234567890123456789",      "12345678901234567890",   "0.0000000000000000000001",
+      "0.00000000000000000000001", "000123.4500",           "-0.000000",
+      "0.1",                      "52.898400",              "4503599627370497.5",
+      "0.30000000000000004",      "1e22",                   "123456789012345678.9"};
+  std::mt19937_64 random(20261221);
+  const char* const formats[] = {"%f", "%.0f", "%.3f", "%.12f", "%.17g", "%.22f"};
+  for (int i = 0; i < 20000; ++i) {
+    const int exponent = static_cast<int>(random() % 40) - 20;
+    const double value = std::ldexp(static_cast<double>(random() >> 11), exponent - 53) *
+                         ((random() & 1) != 0 ? -1.0 : 1.0);
+    char text[400];
+    std::snprintf(text, sizeof text, formats[random() % std::size(formats)], value);
+    texts.emplace_back(text);
+  }
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    double expected = 0;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), expected, std::chars_format::general);
+    ASSERT_EQ(error, std::errc());
+    ASSERT_EQ(end, text.data() + text.size());
+    const auto insert =
+        std::get<sql::InsertRow>(ParseStatement("INSERT INTO t(x) VALUES (" + text + ")"));
+    const double read = insert.values.at(0).number;
+    EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0);
   }
 }
 
