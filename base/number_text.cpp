@@ -1,5 +1,6 @@
 #include "base/number_text.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -26,6 +27,8 @@ locale_t CLocale() {
 __extension__ using Uint128 = unsigned __int128;
 
 constexpr int kMostExactDecimals = 9;  // 10^9 times a 53-bit mantissa fits 128 bits
+constexpr std::uint64_t kPowersOfTen[kMostExactDecimals + 1] = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
 
 // |value| × 10^decimals rounded to the nearest whole number, a tie to the
 // even one, computed exactly from the value's binary mantissa and exponent,
@@ -37,8 +40,6 @@ std::optional<std::uint64_t> ScaledMagnitude(double value, int decimals) {
   const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
   const std::uint64_t mantissa = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
   const int exponent = (biased == 0 ? 1 : biased) - 1075;  // value = mantissa × 2^exponent
-  constexpr std::uint64_t kPowersOfTen[kMostExactDecimals + 1] = {
-      1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
   const std::uint64_t scale = kPowersOfTen[decimals];
   const Uint128 product = Uint128{mantissa} * scale;  // below 2^83
   Uint128 scaled;
@@ -60,21 +61,21 @@ std::optional<std::uint64_t> ScaledMagnitude(double value, int decimals) {
 
 // The digits of a scaled magnitude with the decimal point set in.
 std::string FixedText(bool negative, std::uint64_t scaled, int decimals) {
-  const auto fractionDigits = static_cast<std::size_t>(decimals);
-  // Written right to left, with zeros in front up to one whole digit: a
-  // sign, at most 20 digits and the point.
-  char text[32];
-  char* const end = text + sizeof text;
-  char* at = end;
-  std::size_t written = 0;
-  do {
-    *--at = static_cast<char>('0' + scaled % 10);
-    scaled /= 10;
-    ++written;
-    if (written == fractionDigits) *--at = '.';
-  } while (scaled != 0 || written <= fractionDigits);
-  if (negative) *--at = '-';
-  return std::string(at, end);
+  const std::uint64_t power = kPowersOfTen[decimals];
+  char text[32];  // a sign, at most 20 digits and the point
+  char* const last = text + sizeof text;
+  char* at = text;
+  if (negative) *at++ = '-';
+  at = std::to_chars(at, last, scaled / power).ptr;
+  if (decimals > 0) {
+    *at++ = '.';
+    char fraction[kMostExactDecimals];
+    const auto count = static_cast<int>(
+        std::to_chars(fraction, fraction + sizeof fraction, scaled % power).ptr - fraction);
+    at = std::fill_n(at, decimals - count, '0');  // the fraction's leading zeros
+    at = std::copy_n(fraction, count, at);
+  }
+  return std::string(text, at);
 }
 
 }  // namespace
