@@ -146,40 +146,52 @@ RowRecord DefaultRowRecord(std::uint16_t row, std::uint16_t height) {
   return out;
 }
 
-// Puts `values` into row `index`, which holds no values yet.
+// The cell a value makes, with the format its place gives it; none for an
+// empty value.
+std::optional<NewCell> ValueCell(std::uint16_t col, const CellValue& v,
+                                 const BlankFormatsByColumn& blanks, const TableRow& row,
+                                 const ColumnFormatsByColumn& columns, const XfTable& xfs,
+                                 SharedStrings& sst) {
+  NewCell cell{col, FormatFor(col, blanks, row, columns, xfs), NewCell::Blank, 0, 0};
+  if (v.kind == CellKind::Number) {
+    if (!std::isfinite(v.number)) throw FormatError("数值不是有限的数，无法写入工作簿");
+    cell.kind = NewCell::Number;
+    cell.number = v.number;
+    return cell;
+  }
+  if (v.kind == CellKind::Text && !v.text.empty()) {
+    // An empty text is an empty cell: zero-length strings upset readers.
+    std::u16string text = Utf8ToUtf16(v.text);
+    if (text.size() > kMaxTextLength) throw FormatError("文本超过 32767 个字符，无法写入工作簿");
+    cell.kind = NewCell::Text;
+    cell.sstIndex = sst.Reference(text);
+    return cell;
+  }
+  return std::nullopt;
+}
+
+// Puts `values` into row `index`, which holds no values yet; a formatted
+// blank stays where no value comes.
 void FillRow(std::uint16_t index, const Row& values, SheetLayout& layout,
              const ColumnFormatsByColumn& columns, const XfTable& xfs, SharedStrings& sst) {
   if (values.size() > kMaxColumns) throw FormatError("一行最多只能有 256 列");
   TableRow& row = layout.Row(index);
   const BlankFormatsByColumn blanks = BlankFormats(layout.PiecesOf(row));
-  std::vector<std::optional<NewCell>> cells(std::max(blanks.size(), values.size()));
-  for (std::size_t col = 0; col < blanks.size(); ++col) {
-    if (!blanks[col]) continue;
-    cells[col] = NewCell{static_cast<std::uint16_t>(col), *blanks[col], NewCell::Blank, 0, 0};
-  }
-  for (std::size_t c = 0; c < values.size(); ++c) {
-    const CellValue& v = values[c];
-    auto col = static_cast<std::uint16_t>(c);
-    NewCell cell{col, FormatFor(col, blanks, row, columns, xfs), NewCell::Blank, 0, 0};
-    if (v.kind == CellKind::Number) {
-      if (!std::isfinite(v.number)) throw FormatError("数值不是有限的数，无法写入工作簿");
-      cell.kind = NewCell::Number;
-      cell.number = v.number;
-    } else if (v.kind == CellKind::Text && !v.text.empty()) {
-      // An empty text is an empty cell: zero-length strings upset readers.
-      std::u16string text = Utf8ToUtf16(v.text);
-      if (text.size() > kMaxTextLength) throw FormatError("文本超过 32767 个字符，无法写入工作簿");
-      cell.kind = NewCell::Text;
-      cell.sstIndex = sst.Reference(text);
-    } else {
-      continue;
-    }
-    cells[col] = cell;
-  }
+  const std::size_t width = std::max(blanks.size(), values.size());
   std::vector<NewCell> sorted;
-  sorted.reserve(cells.size());
-  for (const std::optional<NewCell>& cell : cells) {
-    if (cell) sorted.push_back(*cell);
+  sorted.reserve(width);
+  for (std::size_t c = 0; c < width; ++c) {
+    const auto col = static_cast<std::uint16_t>(c);
+    if (c < values.size()) {
+      const std::optional<NewCell> cell = ValueCell(col, values[c], blanks, row, columns, xfs, sst);
+      if (cell) {
+        sorted.push_back(*cell);
+        continue;
+      }
+    }
+    if (c < blanks.size() && blanks[c]) {
+      sorted.push_back(NewCell{col, *blanks[c], NewCell::Blank, 0, 0});
+    }
   }
   if (sorted.empty()) return;
   row.pieceCount = 0;
