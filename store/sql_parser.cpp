@@ -35,6 +35,10 @@ std::string At(std::string_view text, std::size_t offset) {
 }
 
 void RequireWellFormedUtf8(std::string_view text) {
+  // Most statements are all ASCII, which one quick pass tells.
+  unsigned char high = 0;
+  for (const char c : text) high |= static_cast<unsigned char>(c);
+  if (high < 0x80) return;
   for (std::size_t i = 0; i < text.size();) {
     if (static_cast<unsigned char>(text[i]) < 0x80) {  // most statements are mostly ASCII
       ++i;
@@ -100,6 +104,11 @@ bool IsDecimalNumber(std::string_view t) {
   return i == t.size();
 }
 
+// The powers of ten a double holds exactly.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // Reads [-]digits[.digits] without an exponent, whose digits read as one
 // whole number fit a double's 53 bits and whose decimals are at most 22 -
 // what "%f" writes: the number is then the quotient of two doubles that
@@ -107,9 +116,6 @@ bool IsDecimalNumber(std::string_view t) {
 // does, at a fraction of its cost. Returns where the number ends, or
 // nullptr for any other text, which from_chars then reads.
 const char* ReadShortDecimal(const char* at, const char* last, double& value) {
-  constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   constexpr int kMostDigits = 19;  // below 10^19 a whole number fits 64 bits
   constexpr std::uint64_t kMostExact = std::uint64_t{1} << 53;
   const bool negative = at < last && *at == '-';
