@@ -2,6 +2,8 @@
 
 namespace xls {
 
+const TableRow RowTable::kNoRow;
+
 namespace {
 
 const char* const kUnsafeTable = "工作簿中含有无法安全保留的内容：工作表的单元格记录排列异常";
@@ -42,11 +44,7 @@ void ReadLayoutRecord(const RecordView& r, SheetLayout& layout) {
 // lie; it may skip row blocks between two records it is given.
 class TableWalk {
  public:
-  explicit TableWalk(std::span<const std::uint8_t> sheet) : sheet_(sheet) {
-    // Room for every row a sheet can have, so that rows never move as the
-    // table grows; only the rows in use are touched.
-    layout_.rows.reserve(kMaxRows);
-  }
+  explicit TableWalk(std::span<const std::uint8_t> sheet) : sheet_(sheet) {}
   SheetLayout& Layout() { return layout_; }
   bool InTable() const { return state_ == Inside; }
 
@@ -81,11 +79,8 @@ class TableWalk {
       current_ = -1;
     } else if (placement == Placement::Cell) {
       const CellSpan span = DescribeCell(r);
-      if (span.row != current_) {
-        current_ = span.row;
-        currentRow_ = &layout_.Row(span.row);
-      }
-      currentRow_->Cover(span.firstCol, span.lastCol);
+      current_ = span.row;
+      layout_.Row(span.row).Cover(span.firstCol, span.lastCol);
       layout_.Store(span.row, WholeRecord(sheet_, r));
       if (span.hasValue) layout_.usedRows = std::max<std::size_t>(layout_.usedRows, span.row + 1u);
     } else if (placement == Placement::Attached) {
@@ -122,7 +117,6 @@ class TableWalk {
   enum { Before, Inside, After } state_ = Before;
   // Row of the last cell, for attached records, or -1.
   int current_ = -1;
-  TableRow* currentRow_ = nullptr;  // rows never move: room for all is reserved
 };
 
 // A row block as its DBCELL tells it: where it begins and ends, and the
