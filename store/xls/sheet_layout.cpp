@@ -131,6 +131,21 @@ struct IndexedBlock {
   int lastCol = -1;
 };
 
+// The blocks lie kilobytes apart, too far apart for the processor to see
+// the next one coming: the DBCELL a few blocks ahead, and the ROW records
+// of the block that follows it, are asked for before they are read.
+constexpr std::size_t kBlocksAhead = 4;
+constexpr std::size_t kCacheLine = 64;
+void PrefetchBlock(std::span<const std::uint8_t> sheet, std::span<const std::uint8_t> index,
+                   std::size_t slot, std::size_t basePosition) {
+  if (slot + 4 > index.size()) return;
+  const std::size_t pointer = GetU32(index, slot);
+  if (pointer < basePosition) return;
+  const std::size_t at = pointer - basePosition;
+  const std::size_t end = std::min(sheet.size(), at + kCacheLine + kRowsPerBlock * kRowRecordSize);
+  for (std::size_t line = at; line < end; line += kCacheLine) __builtin_prefetch(sheet.data() + line);
+}
+
 // The blocks the INDEX at `indexAt` points at, when each pointer lies in
 // the sheet at a DBCELL whose block starts with its ROW records, each
 // block right behind the one before and its rows after that one's.
@@ -142,6 +157,7 @@ std::optional<std::vector<IndexedBlock>> IndexedBlocks(std::span<const std::uint
   std::vector<IndexedBlock> blocks;
   int previousRow = -1;
   for (std::size_t slot = kIndexFixedSize; slot < index.data.size(); slot += 4) {
+    PrefetchBlock(sheet, index.data, slot + 4 * kBlocksAhead, basePosition);
     const std::size_t pointer = GetU32(index.data, slot);
     if (pointer < basePosition || pointer - basePosition >= sheet.size()) return std::nullopt;
     IndexedBlock block;
@@ -156,9 +172,10 @@ std::optional<std::vector<IndexedBlock>> IndexedBlocks(std::span<const std::uint
     block.begin = block.dbCellAt - back;
     block.end = dbCell.End();
     if (!blocks.empty() && block.begin != blocks.back().end) return std::nullopt;
-    RecordCursor rows(sheet, block.begin);
+    // Every ROW record has the same size, so each one's place is known
+    // without reading the one before: the reads need not wait on each other.
     for (std::size_t k = 0; k < rowCount; ++k) {
-      const RecordView row = rows.Next();
+      const RecordView row = RecordCursor(sheet, block.begin + k * kRowRecordSize).Next();
       if (row.type != rec::kRow || row.data.size() != kRowRecordSize - 4) return std::nullopt;
       const std::uint16_t number = GetU16(row.data, 0);
       if (number <= previousRow) return std::nullopt;
