@@ -277,7 +277,7 @@ std::optional<TableCut> KeptBlocks(std::span<const std::uint8_t> sheet, const Sh
   // Unread rows all lie before the rows walked behind them.
   std::size_t keptEnd = layout.HasUnread() ? layout.unreadEnd : layout.tableBegin;
   std::size_t laterBegin = layout.tableEnd;  // of the first record of a later row
-  for (std::size_t index = 0; index < layout.rows.size(); ++index) {
+  for (const std::uint16_t index : layout.rows.Touched()) {
     const auto extent = layout.Extent(layout.rows[index], sheet);
     if (!extent) continue;  // no record in the sheet
     if (index < fromRow) {

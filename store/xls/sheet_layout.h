@@ -64,15 +64,19 @@ class RowTable {
     if (slots_.size() <= index) slots_.resize(index + 1u);
     if (slots_[index] == 0) {
       rows_.emplace_back();
+      touched_.push_back(index);
       slots_[index] = static_cast<std::uint32_t>(rows_.size());
     }
     return rows_[slots_[index] - 1];
   }
+  // The numbers of the rows touched, in the order they were.
+  std::span<const std::uint16_t> Touched() const { return touched_; }
 
  private:
   static const TableRow kNoRow;
   std::vector<std::uint32_t> slots_;  // by row number: 0, or 1 + the row's place in rows_
   std::vector<TableRow> rows_;        // in the order they were touched
+  std::vector<std::uint16_t> touched_;
 };
 
 struct ColumnFormat {
