@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <list>
 #include <numeric>
+#include <type_traits>
 
 #include "store/xls/bytes.h"
 #include "store/xls/compound.h"
@@ -47,6 +48,9 @@ struct Sheet {
   mutable std::vector<std::uint8_t> joined;
   mutable std::optional<SheetLayout> layout;
 };
+// The parts point into `made`: a vector of sheets that grew by copying
+// them would leave the parts pointing into the old copies.
+static_assert(std::is_nothrow_move_constructible_v<Sheet>);
 
 // The substreams of the sheets must fill the stream behind the globals
 // exactly, so that nothing is left behind when it is rewritten; only zero

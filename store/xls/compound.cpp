@@ -32,6 +32,7 @@ const char* const kWriteFailed = "无法生成工作簿文件";
 // Deeper nesting than this is no real document, only a way to exhaust the stack.
 constexpr int kMaxDepth = 32;
 constexpr std::size_t kCopyChunk = 64 * 1024;
+constexpr std::size_t kWriteBuffer = 1 << 20;
 
 // libgsf files the siblings of the root entry under no storage and leaks
 // them. No valid compound file has any, and its first directory entry is
@@ -209,9 +210,11 @@ void ReadStorage(GsfInfile* storage, std::size_t limit, int depth, CompoundEntry
 }
 
 void Write(GsfOutput* out, std::span<const std::uint8_t> data) {
-  // libgsf takes at most a gsize at a time; write in chunks to be plain.
+  // libgsf takes at most a gsize at a time; write in chunks to be plain,
+  // each as large as the output's buffer so that it goes to the file as it
+  // is.
   while (!data.empty()) {
-    std::size_t n = std::min(kCopyChunk, data.size());
+    std::size_t n = std::min(kWriteBuffer, data.size());
     if (!gsf_output_write(out, n, data.data())) throw FormatError(kWriteFailed);
     data = data.subspan(n);
   }
@@ -233,21 +236,22 @@ struct FdOutputClass {
 
 G_DEFINE_TYPE(FdOutput, xls_fd_output, GSF_OUTPUT_TYPE)
 
-constexpr std::size_t kWriteBuffer = 1 << 20;
-
-bool Flush(FdOutput& out) {
-  std::span<const std::uint8_t> rest = *out.buffer;
-  gsf_off_t at = out.bufferAt;
-  while (!rest.empty() && out.error == 0) {
-    const ssize_t written = ::pwrite(out.fd, rest.data(), rest.size(), at);
+bool WriteAt(FdOutput& out, std::span<const std::uint8_t> bytes, gsf_off_t at) {
+  while (!bytes.empty() && out.error == 0) {
+    const ssize_t written = ::pwrite(out.fd, bytes.data(), bytes.size(), at);
     if (written < 0 && errno == EINTR) continue;
     if (written < 0) {
       out.error = errno;
       break;
     }
-    rest = rest.subspan(static_cast<std::size_t>(written));
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
     at += written;
   }
+  return out.error == 0;
+}
+
+bool Flush(FdOutput& out) {
+  WriteAt(out, *out.buffer, out.bufferAt);
   out.bufferAt += static_cast<gsf_off_t>(out.buffer->size());
   out.buffer->clear();
   return out.error == 0;
@@ -260,6 +264,13 @@ gboolean FdOutputWrite(GsfOutput* output, size_t count, const guint8* data) {
   if (!follows || out.buffer->size() + count > kWriteBuffer) {
     if (!Flush(out)) return FALSE;
     out.bufferAt = at;
+  }
+  // The sheets' bytes as they were read come in pieces of a buffer's size:
+  // they go to the file as they are, not copied through the buffer.
+  if (count >= kWriteBuffer) {
+    if (!Flush(out) || !WriteAt(out, {data, count}, at)) return FALSE;
+    out.bufferAt = at + static_cast<gsf_off_t>(count);
+    return TRUE;
   }
   out.buffer->insert(out.buffer->end(), data, data + count);
   return TRUE;

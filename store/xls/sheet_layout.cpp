@@ -2,6 +2,8 @@
 
 namespace xls {
 
+const TableRow RowTable::kNoRow;
+
 namespace {
 
 const char* const kUnsafeTable = "工作簿中含有无法安全保留的内容：工作表的单元格记录排列异常";
@@ -42,11 +44,7 @@ void ReadLayoutRecord(const RecordView& r, SheetLayout& layout) {
 // lie; it may skip row blocks between two records it is given.
 class TableWalk {
  public:
-  explicit TableWalk(std::span<const std::uint8_t> sheet) : sheet_(sheet) {
-    // Room for every row a sheet can have, so that rows never move as the
-    // table grows; only the rows in use are touched.
-    layout_.rows.reserve(kMaxRows);
-  }
+  explicit TableWalk(std::span<const std::uint8_t> sheet) : sheet_(sheet) {}
   SheetLayout& Layout() { return layout_; }
   bool InTable() const { return state_ == Inside; }
 
@@ -81,11 +79,8 @@ class TableWalk {
       current_ = -1;
     } else if (placement == Placement::Cell) {
       const CellSpan span = DescribeCell(r);
-      if (span.row != current_) {
-        current_ = span.row;
-        currentRow_ = &layout_.Row(span.row);
-      }
-      currentRow_->Cover(span.firstCol, span.lastCol);
+      current_ = span.row;
+      layout_.Row(span.row).Cover(span.firstCol, span.lastCol);
       layout_.Store(span.row, WholeRecord(sheet_, r));
       if (span.hasValue) layout_.usedRows = std::max<std::size_t>(layout_.usedRows, span.row + 1u);
     } else if (placement == Placement::Attached) {
@@ -122,7 +117,6 @@ class TableWalk {
   enum { Before, Inside, After } state_ = Before;
   // Row of the last cell, for attached records, or -1.
   int current_ = -1;
-  TableRow* currentRow_ = nullptr;  // rows never move: room for all is reserved
 };
 
 // A row block as its DBCELL tells it: where it begins and ends, and the
@@ -137,6 +131,21 @@ struct IndexedBlock {
   int lastCol = -1;
 };
 
+// The blocks lie kilobytes apart, too far apart for the processor to see
+// the next one coming: the DBCELL a few blocks ahead, and the ROW records
+// of the block that follows it, are asked for before they are read.
+constexpr std::size_t kBlocksAhead = 4;
+constexpr std::size_t kCacheLine = 64;
+void PrefetchBlock(std::span<const std::uint8_t> sheet, std::span<const std::uint8_t> index,
+                   std::size_t slot, std::size_t basePosition) {
+  if (slot + 4 > index.size()) return;
+  const std::size_t pointer = GetU32(index, slot);
+  if (pointer < basePosition) return;
+  const std::size_t at = pointer - basePosition;
+  const std::size_t end = std::min(sheet.size(), at + kCacheLine + kRowsPerBlock * kRowRecordSize);
+  for (std::size_t line = at; line < end; line += kCacheLine) __builtin_prefetch(sheet.data() + line);
+}
+
 // The blocks the INDEX at `indexAt` points at, when each pointer lies in
 // the sheet at a DBCELL whose block starts with its ROW records, each
 // block right behind the one before and its rows after that one's.
@@ -148,6 +157,7 @@ std::optional<std::vector<IndexedBlock>> IndexedBlocks(std::span<const std::uint
   std::vector<IndexedBlock> blocks;
   int previousRow = -1;
   for (std::size_t slot = kIndexFixedSize; slot < index.data.size(); slot += 4) {
+    PrefetchBlock(sheet, index.data, slot + 4 * kBlocksAhead, basePosition);
     const std::size_t pointer = GetU32(index.data, slot);
     if (pointer < basePosition || pointer - basePosition >= sheet.size()) return std::nullopt;
     IndexedBlock block;
@@ -162,9 +172,10 @@ std::optional<std::vector<IndexedBlock>> IndexedBlocks(std::span<const std::uint
     block.begin = block.dbCellAt - back;
     block.end = dbCell.End();
     if (!blocks.empty() && block.begin != blocks.back().end) return std::nullopt;
-    RecordCursor rows(sheet, block.begin);
+    // Every ROW record has the same size, so each one's place is known
+    // without reading the one before: the reads need not wait on each other.
     for (std::size_t k = 0; k < rowCount; ++k) {
-      const RecordView row = rows.Next();
+      const RecordView row = RecordCursor(sheet, block.begin + k * kRowRecordSize).Next();
       if (row.type != rec::kRow || row.data.size() != kRowRecordSize - 4) return std::nullopt;
       const std::uint16_t number = GetU16(row.data, 0);
       if (number <= previousRow) return std::nullopt;
@@ -266,7 +277,7 @@ std::optional<TableCut> KeptBlocks(std::span<const std::uint8_t> sheet, const Sh
   // Unread rows all lie before the rows walked behind them.
   std::size_t keptEnd = layout.HasUnread() ? layout.unreadEnd : layout.tableBegin;
   std::size_t laterBegin = layout.tableEnd;  // of the first record of a later row
-  for (std::size_t index = 0; index < layout.rows.size(); ++index) {
+  for (const std::uint16_t index : layout.rows.Touched()) {
     const auto extent = layout.Extent(layout.rows[index], sheet);
     if (!extent) continue;  // no record in the sheet
     if (index < fromRow) {

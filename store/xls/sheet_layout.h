@@ -48,6 +48,37 @@ struct TableRow {
   }
 };
 
+// The table's rows by row number. A sheet of 65,000 rows has only its
+// first block and its last ones walked, so only the rows touched are held;
+// every other number reads as an empty row.
+class RowTable {
+ public:
+  // One past the highest row number touched.
+  std::size_t size() const { return slots_.size(); }
+  const TableRow& operator[](std::size_t index) const {
+    return slots_[index] == 0 ? kNoRow : rows_[slots_[index] - 1];
+  }
+  // The row, made empty when it was not touched yet; valid until the next
+  // row is made.
+  TableRow& At(std::uint16_t index) {
+    if (slots_.size() <= index) slots_.resize(index + 1u);
+    if (slots_[index] == 0) {
+      rows_.emplace_back();
+      touched_.push_back(index);
+      slots_[index] = static_cast<std::uint32_t>(rows_.size());
+    }
+    return rows_[slots_[index] - 1];
+  }
+  // The numbers of the rows touched, in the order they were.
+  std::span<const std::uint16_t> Touched() const { return touched_; }
+
+ private:
+  static const TableRow kNoRow;
+  std::vector<std::uint32_t> slots_;  // by row number: 0, or 1 + the row's place in rows_
+  std::vector<TableRow> rows_;        // in the order they were touched
+  std::vector<std::uint16_t> touched_;
+};
+
 struct ColumnFormat {
   std::uint16_t first;
   std::uint16_t last;
@@ -63,7 +94,7 @@ struct SheetLayout {
   bool hasDimensions = false;
   std::uint16_t defaultRowHeight = 0x00FF;
   std::vector<ColumnFormat> columns;
-  std::vector<TableRow> rows;       // by row number, up to the last row in the table
+  RowTable rows;                    // by row number, up to the last row in the table
   std::vector<StoredCells> pieces;  // by row, each row's in stored order
   std::size_t usedRows = 0;
   std::vector<std::size_t> dbCells;  // where the DBCELL records lie, in order
@@ -79,10 +110,7 @@ struct SheetLayout {
 
   bool HasUnread() const { return unreadEnd > unreadBegin; }
 
-  TableRow& Row(std::uint16_t index) {
-    if (rows.size() <= index) rows.resize(index + 1u);
-    return rows[index];
-  }
+  TableRow& Row(std::uint16_t index) { return rows.At(index); }
   void Store(std::uint16_t row, std::span<const std::uint8_t> record) {
     if (!pieces.empty() && pieces.back().row == row &&
         pieces.back().bytes.data() + pieces.back().bytes.size() == record.data()) {
@@ -99,7 +127,7 @@ struct SheetLayout {
       std::stable_sort(pieces.begin(), pieces.end(), byRow);
     }
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-      TableRow& row = rows[pieces[i].row];
+      TableRow& row = Row(pieces[i].row);
       if (row.pieceCount == 0) row.firstPiece = i;
       ++row.pieceCount;
     }

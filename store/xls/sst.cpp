@@ -79,7 +79,6 @@ SharedStrings SharedStrings::Parse(std::vector<std::span<const std::uint8_t>> ch
     s.runs = r.Bytes(runs * kRunSize);
     s.phonetic = r.Bytes(phonetic);
     sst.strings_.push_back(std::move(s));
-    sst.IndexPlain(i);
   }
   // Bytes past the last string would be lost when the table is rebuilt.
   if (!r.AtEnd()) throw FormatError(kDamaged);
@@ -95,6 +94,10 @@ void SharedStrings::IndexPlain(std::size_t index) {
 
 std::uint32_t SharedStrings::Reference(const std::u16string& text) {
   if (references_ < std::numeric_limits<std::uint32_t>::max()) ++references_;
+  if (!indexed_) {
+    for (std::size_t i = 0; i < strings_.size(); ++i) IndexPlain(i);
+    indexed_ = true;
+  }
   auto found = plainIndex_.find(text);
   if (found != plainIndex_.end()) return found->second;
   if (strings_.size() >= std::numeric_limits<std::uint32_t>::max()) {

@@ -40,7 +40,10 @@ class SharedStrings {
 
   std::vector<SstString> strings_;
   std::uint32_t references_ = 0;
+  // Made by the first Reference: a workbook opened to read its sheet
+  // names, or to append numbers only, never needs it.
   std::map<std::u16string, std::uint32_t> plainIndex_;
+  bool indexed_ = false;
 };
 
 }  // namespace xls
