@@ -250,11 +250,11 @@ std::vector<std::size_t> BuildTable(const SheetLayout& layout, std::size_t fromR
 
 void PutDimensions(RecordWriter& w, const SheetLayout& layout) {
   std::size_t firstRow = kMaxRows, lastRow = 0, firstCol = kMaxColumns, lastCol = 0;
-  for (std::size_t index = 0; index < layout.rows.size(); ++index) {
+  for (const std::size_t index : layout.rows.Touched()) {
     const TableRow& row = layout.rows[index];
     if (row.firstCol < 0) continue;  // a ROW record without cells
-    firstRow = std::min<std::size_t>(firstRow, index);
-    lastRow = index;
+    firstRow = std::min(firstRow, index);
+    lastRow = std::max(lastRow, index);
     firstCol = std::min(firstCol, static_cast<std::size_t>(row.firstCol));
     lastCol = std::max(lastCol, static_cast<std::size_t>(row.lastCol));
   }
@@ -391,12 +391,14 @@ AppendedSheet AppendToSheet(std::span<const std::uint8_t> sheet, SheetLayout lay
   const std::size_t tableAt = parts.Make(std::move(table)).first;
   parts.Keep(layout.tableEnd, sheet.size());
 
-  std::uint32_t first = 0, end = 0;
-  for (std::size_t row = 0; row < layout.rows.size(); ++row) {
+  // The rows in use, from the first to one past the last.
+  std::uint32_t first = UINT32_MAX, end = 0;
+  for (const std::uint16_t row : layout.rows.Touched()) {
     if (layout.rows[row].Empty()) continue;
-    if (end == 0) first = static_cast<std::uint32_t>(row);
-    end = static_cast<std::uint32_t>(row + 1);
+    first = std::min<std::uint32_t>(first, row);
+    end = std::max<std::uint32_t>(end, row + 1u);
   }
+  if (end == 0) first = 0;
   const std::size_t data = kRecordHeaderSize;
   PutU32(*indexRecord, data + 4, first);
   PutU32(*indexRecord, data + 8, end);
