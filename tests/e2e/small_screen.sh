@@ -10,16 +10,27 @@ SCREEN_H=768
 start_xvfb "${SCREEN_W}x${SCREEN_H}"
 start_window_manager
 
-# inside_screen WINDOW NAME: the window with its frame lies on the screen.
-inside_screen() {
+# frame_on_screen WINDOW: the window's frame as "WxH at X,Y", and whether
+# it lies on the screen.
+frame_on_screen() {
   local x y w h left right top bottom
   eval "$(xwininfo -id "$1" | awk '/Absolute upper-left X/ { print "x=" $4 } /Absolute upper-left Y/ { print "y=" $4 }
                                      /^  Width/ { print "w=" $2 } /^  Height/ { print "h=" $2 }')"
   read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
   local fx=$((x - left)) fy=$((y - top)) fw=$((w + left + right)) fh=$((h + top + bottom))
-  echo "$2: frame ${fw}x${fh} at $fx,$fy"
-  [ "$fx" -ge 0 ] && [ "$fy" -ge 0 ] && [ $((fx + fw)) -le $SCREEN_W ] && [ $((fy + fh)) -le $SCREEN_H ] ||
-    fail "$2 does not lie on the ${SCREEN_W}x${SCREEN_H} screen"
+  echo "${fw}x${fh} at $fx,$fy"
+  [ "$fx" -ge 0 ] && [ "$fy" -ge 0 ] && [ $((fx + fw)) -le $SCREEN_W ] && [ $((fy + fh)) -le $SCREEN_H ]
+}
+
+# inside_screen WINDOW NAME: the window with its frame lies on the screen
+# once the window manager has placed it (a loaded machine may take a while).
+inside_screen() {
+  local frame
+  for _ in $(seq 50); do
+    frame="$(frame_on_screen "$1")" && { echo "$2: frame $frame"; return 0; }
+    sleep 0.2
+  done
+  fail "$2 does not lie on the ${SCREEN_W}x${SCREEN_H} screen: frame $frame"
 }
 
 dir="$WORK/lab"
