@@ -28,12 +28,15 @@ std::string NumberFormatWithDecimals(int decimals) {
   return decimals > 0 ? "0." + std::string(static_cast<std::size_t>(decimals), '0') : "0";
 }
 
-struct ChainColumn {
+// A result column: its header, the text of the results it shows, and the
+// decimals the window shows it with.
+template <class Texts>
+struct TextColumn {
   const char* header;
-  std::string ChainTexts::*text;
+  std::string Texts::*text;
   int decimals;
 };
-constexpr ChainColumn kChainColumns[] = {
+constexpr TextColumn<ChainTexts> kChainColumns[] = {
     {"K (%)", &ChainTexts::porosity, calc::kPorosityDecimals},
     {"ε (%)", &ChainTexts::epsilon, calc::kCombinationDecimals},
     {"δ (%)", &ChainTexts::delta, calc::kCombinationDecimals},
@@ -46,12 +49,7 @@ constexpr ChainColumn kChainColumns[] = {
     {"u (mm/min)", &ChainTexts::permeability, calc::kPermeabilityDecimals},
 };
 
-struct PoreColumn {
-  const char* header;
-  std::string PoreWaterTexts::*text;
-  int decimals;
-};
-constexpr PoreColumn kPoreColumns[] = {
+constexpr TextColumn<PoreWaterTexts> kPoreColumns[] = {
     {"λ空 (%)", &PoreWaterTexts::airShare, calc::kPoreWaterDecimals},
     {"λ空百分数 (%)", &PoreWaterTexts::airPercentage, calc::kPoreWaterDecimals},
     {"重力水 (Kg)", &PoreWaterTexts::gravityWater, calc::kPoreWaterDecimals},
@@ -93,12 +91,12 @@ std::vector<Cell> ResultCells(const SampleTable& samples, const SampleRow& row,
     if (samples.present[c]) cells.push_back(c == kSampleName ? Cell{row.cells[c], false} : InputCell(row.cells[c]));
   }
   const bool computed = result.error.empty();
-  for (const ChainColumn& column : kChainColumns) {
+  for (const auto& column : kChainColumns) {
     cells.push_back(computed ? ResultCell(result.texts.*column.text) : Cell{});
   }
   if (HasPoreColumns(samples)) {
     const bool pore = computed && result.texts.poreWater.has_value();
-    for (const PoreColumn& column : kPoreColumns) {
+    for (const auto& column : kPoreColumns) {
       cells.push_back(pore ? ResultCell(*result.texts.poreWater.*column.text) : Cell{});
     }
   }
@@ -122,11 +120,11 @@ std::vector<ResultColumn> ResultColumns(const SampleTable& samples) {
                            (*names.unit != '\0' ? std::string(" (") + names.unit + ")" : std::string()),
                        ""});
   }
-  for (const ChainColumn& column : kChainColumns) {
+  for (const auto& column : kChainColumns) {
     columns.push_back({column.header, NumberFormatWithDecimals(column.decimals)});
   }
   if (HasPoreColumns(samples)) {
-    for (const PoreColumn& column : kPoreColumns) {
+    for (const auto& column : kPoreColumns) {
       columns.push_back({column.header, NumberFormatWithDecimals(column.decimals)});
     }
   }
@@ -218,9 +216,9 @@ std::vector<HeaderAndText> NonFiniteResults(const ChainTexts& texts) {
   const auto check = [&](const char* header, const std::string& text) {
     if (!std::isfinite(base::ParseNumber(text))) bad.push_back({header, text});
   };
-  for (const ChainColumn& column : kChainColumns) check(column.header, texts.*column.text);
+  for (const auto& column : kChainColumns) check(column.header, texts.*column.text);
   if (texts.poreWater) {
-    for (const PoreColumn& column : kPoreColumns) check(column.header, *texts.poreWater.*column.text);
+    for (const auto& column : kPoreColumns) check(column.header, *texts.poreWater.*column.text);
   }
   return bad;
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/base/german_locale.h"
+
 namespace {
 
 using base::FormatFixed;
@@ -231,18 +233,6 @@ TEST(FormatInteger, IsPrintfD) {
 }
 
 // ---------------------------------------------------------------- locale
-
-// Runs with the process switched to a comma-decimal locale.
-class GermanLocale : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
-      GTEST_SKIP() << "locale de_DE.UTF-8 is not available (the set-up "
-                      "generates it: locale-gen / localedef)";
-    }
-  }
-  void TearDown() override { std::setlocale(LC_ALL, "C"); }
-};
 
 TEST_F(GermanLocale, FormatsAndParsesWithAFullStop) {
   // The locale is really active: plain printf writes a comma.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/code_page.h"
+#include "tests/base/german_locale.h"
 
 namespace {
 
@@ -60,18 +61,6 @@ TEST(PassesNumericCheck, AcceptsOnlyDigitsAndFullStops) {
 }
 
 // ---------------------------------------------------------------- locale
-
-// Runs with the process switched to a comma-decimal locale.
-class GermanLocale : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
-      GTEST_SKIP() << "locale de_DE.UTF-8 is not available (the set-up "
-                      "generates it: locale-gen / localedef)";
-    }
-  }
-  void TearDown() override { std::setlocale(LC_ALL, "C"); }
-};
 
 TEST_F(GermanLocale, ComplementIgnoresTheLocale) { EXPECT_EQ(ComplementText("30"), "70"); }
 
