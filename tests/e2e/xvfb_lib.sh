@@ -38,6 +38,13 @@ start_xvfb() {
   [ "$(wc -l <"$fdfile")" -ge 1 ] || fail "Xvfb did not start"
   export DISPLAY=":$(head -n1 "$fdfile")"
   export QT_QPA_PLATFORM=xcb
+  # The number is told when the server is set up; a client is let in a
+  # moment later on a loaded machine.
+  for _ in $(seq 100); do
+    xprop -root -len 0 _NET_SUPPORTED >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "Xvfb on $DISPLAY lets no client in: $(cat "$WORK/xvfb.log")"
 }
 
 # start_window_manager: openbox on the display, so that captions, focus and
@@ -49,7 +56,7 @@ start_window_manager() {
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
     sleep 0.1
   done
-  fail "openbox did not start: $(cat "$WORK/openbox.log")"
+  fail "openbox did not start: $(cat "$WORK/openbox.log"); Xvfb: $(cat "$WORK/xvfb.log")"
 }
 
 # caption WINDOW: the title the window manager shows (_NET_WM_NAME).
