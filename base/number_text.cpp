@@ -1,6 +1,5 @@
 #include "base/number_text.h"
 
-#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -59,8 +58,9 @@ std::optional<std::uint64_t> ScaledMagnitude(double value, int decimals) {
   return static_cast<std::uint64_t>(scaled);
 }
 
-// The digits of a scaled magnitude with the decimal point set in.
-std::string FixedText(bool negative, std::uint64_t scaled, int decimals) {
+// The digits of a scaled magnitude with the decimal point set in, put at
+// the end of `out`.
+void AppendFixedText(std::string& out, bool negative, std::uint64_t scaled, int decimals) {
   const std::uint64_t power = kPowersOfTen[decimals];
   char text[32];  // a sign, at most 20 digits and the point
   char* const last = text + sizeof text;
@@ -69,13 +69,14 @@ std::string FixedText(bool negative, std::uint64_t scaled, int decimals) {
   at = std::to_chars(at, last, scaled / power).ptr;
   if (decimals > 0) {
     *at++ = '.';
-    char fraction[kMostExactDecimals];
-    const auto count = static_cast<int>(
-        std::to_chars(fraction, fraction + sizeof fraction, scaled % power).ptr - fraction);
-    at = std::fill_n(at, decimals - count, '0');  // the fraction's leading zeros
-    at = std::copy_n(fraction, count, at);
+    // Every decimal from the last back, leading zeros included.
+    std::uint64_t fraction = scaled % power;
+    for (int k = decimals - 1; k >= 0; --k, fraction /= 10) {
+      at[k] = static_cast<char>('0' + fraction % 10);
+    }
+    at += decimals;
   }
-  return std::string(text, at);
+  out.append(text, at);
 }
 
 }  // namespace
@@ -107,14 +108,15 @@ int ParseInteger(std::string_view text) {
   return static_cast<int>(value);
 }
 
-std::string FormatFixed(double value, int decimals) {
+void AppendFixed(std::string& out, double value, int decimals) {
   // A negative count of decimals is taken as 0 (printf would take it as 6).
   if (decimals < 0) decimals = 0;
   // The common case, exactly and without to_chars's general path: a grid
   // write formats thousands.
   if (std::isfinite(value) && decimals <= kMostExactDecimals) {
     if (const auto scaled = ScaledMagnitude(value, decimals)) {
-      return FixedText(std::signbit(value), *scaled, decimals);
+      AppendFixedText(out, std::signbit(value), *scaled, decimals);
+      return;
     }
   }
   // to_chars is locale-free and gives the exactly rounded digits, as printf
@@ -122,17 +124,26 @@ std::string FormatFixed(double value, int decimals) {
   char buffer[128];
   auto [end, error] =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  if (error == std::errc()) return std::string(buffer, end);
+  if (error == std::errc()) {
+    out.append(buffer, end);
+    return;
+  }
   // Longer than the buffer (e.g. 1e300 has 301 integer digits): never cut.
   // Sign, the integer digits of the largest double, point and decimals.
   const std::size_t longest =
       3 + std::numeric_limits<double>::max_exponent10 + static_cast<std::size_t>(decimals);
-  std::string out(longest, '\0');
-  end = std::to_chars(out.data(), out.data() + out.size(), value, std::chars_format::fixed,
+  const std::size_t from = out.size();
+  out.resize(from + longest);
+  end = std::to_chars(out.data() + from, out.data() + out.size(), value, std::chars_format::fixed,
                       decimals)
             .ptr;
   out.resize(static_cast<std::size_t>(end - out.data()));
-  return out;
+}
+
+std::string FormatFixed(double value, int decimals) {
+  std::string text;
+  AppendFixed(text, value, decimals);
+  return text;
 }
 
 std::string FormatInteger(long long value) {

@@ -19,6 +19,8 @@ int ParseInteger(std::string_view text);
 // printf "%.<decimals>f" in the C locale ("." as the decimal mark, no
 // grouping); non-finite values as the C library prints them ("inf", "-nan").
 std::string FormatFixed(double value, int decimals);
+// The same text put at the end of `out`, for a caller that builds a long text.
+void AppendFixed(std::string& out, double value, int decimals);
 
 // printf "%d" of a signed integer.
 std::string FormatInteger(long long value);

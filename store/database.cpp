@@ -195,6 +195,7 @@ struct Table {
   // The columns the last row statement named, and where they are.
   std::vector<std::string> namedColumns;
   std::vector<std::size_t> namedPositions;
+  bool namedInOrder = false;  // the positions are 0, 1, 2, …
 };
 
 // Header cells are names; a whole number in a header cell (as a
@@ -274,6 +275,7 @@ struct CDatabase::Impl {
   bool changed = false;
   std::size_t blockRows = 0;  // rows the caller appends as one block; 0: none announced
   std::vector<Table> tables;  // the tables INSERT statements have used so far
+  sql::StatementReader statements;
 
   template <class Read>
   auto Decoding(Read read) const {
@@ -347,7 +349,7 @@ struct CDatabase::Impl {
     if (readOnly) throw Failure("以只读方式连接，不能执行语句");
     sql::Statement statement;
     try {
-      statement = sql::ParseStatement(text);
+      statement = statements.Read(text);
     } catch (const sql::NonFiniteNumber&) {
       // A calculation overflowed; where in the statement it shows is of no use to the user.
       throw Failure("要写入的数值中有无穷大或非数（计算结果超出了数值范围），不能存入工作簿，这一行没有写入");
@@ -376,13 +378,10 @@ struct CDatabase::Impl {
     if (!HasTable(statement.table)) throw Failure("表 " + statement.table + " 不存在");
     Table& table = TableNamed(statement.table);
     const std::vector<std::size_t>& positions = PositionsOf(table, statement.columns);
-    std::size_t width = 0;
-    for (const std::size_t position : positions) width = std::max(width, position + 1);
-    xls::Row row(width);
     for (std::size_t k = 0; k < positions.size(); ++k) {
       RequireKindFits(table.columns[positions[k]], statement.values[k]);
-      row[positions[k]] = std::move(statement.values[k]);
     }
+    xls::Row row = InTableOrder(table, std::move(statement.values));
     const std::size_t room = std::max(table.pending.size() + 1, blockRows);
     if (table.usedRows + room > xls::kMaxRows) throw RowLimitFailure(table);
     NoteLastRow(table, row);
@@ -400,8 +399,24 @@ struct CDatabase::Impl {
       for (const std::string& name : columns) positions.push_back(ColumnPosition(table, name));
       table.namedColumns = columns;
       table.namedPositions = std::move(positions);
+      table.namedInOrder = true;
+      for (std::size_t k = 0; k < table.namedPositions.size(); ++k) {
+        table.namedInOrder = table.namedInOrder && table.namedPositions[k] == k;
+      }
     }
     return table.namedPositions;
+  }
+
+  // The statement's values placed under their columns; values that name
+  // every column in the table's order, as the program's own do, are the
+  // row already.
+  static xls::Row InTableOrder(const Table& table, std::vector<xls::CellValue>&& values) {
+    if (table.namedInOrder) return std::move(values);
+    std::size_t width = 0;
+    for (const std::size_t position : table.namedPositions) width = std::max(width, position + 1);
+    xls::Row row(width);
+    for (std::size_t k = 0; k < values.size(); ++k) row[table.namedPositions[k]] = std::move(values[k]);
+    return row;
   }
 
   Table& TableNamed(const std::string& name) {

@@ -120,22 +120,20 @@ const char* ReadShortDecimal(const char* at, const char* last, double& value) {
   constexpr std::uint64_t kMostExact = std::uint64_t{1} << 53;
   const bool negative = at < last && *at == '-';
   if (negative) ++at;
+  // Past 19 digits the sum wraps, harmlessly: such a number is refused below.
   std::uint64_t whole = 0;
-  int digits = 0;
+  const char* const wholeFrom = at;
+  for (; at < last && IsDigit(*at); ++at) whole = whole * 10 + static_cast<std::uint64_t>(*at - '0');
+  int digits = static_cast<int>(at - wholeFrom);
   int decimals = 0;
-  bool point = false;
-  for (; at < last; ++at) {
-    if (IsDigit(*at)) {
-      if (++digits > kMostDigits) return nullptr;
-      whole = whole * 10 + static_cast<std::uint64_t>(*at - '0');
-      if (point) ++decimals;
-    } else if (*at == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
+  if (at < last && *at == '.') {
+    const char* const fractionFrom = ++at;
+    for (; at < last && IsDigit(*at); ++at) whole = whole * 10 + static_cast<std::uint64_t>(*at - '0');
+    decimals = static_cast<int>(at - fractionFrom);
+    digits += decimals;
   }
-  if (digits == 0 || whole > kMostExact || decimals >= static_cast<int>(std::size(kPowersOfTen))) {
+  if (digits == 0 || digits > kMostDigits || whole > kMostExact ||
+      decimals >= static_cast<int>(std::size(kPowersOfTen))) {
     return nullptr;
   }
   if (at < last && (*at == 'e' || *at == 'E')) return nullptr;
@@ -198,7 +196,7 @@ std::string Shown(std::string_view source) {
 
 class Lexer {
  public:
-  explicit Lexer(std::string_view text) : text_(text) {}
+  Lexer(std::string_view text, std::size_t from) : text_(text), pos_(from) {}
 
   // The token after the blanks that follow the last one; End from the end
   // of the text on.
@@ -348,16 +346,43 @@ class Lexer {
 class Parser {
  public:
   // Tokens are read one ahead of the parsing, not listed first: a row
-  // statement holds a few hundred.
-  explicit Parser(std::string_view text) : text_(text), lexer_(text), next_(lexer_.Next()) {}
+  // statement holds a few hundred. Reading may start past a head already
+  // read.
+  explicit Parser(std::string_view text, std::size_t from = 0)
+      : text_(text), lexer_(text, from), next_(lexer_.Next()) {}
+
+  // Where the values of the row statement just read begin; 0 for any other
+  // statement.
+  std::size_t HeadEnd() const { return headEnd_; }
 
   Statement Parse() {
     const Token& first = Peek();
     if (first.kind == TokenKind::End) throw StatementError("语句为空");
     if (IsKeyword(first, "CREATE")) return ParseCreateTable();
-    if (IsKeyword(first, "INSERT")) return ParseInsertRow();
+    if (IsKeyword(first, "INSERT")) {
+      InsertRow statement;
+      headEnd_ = ParseInsertHead(statement);
+      ParseInsertValues(statement);
+      return statement;
+    }
     throw StatementError("不支持的语句 " + Shown(first.source) +
                          "：只能是 CREATE TABLE 或 INSERT INTO");
+  }
+
+  // Reads the values after the head, up to the end of the statement.
+  void ParseInsertValues(InsertRow& statement) {
+    statement.values.reserve(statement.columns.size());  // one value per column, when well formed
+    do {
+      statement.values.push_back(TakeValue());
+    } while (TakeIf(TokenKind::Comma));
+    const std::size_t closeAt = Peek().offset;
+    Expect(TokenKind::RightParen, "“,”或“)”");
+    if (statement.values.size() != statement.columns.size()) {
+      throw StatementError("列名有 " + std::to_string(statement.columns.size()) + " 个，值却有 " +
+                           std::to_string(statement.values.size()) + " 个（" +
+                           At(text_, closeAt) + "）");
+    }
+    ExpectEnd();
   }
 
  private:
@@ -383,8 +408,8 @@ class Parser {
     return statement;
   }
 
-  InsertRow ParseInsertRow() {
-    InsertRow statement;
+  // Reads "INSERT INTO t(a, b) VALUES (" and tells where the values begin.
+  std::size_t ParseInsertHead(InsertRow& statement) {
     Advance();
     ExpectKeyword("INTO");
     statement.table = TakeName("表名");
@@ -401,20 +426,9 @@ class Parser {
     Expect(TokenKind::RightParen, "“,”或“)”");
     RequireDistinctColumns(names);
     ExpectKeyword("VALUES");
+    const std::size_t valuesAt = Peek().offset + 1;
     Expect(TokenKind::LeftParen, "“(”");
-    statement.values.reserve(statement.columns.size());  // one value per column, when well formed
-    do {
-      statement.values.push_back(TakeValue());
-    } while (TakeIf(TokenKind::Comma));
-    const std::size_t closeAt = Peek().offset;
-    Expect(TokenKind::RightParen, "“,”或“)”");
-    if (statement.values.size() != statement.columns.size()) {
-      throw StatementError("列名有 " + std::to_string(statement.columns.size()) + " 个，值却有 " +
-                           std::to_string(statement.values.size()) + " 个（" +
-                           At(text_, closeAt) + "）");
-    }
-    ExpectEnd();
-    return statement;
+    return valuesAt;
   }
 
   xls::CellValue TakeValue() {
@@ -531,6 +545,7 @@ class Parser {
   std::string_view text_;
   Lexer lexer_;
   Token next_;
+  std::size_t headEnd_ = 0;
 };
 
 }  // namespace
@@ -538,6 +553,27 @@ class Parser {
 Statement ParseStatement(std::string_view text) {
   RequireWellFormedUtf8(text);
   return Parser(text).Parse();
+}
+
+// The same bytes give the same tokens, and the head ends on a "(", which no
+// token runs on from: reading after it is reading the whole.
+Statement StatementReader::Read(std::string_view text) {
+  RequireWellFormedUtf8(text);
+  if (!headText_.empty() && text.starts_with(headText_)) {
+    InsertRow statement;
+    statement.table = table_;
+    statement.columns = columns_;
+    Parser(text, headText_.size()).ParseInsertValues(statement);
+    return statement;
+  }
+  Parser parser(text);
+  Statement statement = parser.Parse();
+  if (const auto* insert = std::get_if<InsertRow>(&statement)) {
+    headText_.assign(text.substr(0, parser.HeadEnd()));
+    table_ = insert->table;
+    columns_ = insert->columns;
+  }
+  return statement;
 }
 
 }  // namespace sql

@@ -52,4 +52,21 @@ using Statement = std::variant<CreateTable, InsertRow>;
 // Throws StatementError.
 Statement ParseStatement(std::string_view text);
 
+// Reads the statements of one connection. Its row statements repeat one
+// head, the text up to their values ("INSERT INTO t(a, b) VALUES ("), so
+// the head of the last row statement read is kept, and a statement that
+// begins with the very same text is read from its values on. What it
+// reads, or the fault it throws, is what ParseStatement gives.
+class StatementReader {
+ public:
+  Statement Read(std::string_view text);
+
+ private:
+  // The head as written, and what it names; the text is empty until a row
+  // statement has been read.
+  std::string headText_;
+  std::string table_;
+  std::vector<std::string> columns_;
+};
+
 }  // namespace sql

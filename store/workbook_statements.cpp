@@ -7,7 +7,10 @@
 
 namespace {
 
-std::string Number(double value) { return base::FormatFixed(value, 6); }
+// The six decimals of C's "%f".
+constexpr int kStatementDecimals = 6;
+
+std::string Number(double value) { return base::FormatFixed(value, kStatementDecimals); }
 
 // The composition sum is a single-precision value of typically 1e-4 to 1e-7,
 // which six decimals would cut to a digit or to 0: it is written as the
@@ -67,7 +70,7 @@ std::string GridRowStatement(const GridRowValues& values) {
   statement += head;
   for (std::size_t k = 0; k < values.size(); ++k) {
     if (k > 0) statement += ',';
-    statement += Number(values[k]);
+    base::AppendFixed(statement, values[k], kStatementDecimals);
   }
   statement += ')';
   return statement;

@@ -224,6 +224,26 @@ TEST(FormatFixed, AgreesWithPrintfAtTheEdgesOfExactRounding) {
   }
 }
 
+// Put after a text already there, as a statement is built: the text before
+// stays, even where the number needs the long way round.
+TEST(AppendFixed, PutsThePrintfTextAfterWhatIsThere) {
+  struct Case {
+    double value;
+    int decimals;
+  };
+  const Case cases[] = {{52.8984, 6}, {-0.0000145, 7}, {1e300, 2}, {-1e22, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::string text = "INSERT INTO data(\"1\") VALUES (";
+    const std::string before = text;
+    base::AppendFixed(text, c.value, c.decimals);
+    char expected[512];
+    const int n = std::snprintf(expected, sizeof expected, "%.*f", c.decimals, c.value);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(text, before + std::string(expected, static_cast<std::size_t>(n)));
+  }
+}
+
 TEST(FormatInteger, IsPrintfD) {
   EXPECT_EQ(FormatInteger(0), "0");
   EXPECT_EQ(FormatInteger(26), "26");

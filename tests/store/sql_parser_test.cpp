@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -217,6 +218,71 @@ TEST(SqlParser, RejectsTheStatementsOfNonFiniteValues) {
     EXPECT_THROW(ParseStatement(ExperimentRowStatement("第1次计算", 1, 2, 3, 4, value)),
                  sql::StatementError)
         << value;
+  }
+}
+
+// What a reading gives, as text: the statement, or the fault and its kind.
+std::string Outcome(const std::function<sql::Statement()>& read) {
+  try {
+    const sql::Statement statement = read();
+    std::string shown;
+    if (const auto* insert = std::get_if<sql::InsertRow>(&statement)) {
+      shown = "insert " + insert->table;
+      for (const std::string& column : insert->columns) shown += " " + column;
+      for (const CellValue& value : insert->values) {
+        char bits[32];
+        std::snprintf(bits, sizeof bits, " %a", value.number);
+        shown += value.kind == xls::CellKind::Text ? " '" + value.text + "'" : std::string(bits);
+      }
+    } else {
+      const auto& create = std::get<sql::CreateTable>(statement);
+      shown = "create " + create.table;
+      for (const sql::ColumnDefinition& column : create.columns) shown += " " + column.name;
+    }
+    return shown;
+  } catch (const sql::NonFiniteNumber& e) {
+    return std::string("non-finite: ") + e.what();
+  } catch (const sql::StatementError& e) {
+    return std::string("refused: ") + e.what();
+  }
+}
+
+// One reader through a connection's worth of statements: each reads as a
+// fresh reading of it alone does, whichever head the reader kept.
+TEST(StatementReader, ReadsEachStatementAsAFreshReadingDoes) {
+  GridRowValues grid{};
+  for (std::size_t k = 0; k < grid.size(); ++k) grid[k] = 52.8984 + static_cast<double>(k) * 0.224812;
+  GridRowValues infinite = grid;
+  infinite[30] = std::numeric_limits<double>::infinity();
+  const std::string head = "INSERT INTO t(a,\"b c\") VALUES (";
+  const std::string statements[] = {
+      GridRowStatement(grid),
+      GridRowStatement(grid),  // the same head: read from the values on
+      GridRowStatement(infinite),
+      head + "1,'x')",
+      head + "2,'y''z')",
+      head + "3)",                // too few values
+      head + "1,2,3)",            // too many
+      head,                       // the head alone
+      head + "(1),2)",            // a second "(" right after the head's
+      head + "1,'\xff')",         // a bad byte past the head
+      head + "1,2);",
+      head + "1,2) x",
+      "insert into t(a,\"b c\") values (4,5)",  // the same head in other letters
+      "INSERT INTO t(a,\"b c\",d) VALUES (6,7,8)",  // a head that runs on past the kept one
+      "INSERT INTO t(a) VALUES (9)",
+      "INSERT INTO t(a) VALUES (9",
+      "CREATE TABLE u (a TEXT)",
+      "INSERT INTO t(a) VALUES (10)",  // the head kept across another statement
+      "INSERT INTO t(a,a) VALUES (1,2)",
+      "INSERT INTO t(a,b) VALUES (1,2)",
+      "INSERT INTO t(a)VALUES(11)",
+  };
+  sql::StatementReader reader;
+  for (const std::string& statement : statements) {
+    SCOPED_TRACE(statement);
+    EXPECT_EQ(Outcome([&] { return reader.Read(statement); }),
+              Outcome([&] { return ParseStatement(statement); }));
   }
 }
 
