@@ -193,7 +193,7 @@ struct Table {
   std::size_t usedRows = 0;       // rows in the sheet, the header included
   std::vector<xls::Row> pending;  // appended when the connection closes
   // The columns the last row statement named, and where they are.
-  std::vector<std::string> namedColumns;
+  std::shared_ptr<const std::vector<std::string>> namedColumns;
   std::vector<std::size_t> namedPositions;
   bool namedInOrder = false;  // the positions are 0, 1, 2, …
 };
@@ -390,20 +390,22 @@ struct CDatabase::Impl {
   }
 
   // A connection's row statements name the same columns in the same order,
-  // so their positions are looked up once.
-  const std::vector<std::size_t>& PositionsOf(Table& table,
-                                              const std::vector<std::string>& columns) const {
-    if (columns != table.namedColumns) {
+  // so their positions are looked up once; a statement reader hands them
+  // the very same list.
+  const std::vector<std::size_t>& PositionsOf(
+      Table& table, const std::shared_ptr<const std::vector<std::string>>& columns) const {
+    if (columns == table.namedColumns) return table.namedPositions;
+    if (table.namedColumns == nullptr || *columns != *table.namedColumns) {
       std::vector<std::size_t> positions;
-      positions.reserve(columns.size());
-      for (const std::string& name : columns) positions.push_back(ColumnPosition(table, name));
-      table.namedColumns = columns;
+      positions.reserve(columns->size());
+      for (const std::string& name : *columns) positions.push_back(ColumnPosition(table, name));
       table.namedPositions = std::move(positions);
       table.namedInOrder = true;
       for (std::size_t k = 0; k < table.namedPositions.size(); ++k) {
         table.namedInOrder = table.namedInOrder && table.namedPositions[k] == k;
       }
     }
+    table.namedColumns = columns;
     return table.namedPositions;
   }
 

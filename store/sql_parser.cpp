@@ -122,14 +122,20 @@ const char* ReadShortDecimal(const char* at, const char* last, double& value) {
   if (negative) ++at;
   // Past 19 digits the sum wraps, harmlessly: such a number is refused below.
   std::uint64_t whole = 0;
-  const char* const wholeFrom = at;
-  for (; at < last && IsDigit(*at); ++at) whole = whole * 10 + static_cast<std::uint64_t>(*at - '0');
-  int digits = static_cast<int>(at - wholeFrom);
+  const auto takeDigits = [&] {
+    const char* const from = at;
+    for (; at < last; ++at) {
+      const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*at)) - '0';
+      if (digit > 9) break;
+      whole = whole * 10 + digit;
+    }
+    return static_cast<int>(at - from);
+  };
+  int digits = takeDigits();
   int decimals = 0;
   if (at < last && *at == '.') {
-    const char* const fractionFrom = ++at;
-    for (; at < last && IsDigit(*at); ++at) whole = whole * 10 + static_cast<std::uint64_t>(*at - '0');
-    decimals = static_cast<int>(at - fractionFrom);
+    ++at;
+    decimals = takeDigits();
     digits += decimals;
   }
   if (digits == 0 || digits > kMostDigits || whole > kMostExact ||
@@ -217,7 +223,7 @@ class Lexer {
     Token token;
     token.kind = kind;
     token.offset = start;
-    token.source = text_.substr(start, pos_ - start);
+    token.source = std::string_view(text_.data() + start, pos_ - start);  // both within the text
     return token;
   }
 
@@ -371,14 +377,15 @@ class Parser {
 
   // Reads the values after the head, up to the end of the statement.
   void ParseInsertValues(InsertRow& statement) {
-    statement.values.reserve(statement.columns.size());  // one value per column, when well formed
+    const std::size_t columns = statement.columns->size();
+    statement.values.reserve(columns);  // one value per column, when well formed
     do {
       statement.values.push_back(TakeValue());
     } while (TakeIf(TokenKind::Comma));
     const std::size_t closeAt = Peek().offset;
     Expect(TokenKind::RightParen, "“,”或“)”");
-    if (statement.values.size() != statement.columns.size()) {
-      throw StatementError("列名有 " + std::to_string(statement.columns.size()) + " 个，值却有 " +
+    if (statement.values.size() != columns) {
+      throw StatementError("列名有 " + std::to_string(columns) + " 个，值却有 " +
                            std::to_string(statement.values.size()) + " 个（" +
                            At(text_, closeAt) + "）");
     }
@@ -416,15 +423,17 @@ class Parser {
     Expect(TokenKind::LeftParen, "“(”");
     std::vector<NameAt> names;
     names.reserve(MostItems());
-    statement.columns.reserve(names.capacity());
+    auto columns = std::make_shared<std::vector<std::string>>();
+    columns->reserve(names.capacity());
     do {
       const std::size_t at = Peek().offset;
       const std::string_view name = TakeName("列名");
       names.push_back({name, at});
-      statement.columns.emplace_back(name);
+      columns->emplace_back(name);
     } while (TakeIf(TokenKind::Comma));
     Expect(TokenKind::RightParen, "“,”或“)”");
     RequireDistinctColumns(names);
+    statement.columns = std::move(columns);
     ExpectKeyword("VALUES");
     const std::size_t valuesAt = Peek().offset + 1;
     Expect(TokenKind::LeftParen, "“(”");

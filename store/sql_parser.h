@@ -6,6 +6,7 @@
 // saying what is wrong and where.
 #pragma once
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -43,7 +44,8 @@ struct CreateTable {
 
 struct InsertRow {
   std::string table;
-  std::vector<std::string> columns;
+  // The same list for every row statement a reader reads with one head.
+  std::shared_ptr<const std::vector<std::string>> columns;
   std::vector<xls::CellValue> values;  // one per column, Text or Number
 };
 
@@ -66,7 +68,7 @@ class StatementReader {
   // statement has been read.
   std::string headText_;
   std::string table_;
-  std::vector<std::string> columns_;
+  std::shared_ptr<const std::vector<std::string>> columns_;
 };
 
 }  // namespace sql

@@ -34,8 +34,8 @@ TEST(SqlParser, ReadsTheExperimentStatements) {
   const auto insert = std::get<sql::InsertRow>(
       ParseStatement(ExperimentRowStatement("第3次计算", 45.1234016, -2.5, 0, 1e6, 0.00000049)));
   EXPECT_EQ(insert.table, "data");
-  ASSERT_EQ(insert.columns.size(), 6u);
-  EXPECT_EQ(insert.columns[1], "土壤空隙度");
+  ASSERT_EQ(insert.columns->size(), 6u);
+  EXPECT_EQ((*insert.columns)[1], "土壤空隙度");
   const std::vector<CellValue> expected = {CellValue::Text("第3次计算"), CellValue::Number(45.123402),
                                            CellValue::Number(-2.5),     CellValue::Number(0),
                                            CellValue::Number(1e6),      CellValue::Number(0)};
@@ -63,11 +63,11 @@ TEST(SqlParser, ReadsTheGridStatementsWithTheirNumeralNames) {
   GridRowValues values{};
   for (std::size_t k = 0; k < values.size(); ++k) values[k] = 21.5 + 0.125 * static_cast<double>(k);  // exact in six decimals
   const auto insert = std::get<sql::InsertRow>(ParseStatement(GridRowStatement(values)));
-  ASSERT_EQ(insert.columns.size(), 51u);
+  ASSERT_EQ(insert.columns->size(), 51u);
   for (std::size_t k = 0; k < 51; ++k) {
     EXPECT_EQ(create.columns[k].name, std::to_string(k + 1));
     EXPECT_EQ(create.columns[k].type, sql::ColumnType::Number);
-    EXPECT_EQ(insert.columns[k], std::to_string(k + 1));
+    EXPECT_EQ((*insert.columns)[k], std::to_string(k + 1));
     EXPECT_EQ(insert.values[k], CellValue::Number(values[k]));
   }
 }
@@ -131,7 +131,7 @@ TEST(SqlParser, AcceptsKeywordsInAnyCaseBlanksAndQuotedNames) {
   const auto insert = std::get<sql::InsertRow>(
       ParseStatement("insert\tinto \"my table\" ( a_1 , \"x y\" )\nvalues( 'v' ,1 )"));
   EXPECT_EQ(insert.table, "my table");
-  EXPECT_EQ(insert.columns, (std::vector<std::string>{"a_1", "x y"}));
+  EXPECT_EQ(*insert.columns, (std::vector<std::string>{"a_1", "x y"}));
   const auto create = std::get<sql::CreateTable>(ParseStatement("Create Table T (c number)"));
   EXPECT_EQ(create.columns.at(0).type, sql::ColumnType::Number);
 }
@@ -140,7 +140,7 @@ TEST(SqlParser, TellsNamesApartThatOnlyShareABeginningOrACase) {
   const auto insert = std::get<sql::InsertRow>(
       ParseStatement("INSERT INTO data(a,ab,B,b_,\"1\",\"10\",é,É) VALUES (1,2,3,4,5,6,7,8)"));
   const std::vector<std::string> expected = {"a", "ab", "B", "b_", "1", "10", "é", "É"};
-  EXPECT_EQ(insert.columns, expected);
+  EXPECT_EQ(*insert.columns, expected);
 }
 
 TEST(SqlParser, RejectsWhatIsNotOneOfTheTwoFormsAndSaysWhy) {
@@ -228,7 +228,7 @@ std::string Outcome(const std::function<sql::Statement()>& read) {
     std::string shown;
     if (const auto* insert = std::get_if<sql::InsertRow>(&statement)) {
       shown = "insert " + insert->table;
-      for (const std::string& column : insert->columns) shown += " " + column;
+      for (const std::string& column : *insert->columns) shown += " " + column;
       for (const CellValue& value : insert->values) {
         char bits[32];
         std::snprintf(bits, sizeof bits, " %a", value.number);
