@@ -29,6 +29,12 @@ constexpr int kMostExactDecimals = 9;  // 10^9 times a 53-bit mantissa fits 128 
 constexpr std::uint64_t kPowersOfTen[kMostExactDecimals + 1] = {
     1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
 
+// "00", "01", …, "99" in a row.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // |value| × 10^decimals rounded to the nearest whole number, a tie to the
 // even one, computed exactly from the value's binary mantissa and exponent,
 // as printf rounds; nullopt when the result exceeds 64 bits. The value is
@@ -69,11 +75,16 @@ void AppendFixedText(std::string& out, bool negative, std::uint64_t scaled, int 
   at = std::to_chars(at, last, scaled / power).ptr;
   if (decimals > 0) {
     *at++ = '.';
-    // Every decimal from the last back, leading zeros included.
+    // Every decimal from the last back, two at a time, leading zeros
+    // included.
     std::uint64_t fraction = scaled % power;
-    for (int k = decimals - 1; k >= 0; --k, fraction /= 10) {
-      at[k] = static_cast<char>('0' + fraction % 10);
+    int k = decimals;
+    for (; k >= 2; k -= 2, fraction /= 100) {
+      const char* const pair = kDigitPairs + 2 * (fraction % 100);
+      at[k - 2] = pair[0];
+      at[k - 1] = pair[1];
     }
+    if (k == 1) at[0] = static_cast<char>('0' + fraction);
     at += decimals;
   }
   out.append(text, at);

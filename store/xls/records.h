@@ -3,6 +3,8 @@
 // names is here, and every record it writes goes through RecordWriter.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -172,6 +174,20 @@ class RecordWriter {
     return *this;
   }
   RecordWriter& Bytes(std::span<const std::uint8_t> b);
+  // A short record of fixed fields, given whole: a sheet writes one per
+  // cell, which field by field costs several times more.
+  template <std::size_t N>
+  void Whole(std::uint16_t type, const std::array<std::uint8_t, N>& data) {
+    static_assert(N <= kMaxRecordData, "a record that fits one record");
+    if (header_ != kClosed) Misused("BIFF record begun inside another");
+    std::array<std::uint8_t, kRecordHeaderSize + N> record;
+    record[0] = static_cast<std::uint8_t>(type);
+    record[1] = static_cast<std::uint8_t>(type >> 8);
+    record[2] = static_cast<std::uint8_t>(N);
+    record[3] = static_cast<std::uint8_t>(N >> 8);
+    std::copy(data.begin(), data.end(), record.begin() + kRecordHeaderSize);
+    out_.insert(out_.end(), record.begin(), record.end());
+  }
   RecordWriter& Zeros(std::size_t n);
   // Ends the record, writing its length into its header.
   void Commit() {

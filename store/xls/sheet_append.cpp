@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <list>
 #include <optional>
 #include <stdexcept>
@@ -36,21 +37,31 @@ void PutBlanks(RecordWriter& w, std::uint16_t row, std::span<const NewCell> run)
   w.Commit();
 }
 
+// The row, column and format that every cell record begins with, and the
+// value after them.
+template <std::size_t N>
+std::array<std::uint8_t, N> CellData(std::uint16_t row, const NewCell& c) {
+  std::array<std::uint8_t, N> data{};
+  PutU16(data, 0, row);
+  PutU16(data, 2, c.col);
+  PutU16(data, 4, c.xf);
+  return data;
+}
+
 void PutValue(RecordWriter& w, std::uint16_t row, const NewCell& c) {
-  const std::optional<std::uint32_t> rk =
-      c.kind == NewCell::Number ? EncodeRk(c.number) : std::nullopt;
-  const std::uint16_t type = c.kind == NewCell::Text ? rec::kLabelSst
-                             : rk                    ? rec::kRk
-                                                     : rec::kNumber;
-  w.Begin(type).U16(row).U16(c.col).U16(c.xf);
   if (c.kind == NewCell::Text) {
-    w.U32(c.sstIndex);
-  } else if (rk) {
-    w.U32(*rk);
+    auto data = CellData<10>(row, c);
+    PutU32(data, 6, c.sstIndex);
+    w.Whole(rec::kLabelSst, data);
+  } else if (const std::optional<std::uint32_t> rk = EncodeRk(c.number)) {
+    auto data = CellData<10>(row, c);
+    PutU32(data, 6, *rk);
+    w.Whole(rec::kRk, data);
   } else {
-    w.F64(c.number);
+    auto data = CellData<14>(row, c);
+    std::memcpy(data.data() + 6, &c.number, sizeof c.number);  // little-endian, as F64 writes it
+    w.Whole(rec::kNumber, data);
   }
-  w.Commit();
 }
 
 // Cells sorted by column; neighbouring blanks share one MULBLANK.
