@@ -559,10 +559,7 @@ class Parser {
 
 }  // namespace
 
-Statement ParseStatement(std::string_view text) {
-  RequireWellFormedUtf8(text);
-  return Parser(text).Parse();
-}
+Statement ParseStatement(std::string_view text) { return StatementReader().Read(text); }
 
 // The same bytes give the same tokens, and the head ends on a "(", which no
 // token runs on from: reading after it is reading the whole.

@@ -51,7 +51,7 @@ struct InsertRow {
 
 using Statement = std::variant<CreateTable, InsertRow>;
 
-// Throws StatementError.
+// One statement read alone. Throws StatementError.
 Statement ParseStatement(std::string_view text);
 
 // Reads the statements of one connection. Its row statements repeat one
