@@ -375,7 +375,6 @@ struct CDatabase::Impl {
 
   // The values are moved into the row: the statement is spent.
   void Apply(sql::InsertRow& statement) {
-    if (!HasTable(statement.table)) throw Failure("表 " + statement.table + " 不存在");
     Table& table = TableNamed(statement.table);
     const std::vector<std::size_t>& positions = PositionsOf(table, statement.columns);
     for (std::size_t k = 0; k < positions.size(); ++k) {
@@ -421,10 +420,13 @@ struct CDatabase::Impl {
     return row;
   }
 
+  // A table is looked for in the workbook at its first row statement only:
+  // one read then stays, as no statement takes a table away.
   Table& TableNamed(const std::string& name) {
     for (Table& table : tables) {
       if (EqualsIgnoringAsciiCase(table.name, name)) return table;
     }
+    if (!HasTable(name)) throw Failure("表 " + name + " 不存在");
     tables.push_back(ReadTable(Decoded(), name));
     return tables.back();
   }

@@ -11,7 +11,7 @@
 #include "res/composition_classes.h"
 #include "res/resource_ids.h"
 #include "store/xls_workbook.h"
-#include "tests/ui/main_window_session.h"
+#include "tests/ui/main_window_test_case.h"
 #include "tests/ui/workbook_reading.h"
 #include "ui/batch_from_window.h"
 #include "ui/main_calc_dlg.h"
@@ -90,17 +90,13 @@ void ChooseBatchFromWindowMenu(CMainCalcDlg& d) {
 
 }  // namespace
 
-class BatchWindowTest : public QObject {
+class BatchWindowTest : public MainWindowTestCase {
   Q_OBJECT
 
  private slots:
-  void init() {
-    m_session = std::make_unique<MainWindowSession>();
-    QVERIFY(m_session->Show());
-  }
   void cleanup() {
     SetBatchFileDialogs({});
-    m_session.reset();
+    MainWindowTestCase::cleanup();
   }
 
   // The chain function against the buttons pressed in turn by a person.
@@ -246,9 +242,6 @@ class BatchWindowTest : public QObject {
     QCOMPARE(m_session->Log().messages[0].type, MB_ICONSTOP);
     QVERIFY(!QFile::exists(results));
   }
-
- private:
-  std::unique_ptr<MainWindowSession> m_session;
 };
 
 QTEST_MAIN(BatchWindowTest)

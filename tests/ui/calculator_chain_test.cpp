@@ -5,7 +5,7 @@
 #include "base/number_text.h"
 #include "calc/structure.h"
 #include "res/resource_ids.h"
-#include "tests/ui/main_window_session.h"
+#include "tests/ui/main_window_test_case.h"
 #include "tests/ui/workbook_reading.h"
 #include "ui/main_calc_dlg.h"
 #include "ui/shared_composition.h"
@@ -43,16 +43,10 @@ QStringList Structure(CDialog& d) {
 
 }  // namespace
 
-class CalculatorChainTest : public QObject {
+class CalculatorChainTest : public MainWindowTestCase {
   Q_OBJECT
 
  private slots:
-  void init() {
-    m_session = std::make_unique<MainWindowSession>();
-    QVERIFY(m_session->Show());
-  }
-  void cleanup() { m_session.reset(); }
-
   void startUpCreatesBothTables() {
     const auto experiment = ReadDataSheet(m_session->Dir().File(kExperiment));
     QCOMPARE(experiment.size(), std::size_t{1});
@@ -335,9 +329,6 @@ class CalculatorChainTest : public QObject {
     QCOMPARE(rows.size(), std::size_t{1});
     QVERIFY(rows[0][0] == xls::CellValue::Text("第2次计算"));
   }
-
- private:
-  std::unique_ptr<MainWindowSession> m_session;
 };
 
 QTEST_MAIN(CalculatorChainTest)

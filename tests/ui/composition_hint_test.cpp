@@ -5,7 +5,7 @@
 
 #include "res/composition_classes.h"
 #include "res/resource_ids.h"
-#include "tests/ui/main_window_session.h"
+#include "tests/ui/main_window_test_case.h"
 #include "tests/ui/workbook_reading.h"
 
 using namespace uitest;
@@ -27,16 +27,10 @@ bool Marked(CDialog& d, int id) {
 
 }  // namespace
 
-class CompositionHintTest : public QObject {
+class CompositionHintTest : public MainWindowTestCase {
   Q_OBJECT
 
  private slots:
-  void init() {
-    m_session = std::make_unique<MainWindowSession>();
-    QVERIFY(m_session->Show());
-  }
-  void cleanup() { m_session.reset(); }
-
   void sumIsMarkedOnlyWhenTheCompositionDoesNotAddUp_data() {
     QTest::addColumn<Percents>("percents");
     QTest::addColumn<QString>("lambdaIj");
@@ -108,9 +102,6 @@ class CompositionHintTest : public QObject {
     TypeInto(d, IDC_COMPOSITION_SUM, "0.0000145");
     QVERIFY(!Marked(d, IDC_COMPOSITION_SUM));
   }
-
- private:
-  std::unique_ptr<MainWindowSession> m_session;
 };
 
 QTEST_MAIN(CompositionHintTest)

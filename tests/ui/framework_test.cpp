@@ -4,20 +4,14 @@
 #include <QtTest>
 
 #include "base/exception.h"
-#include "tests/ui/main_window_session.h"
+#include "tests/ui/main_window_test_case.h"
 
 using namespace uitest;
 
-class FrameworkTest : public QObject {
+class FrameworkTest : public MainWindowTestCase {
   Q_OBJECT
 
  private slots:
-  void init() {
-    m_session = std::make_unique<MainWindowSession>();
-    QVERIFY(m_session->Show());
-  }
-  void cleanup() { m_session.reset(); }
-
   void dialogUnitsFollowTheTemplateFont() {
     CMainCalcDlg& d = m_session->Dialog();
     const QFontMetrics metrics(d.font());
@@ -84,9 +78,6 @@ class FrameworkTest : public QObject {
     Click(d, 1016);
     QVERIFY(d.isVisible());
   }
-
- private:
-  std::unique_ptr<MainWindowSession> m_session;
 };
 
 QTEST_MAIN(FrameworkTest)

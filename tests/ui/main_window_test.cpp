@@ -7,7 +7,7 @@
 #include <QtTest>
 #include <map>
 
-#include "tests/ui/main_window_session.h"
+#include "tests/ui/main_window_test_case.h"
 #include "ui/main_calc_dlg.h"
 #include "ui/shared_composition.h"
 
@@ -39,16 +39,10 @@ void FillEveryField(CDialog& dialog) {
 
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public MainWindowTestCase {
   Q_OBJECT
 
  private slots:
-  void init() {
-    m_session = std::make_unique<MainWindowSession>();
-    QVERIFY(m_session->Show());
-  }
-  void cleanup() { m_session.reset(); }
-
   void layoutFollowsTheTemplate() {
     CMainCalcDlg& d = m_session->Dialog();
     QCOMPARE(d.windowTitle(), QString("欢迎使用土壤物理性质计算程序"));
@@ -316,9 +310,6 @@ class MainWindowTest : public QObject {
     QVERIFY(d.isVisible());
     QCOMPARE(Snapshot(d), before);
   }
-
- private:
-  std::unique_ptr<MainWindowSession> m_session;
 };
 
 // The ways a modal run of the main window ends.

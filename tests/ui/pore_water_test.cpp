@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <map>
 
-#include "tests/ui/main_window_session.h"
+#include "tests/ui/main_window_test_case.h"
 #include "ui/main_calc_dlg.h"
 #include "ui/pore_water_dlg.h"
 #include "ui/shared_composition.h"
@@ -67,16 +67,10 @@ QStringList Lines(const FieldTexts& texts) {
 }  // namespace
 
 // The prefill reads what the main window left in SharedComposition.
-class PoreWaterPrefillTest : public QObject {
+class PoreWaterPrefillTest : public MainWindowTestCase {
   Q_OBJECT
 
  private slots:
-  void init() {
-    m_session = std::make_unique<MainWindowSession>();
-    QVERIFY(m_session->Show());
-  }
-  void cleanup() { m_session.reset(); }
-
   void afterStartUp() {
     CPoreWaterDlg pore;
     QVERIFY(ShowActive(pore));
@@ -97,9 +91,6 @@ class PoreWaterPrefillTest : public QObject {
     QVERIFY(ShowActive(pore));
     QCOMPARE(Lines(AllFields(pore)), Lines(PrefilledFields(pore, "55.000000", "60", {"20", "10", "10", "5"})));
   }
-
- private:
-  std::unique_ptr<MainWindowSession> m_session;
 };
 
 // One open window, prefilled from an empty record: 1060 and 1067 hold

@@ -3,7 +3,7 @@
 #include <QScrollBar>
 #include <QtTest>
 
-#include "tests/ui/main_window_session.h"
+#include "tests/ui/main_window_test_case.h"
 #include "ui/main_calc_dlg.h"
 #include "ui/picture_view_dlg.h"
 #include "ui/pore_water_dlg.h"
@@ -11,16 +11,10 @@
 
 using namespace uitest;
 
-class SecondaryWindowsTest : public QObject {
+class SecondaryWindowsTest : public MainWindowTestCase {
   Q_OBJECT
 
  private slots:
-  void init() {
-    m_session = std::make_unique<MainWindowSession>();
-    QVERIFY(m_session->Show());
-  }
-  void cleanup() { m_session.reset(); }
-
   void poreWaterOpensOverTheDisabledMainWindow() {
     CMainCalcDlg& d = m_session->Dialog();
     TypeInto(d, 1036, "20");
@@ -94,9 +88,6 @@ class SecondaryWindowsTest : public QObject {
     }
     QVERIFY(m_session->Log().messages.empty());
   }
-
- private:
-  std::unique_ptr<MainWindowSession> m_session;
 };
 
 QTEST_MAIN(SecondaryWindowsTest)

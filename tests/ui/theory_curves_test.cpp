@@ -18,7 +18,7 @@
 #include "framework/file_dialog.h"
 #include "res/composition_classes.h"
 #include "res/resource_ids.h"
-#include "tests/ui/main_window_session.h"
+#include "tests/ui/main_window_test_case.h"
 #include "tests/ui/pdf_reading.h"
 #include "tests/ui/readme_sample.h"
 #include "tests/ui/workbook_reading.h"
@@ -76,16 +76,10 @@ class SaveFileAnswer {
 
 }  // namespace
 
-class TheoryCurvesTest : public QObject {
+class TheoryCurvesTest : public MainWindowTestCase {
   Q_OBJECT
 
  private slots:
-  void init() {
-    m_session = std::make_unique<MainWindowSession>();
-    QVERIFY(m_session->Show());
-  }
-  void cleanup() { m_session.reset(); }
-
   void chartsMarkTheFieldsAfterAChainAndChangeNothing() {
     CMainCalcDlg& d = RunChain();
     const auto fieldsBefore = FieldTexts(d);
@@ -411,8 +405,6 @@ class TheoryCurvesTest : public QObject {
     // it); "<0.001mm" is left out: five whole classes and the crossing one.
     QCOMPARE(CountNamed(grading, kPermeableBand), 6);
   }
-
-  std::unique_ptr<MainWindowSession> m_session;
 };
 
 QTEST_MAIN(TheoryCurvesTest)
