@@ -138,8 +138,10 @@ class Xvfb {
         ::dup2(null, 2);
       }
       const std::string fd = std::to_string(fds[1]);
+      // -noreset: each round's program would otherwise meet a server still
+      // resetting after the last one left, which refuses it.
       ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-               "tcp", "-br", static_cast<char*>(nullptr));
+               "tcp", "-br", "-noreset", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(fds[1]);

@@ -28,7 +28,9 @@ fail() {
 # start_xvfb [WIDTHxHEIGHT]: the screen is 1280x1024 unless told.
 start_xvfb() {
   local fdfile="$WORK/display"
-  Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp 3>"$fdfile" 2>"$WORK/xvfb.log" &
+  # -noreset: a server that resets as its last client leaves refuses a client
+  # that comes in meanwhile, as the window manager does after the probe below.
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp -noreset 3>"$fdfile" 2>"$WORK/xvfb.log" &
   XVFB_PID=$!
   # Xvfb ends the number with a newline; until then it may be cut (":1" of ":12").
   for _ in $(seq 100); do
