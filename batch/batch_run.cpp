@@ -6,6 +6,7 @@
 
 #include "base/ascii.h"
 #include "base/code_page.h"
+#include "base/text.h"
 #include "calc/field_text.h"
 #include "store/workbook_statements.h"
 
@@ -123,7 +124,7 @@ std::size_t WriteReports(const BatchOptions& options, const SampleTable& samples
 std::string LineList(const std::vector<std::size_t>& lines) {
   std::vector<std::string> texts;
   for (std::size_t line : lines) texts.push_back(std::to_string(line));
-  return Joined(texts, "、");
+  return base::Joined(texts, "、");
 }
 
 }  // namespace
@@ -158,7 +159,7 @@ std::string ReportFileName(const SampleRow& row, const std::vector<std::string>&
 SampleResult ComputeSample(const SampleTable& samples, const SampleRow& row) {
   SampleResult result;
   if (const auto problems = InputProblems(row); !problems.empty()) {
-    result.error = Joined(problems, "；");
+    result.error = base::Joined(problems, "；");
     return result;
   }
   result.texts = calc::RunChain(ChainInputOf(samples, row));
@@ -167,7 +168,7 @@ SampleResult ComputeSample(const SampleTable& samples, const SampleRow& row) {
   } else if (const auto bad = NonFiniteResults(result.texts); !bad.empty()) {
     std::vector<std::string> problems;
     for (const auto& [header, text] : bad) problems.push_back(header + "算得“" + text + "”，不是有限的数");
-    result.error = Joined(problems, "；");
+    result.error = base::Joined(problems, "；");
   }
   return result;
 }
@@ -226,7 +227,7 @@ std::string SummaryText(const BatchSummary& summary) {
   text += "。结果已写入" + Quoted(summary.results) + "。";
   if (summary.reports > 0) text += "另写出 " + std::to_string(summary.reports) + " 份报告。";
   if (!summary.ignoredHeaders.empty()) {
-    text += "\n未识别而略过的列：" + Joined(summary.ignoredHeaders, "、") + "。";
+    text += "\n未识别而略过的列：" + base::Joined(summary.ignoredHeaders, "、") + "。";
   }
   return text;
 }

@@ -10,6 +10,7 @@
 
 #include "base/ascii.h"
 #include "base/exception.h"
+#include "base/text.h"
 #include "calc/composition.h"
 #include "store/file_access.h"
 #include "store/xls_workbook.h"
@@ -168,8 +169,8 @@ SampleTable TableOfRows(const std::vector<RawRow>& rows) {
   }
   if (!missing.empty()) {
     std::string message = "样品文件的表头（第" + std::to_string(header->line) + "行）缺少这些列：" +
-                          Joined(missing, "、") + "。";
-    if (!table.ignoredHeaders.empty()) message += "无法识别的列：" + Joined(table.ignoredHeaders, "、") + "。";
+                          base::Joined(missing, "、") + "。";
+    if (!table.ignoredHeaders.empty()) message += "无法识别的列：" + base::Joined(table.ignoredHeaders, "、") + "。";
     throw BatchFailure(message);
   }
 
@@ -356,15 +357,6 @@ SampleTable ReadSamples(const std::filesystem::path& file) {
     }
   }
   return ParseCsvSamples(DecodeSamplesText(*bytes));
-}
-
-std::string Joined(const std::vector<std::string>& texts, std::string_view separator) {
-  std::string out;
-  for (const std::string& text : texts) {
-    if (!out.empty()) out += separator;
-    out += text;
-  }
-  return out;
 }
 
 }  // namespace batch

@@ -66,7 +66,4 @@ SampleTable ParseCsvSamples(std::string_view text);
 // or CSV. Throws BatchFailure.
 SampleTable ReadSamples(const std::filesystem::path& file);
 
-// The texts one after another, the separator between them.
-std::string Joined(const std::vector<std::string>& texts, std::string_view separator);
-
 }  // namespace batch

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 #include <memory>
 #include <system_error>
 
@@ -55,8 +56,8 @@ constexpr ErrorText kErrorTexts[] = {
     {EBUSY, "文件正忙"},
 };
 
-[[noreturn]] void FailRead(const fs::path& file, int error) {
-  throw CDBException("无法读取" + QuotedWorkbook(file) + "：" + SystemErrorText(error) + "。");
+[[noreturn]] void FailRead(std::string_view described, int error) {
+  throw CDBException("无法读取" + std::string(described) + "：" + SystemErrorText(error) + "。");
 }
 
 std::string SaveFailure(const fs::path& file, int error) {
@@ -228,7 +229,7 @@ std::optional<std::uintmax_t> RegularFileSize(const fs::path& file) {
   struct stat status {};
   if (::stat(file.c_str(), &status) != 0) {
     if (errno == ENOENT) return std::nullopt;
-    FailRead(file, errno);
+    FailRead(QuotedWorkbook(file), errno);
   }
   if (!S_ISREG(status.st_mode)) {
     throw CDBException(QuotedWorkbook(file) + "不是普通文件，不能作为工作簿打开。");
@@ -237,22 +238,35 @@ std::optional<std::uintmax_t> RegularFileSize(const fs::path& file) {
 }
 
 std::optional<std::vector<std::uint8_t>> ReadFileIfExists(const fs::path& file) {
-  UniqueFd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  const std::string described = QuotedWorkbook(file);
+  return ReadFileIfExists(file, described, std::numeric_limits<std::uintmax_t>::max());
+}
+
+std::optional<std::vector<std::uint8_t>> ReadFileIfExists(const fs::path& file, std::string_view described,
+                                                          std::uintmax_t maxBytes) {
+  // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused
+  // below as no regular file.
+  UniqueFd in(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!in.Valid()) {
     if (errno == ENOENT) return std::nullopt;
-    FailRead(file, errno);
+    FailRead(described, errno);
   }
   struct stat status {};
-  if (::fstat(in.Get(), &status) != 0) FailRead(file, errno);
+  if (::fstat(in.Get(), &status) != 0) FailRead(described, errno);
   if (!S_ISREG(status.st_mode)) {
-    throw CDBException(QuotedWorkbook(file) + "不是普通文件，不能作为工作簿打开。");
+    throw CDBException(std::string(described) + "是" + FileKindText(status.st_mode) +
+                       "，不是普通文件，不能读取。");
+  }
+  if (static_cast<std::uintmax_t>(status.st_size) > maxBytes) {
+    throw CDBException(std::string(described) + "有 " + std::to_string(status.st_size) + " 字节，超过了可以读取的 " +
+                       std::to_string(maxBytes) + " 字节。");
   }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
   std::size_t filled = 0;
   while (filled < bytes.size()) {
     const ssize_t got = ::read(in.Get(), bytes.data() + filled, bytes.size() - filled);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) FailRead(file, errno);
+    if (got < 0) FailRead(described, errno);
     if (got == 0) break;  // the file shrank meanwhile
     filled += static_cast<std::size_t>(got);
   }

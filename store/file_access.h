@@ -40,6 +40,13 @@ std::optional<std::uintmax_t> RegularFileSize(const std::filesystem::path& file)
 // The bytes of a regular file; nullopt when there is no file of that name.
 std::optional<std::vector<std::uint8_t>> ReadFileIfExists(const std::filesystem::path& file);
 
+// As above for any file the program reads: `described` names it in the
+// failure texts (样品文件“s.csv”), and a file larger than maxBytes is
+// refused before a byte of it is read.
+std::optional<std::vector<std::uint8_t>> ReadFileIfExists(const std::filesystem::path& file,
+                                                          std::string_view described,
+                                                          std::uintmax_t maxBytes);
+
 // Writes the bytes to a temporary file beside the target, flushes it to the
 // disk, renames it over the target and flushes the directory, so that a
 // crash at any instant leaves either the old file or the new one. On failure
