@@ -223,6 +223,16 @@ std::string FileKindText(unsigned mode) {
   return "特殊文件";
 }
 
+bool IsSidecarName(std::string_view name) {
+  if (!name.starts_with('.')) return false;
+  if (name.ends_with(kLockSuffix) && name.size() > 1 + kLockSuffix.size()) return true;
+  // ".<name>." + the random letters + ".tmp", for a name of at least one character.
+  const std::size_t tail = 1 + kRandomLength + kTemporarySuffix.size();
+  if (name.size() < 2 + tail) return false;
+  const std::string prefix(name.substr(0, name.size() - kRandomLength - kTemporarySuffix.size()));
+  return prefix.ends_with('.') && IsTemporaryName(name, prefix);
+}
+
 std::string QuotedWorkbook(const fs::path& file) { return "工作簿“" + file.string() + "”"; }
 
 std::optional<std::uintmax_t> RegularFileSize(const fs::path& file) {

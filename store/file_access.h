@@ -84,5 +84,13 @@ std::filesystem::path DirectoryOf(const std::filesystem::path& file);
 // A hidden file beside the given one: ".<name><suffix>" in its directory.
 std::filesystem::path SidecarPath(const std::filesystem::path& file, std::string_view suffix);
 
+// The lock file's suffix: ".<name>.lock" beside the file it locks.
+inline constexpr std::string_view kLockSuffix = ".lock";
+
+// Whether a file name is one the program keeps beside a file of its own:
+// its lock (".<name>.lock") or a temporary of its save
+// (".<name>.<random>.tmp"). No file of the user's may take such a name.
+bool IsSidecarName(std::string_view name);
+
 // 工作簿“<file>”, the way every failure text names its workbook.
 std::string QuotedWorkbook(const std::filesystem::path& file);

@@ -192,7 +192,7 @@ bool LockWithin(int fd, std::chrono::milliseconds wait, const fs::path& workbook
 }  // namespace
 
 FileLock FileLock::Acquire(const fs::path& workbook, std::chrono::milliseconds wait) {
-  const fs::path lockPath = SidecarPath(workbook, ".lock");
+  const fs::path lockPath = SidecarPath(workbook, kLockSuffix);
   UniqueFd fd = OpenLockFile(workbook, lockPath);
   if (!LockWithin(fd.Get(), wait, workbook)) FailBusy(workbook, wait);
   return FileLock(std::move(fd));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "store/file_access.h"
 #include "store/file_lock.h"
 #include "store/owner_files.h"
 #include "store/workbook_statements.h"
@@ -321,6 +322,28 @@ TEST(OwnerFilesTest, UserNamesAreReadLeniently) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.read(c.content), c.user) << c.name;
+  }
+}
+
+TEST(SidecarNames, TheProgramsOwnLockAndTemporaryNamesAreKnown) {
+  struct Case {
+    const char* name;
+    const char* file;
+    bool sidecar;
+  };
+  const Case cases[] = {
+      {"a workbook's lock", ".实验数据.xls.lock", true},
+      {"a results file's lock", ".r.csv.lock", true},
+      {"a temporary of a save", ".r.csv.AbCdEf012345.tmp", true},
+      {"a plain results file", "r.csv", false},
+      {"a hidden results file", ".r.csv", false},
+      {"a temporary with too few random letters", ".r.csv.AbCdEf01234.tmp", false},
+      {"a temporary with a character outside the alphabet", ".r.csv.AbCdEf-12345.tmp", false},
+      {"a lock of no name", "..lock", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsSidecarName(c.file), c.sidecar);
   }
 }
 
