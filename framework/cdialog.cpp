@@ -27,7 +27,6 @@
 #include "base/exception.h"
 #include "framework/fonts.h"
 #include "framework/message_box.h"
-#include "framework/resources.h"
 
 namespace {
 
@@ -49,8 +48,8 @@ int MulDiv(int value, int numerator, int denominator) {
                                        : (product - half) / denominator);
 }
 
-const DialogTemplate& TemplateOrFail(int id) {
-  const DialogTemplate* found = FindDialogTemplate(id);
+const DialogTemplate& TemplateOrFail(const DialogResources& resources, int id) {
+  const DialogTemplate* found = resources.findTemplate(id);
   if (found == nullptr) throw CException("找不到窗口模板 " + std::to_string(id) + "。");
   return *found;
 }
@@ -89,8 +88,8 @@ void CMenu::AppendMenu(unsigned flags, unsigned id, const std::string& text) {
 CDialog* AfxGetMainWnd() { return g_mainWindow; }
 void AfxSetMainWnd(CDialog* window) { g_mainWindow = window; }
 
-CDialog::CDialog(int templateId, QWidget* parent)
-    : QDialog(parent), m_template(&TemplateOrFail(templateId)) {
+CDialog::CDialog(int templateId, const DialogResources& resources, QWidget* parent)
+    : QDialog(parent), m_resources(&resources), m_template(&TemplateOrFail(resources, templateId)) {
   InstallFontSubstitutes();
   setWindowFlags(FlagsFor(m_template->style));
   setWindowTitle(QString::fromStdString(m_template->caption));
@@ -310,7 +309,7 @@ QWidget* CDialog::CreateControl(const ControlTemplate& control) {
       break;
     case ControlKind::Picture: {
       auto* label = new QLabel(this);
-      const QImage image = LoadBitmapResource(control.resourceId);
+      const QImage image = m_resources->loadBitmap(control.resourceId);
       label->setPixmap(QPixmap::fromImage(image));
       widget = label;
       widget->setGeometry(rect.topLeft().x(), rect.topLeft().y(), image.width(), image.height());
@@ -319,7 +318,7 @@ QWidget* CDialog::CreateControl(const ControlTemplate& control) {
     }
     case ControlKind::Icon: {
       auto* label = new QLabel(this);
-      label->setPixmap(LoadIconResource(control.resourceId).pixmap(32, 32));
+      label->setPixmap(m_resources->loadIcon(control.resourceId).pixmap(32, 32));
       widget = label;
       widget->setGeometry(rect.x(), rect.y(), 32, 32);
       widget->show();

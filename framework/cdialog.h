@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "framework/afx.h"
-#include "framework/dialog_template.h"
+#include "framework/dialog_resources.h"
 
 class QPainter;
 class QScrollBar;
@@ -76,7 +76,7 @@ enum ScrollCode : unsigned {
 
 class CDialog : public QDialog {
  public:
-  explicit CDialog(int templateId, QWidget* parent = nullptr);
+  CDialog(int templateId, const DialogResources& resources, QWidget* parent = nullptr);
   ~CDialog() override;
 
   // Creates the window, initialises it and runs it until EndDialog.
@@ -161,6 +161,7 @@ class CDialog : public QDialog {
   void ScrollClientTo(QPoint offset);
   void ScrollIntoView(const QWidget* control);
 
+  const DialogResources* m_resources;
   const DialogTemplate* m_template;
   int m_baseX = 0;
   int m_baseY = 0;

@@ -37,6 +37,3 @@ struct DialogTemplate {
   unsigned style;  // WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX, ...
   std::vector<ControlTemplate> controls;
 };
-
-// The templates of the program, looked up by number; nullptr when unknown.
-const DialogTemplate* FindDialogTemplate(int id);

@@ -1,6 +1,8 @@
 #include <QtGlobal>
 
-#include "framework/resources.h"
+#include "res/resources.h"
+
+#include "res/templates.h"
 
 // Resources compiled into a static library must be registered by hand.
 static void RegisterPictures() {
@@ -33,4 +35,9 @@ QIcon LoadIconResource(int /*id*/) {
     icon.addFile(QStringLiteral(":/icons/quorvel-%1.png").arg(size), QSize(size, size));
   }
   return icon;
+}
+
+const DialogResources& ProgramResources() {
+  static const DialogResources resources = {&FindDialogTemplate, &LoadBitmapResource, &LoadIconResource};
+  return resources;
 }

@@ -1,6 +1,6 @@
 #include <utility>
 
-#include "framework/resources.h"
+#include "res/resources.h"
 #include "res/resource_ids.h"
 
 std::string LoadStringResource(int id) {

@@ -3,6 +3,9 @@
 
 #include "framework/dialog_template.h"
 
+// The program's templates, looked up by number; nullptr when unknown.
+const DialogTemplate* FindDialogTemplate(int id);
+
 namespace res {
 
 const DialogTemplate& AboutTemplate();

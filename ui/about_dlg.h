@@ -3,8 +3,9 @@
 
 #include "framework/cdialog.h"
 #include "res/resource_ids.h"
+#include "res/resources.h"
 
 class CAboutDlg : public CDialog {
  public:
-  explicit CAboutDlg(QWidget* parent = nullptr) : CDialog(IDD_ABOUTBOX, parent) {}
+  explicit CAboutDlg(QWidget* parent = nullptr) : CDialog(IDD_ABOUTBOX, ProgramResources(), parent) {}
 };

@@ -13,7 +13,7 @@
 #include "calc/porosity.h"
 #include "calc/structure.h"
 #include "framework/message_box.h"
-#include "framework/resources.h"
+#include "res/resources.h"
 #include "res/composition_classes.h"
 #include "res/resource_ids.h"
 #include "store/workbook_statements.h"
@@ -79,7 +79,7 @@ const std::array<ClearButton, 14>& ClearButtons() {
 }  // namespace
 
 CMainCalcDlg::CMainCalcDlg(QWidget* parent)
-    : CDialog(IDD_MAIN_CALC, parent), m_hIcon(LoadIconResource(IDI_PROGRAM)) {}
+    : CDialog(IDD_MAIN_CALC, ProgramResources(), parent), m_hIcon(LoadIconResource(IDI_PROGRAM)) {}
 
 const std::vector<MessageEntry>& CMainCalcDlg::GetMessageMap() const {
   static const std::vector<MessageEntry> kMap = [] {

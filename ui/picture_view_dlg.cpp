@@ -6,7 +6,7 @@
 #include <QScrollBar>
 #include <array>
 
-#include "framework/resources.h"
+#include "res/resources.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ constexpr std::array<JumpKey, 4> kJumpKeys = {{
 }  // namespace
 
 CPictureViewDlg::CPictureViewDlg(const PictureViewConfig& config, QWidget* parent)
-    : CDialog(config.templateId, parent), m_config(config) {}
+    : CDialog(config.templateId, ProgramResources(), parent), m_config(config) {}
 
 void CPictureViewDlg::DoDataExchange() {
   m_view = qobject_cast<QFrame*>(GetDlgItem(m_config.viewId));

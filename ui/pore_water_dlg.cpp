@@ -9,6 +9,7 @@
 #include "calc/field_text.h"
 #include "calc/pore_water.h"
 #include "res/resource_ids.h"
+#include "res/resources.h"
 #include "ui/shared_composition.h"
 
 namespace {
@@ -93,7 +94,7 @@ const auto& RowOf(const Table& table, int buttonId) {
 
 }  // namespace
 
-CPoreWaterDlg::CPoreWaterDlg(QWidget* parent) : CDialog(IDD_PORE_WATER, parent) {}
+CPoreWaterDlg::CPoreWaterDlg(QWidget* parent) : CDialog(IDD_PORE_WATER, ProgramResources(), parent) {}
 
 const std::vector<MessageEntry>& CPoreWaterDlg::GetMessageMap() const {
   static const std::vector<MessageEntry> kMap = [] {

@@ -10,6 +10,7 @@
 #include "framework/file_dialog.h"
 #include "framework/message_box.h"
 #include "res/resource_ids.h"
+#include "res/resources.h"
 #include "ui/sample_report.h"
 
 namespace {
@@ -32,7 +33,7 @@ std::size_t IndexOf(TheoryChart which) { return static_cast<std::size_t>(which);
 }  // namespace
 
 CTheoryCurvesDlg::CTheoryCurvesDlg(calc::SampleTexts texts, QWidget* parent)
-    : CDialog(IDD_THEORY_CURVES, parent), m_texts(std::move(texts)) {}
+    : CDialog(IDD_THEORY_CURVES, ProgramResources(), parent), m_texts(std::move(texts)) {}
 
 const std::vector<MessageEntry>& CTheoryCurvesDlg::GetMessageMap() const {
   static const std::vector<MessageEntry> kMap = [] {

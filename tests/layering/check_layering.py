@@ -9,7 +9,8 @@ store/database.cpp). The check fails when
   ones),
 - components include each other in a circle,
 - a library's CMakeLists.txt does not link the library of a folder its
-  files include.
+  files include, or links the library of a folder its files may not
+  include.
 It prints the folder-to-folder edges it found.
 """
 import os
@@ -41,14 +42,11 @@ LIBRARIES = {
     "res": "quorvel_res",
     "ui": "quorvel_ui",
 }
+FOLDER_OF_LIBRARY = {library: folder for folder, library in LIBRARIES.items()}
+
 # The folders whose CMakeLists.txt files must link the library of every
 # folder their files include.
 LINKING_FOLDERS = ["base", "calc", "store", "batch", "framework", "res", "ui", "app", "bench", "tools"]
-
-# res fills in what the framework declares for the program's resources (the
-# templates, pictures and texts): res includes those declarations, and the
-# framework links res for their definitions.
-INCLUDED_WITHOUT_LINK = {("res", "framework")}
 
 SOURCE_SUFFIXES = (".h", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
@@ -153,10 +151,15 @@ def main():
     for folder in LINKING_FOLDERS:
         linked = linked_targets(root, folder)
         for (source, target), example in sorted(folder_edges.items()):
-            if source != folder or target not in LIBRARIES or (source, target) in INCLUDED_WITHOUT_LINK:
+            if source != folder or target not in LIBRARIES:
                 continue
             if LIBRARIES[target] not in linked:
                 failures.append(f"{folder}/CMakeLists.txt does not link {LIBRARIES[target]} ({example})")
+        for library in sorted(linked):
+            target = FOLDER_OF_LIBRARY.get(library)
+            if target is not None and target != folder and target not in ALLOWED[folder]:
+                failures.append(f"{folder}/CMakeLists.txt links {library}: "
+                                f"{folder}/ may not stand on {target}/")
 
     for (source, target), example in sorted(folder_edges.items()):
         print(f"{source}/ -> {target}/   e.g. {example}")

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <utility>
 
-#include "framework/resources.h"
+#include "res/resources.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/picture_layout.h"
 #include "ui/picture_view_dlg.h"

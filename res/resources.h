@@ -1,10 +1,16 @@
-// The program's resources: pictures, icon and texts, by number.
+// The program's resources: window layouts, pictures, icon and texts, by
+// number.
 #pragma once
 
 #include <QIcon>
 #include <QImage>
 #include <QString>
 #include <string>
+
+#include "framework/dialog_resources.h"
+
+// What the program's windows are built from: its templates and pictures.
+const DialogResources& ProgramResources();
 
 // The path of a bitmap resource inside the compiled resources.
 QString BitmapResourcePath(int id);
