@@ -153,6 +153,7 @@ class CDialog : public QDialog {
   void QueueKillFocus(int id);
   bool RunPendingKillFocus();
   void PressEnter();
+  // Fitting to the screen and scrolling the client (screen_fitting.cpp).
   QMargins FrameMargins() const;
   // The size a fixed window takes in room, with the scroll bars it needs.
   QSize FitFixed(QSize room);
@@ -160,6 +161,7 @@ class CDialog : public QDialog {
   QScrollBar* ClientScrollBar(Qt::Orientation orientation);
   void ScrollClientTo(QPoint offset);
   void ScrollIntoView(const QWidget* control);
+  void PaintScrollCorner(QPainter& dc);
 
   const DialogResources* m_resources;
   const DialogTemplate* m_template;
