@@ -5,11 +5,7 @@
 #include "res/templates.h"
 
 // Resources compiled into a static library must be registered by hand.
-static void RegisterPictures() {
-#ifdef QUORVEL_HAS_PICTURES
-  Q_INIT_RESOURCE(pictures);
-#endif
-}
+static void RegisterPictures() { Q_INIT_RESOURCE(pictures); }
 
 namespace {
 
