@@ -1,6 +1,6 @@
-// The empty workbooks the program creates on its first start, byte for
-// byte as committed under tests/data/golden: any change to what the codec
-// writes shows here, and is made on purpose by regenerating the files (see
+// The empty workbooks the program creates on its first start and the
+// appends the store patches by hand, byte for byte as committed under
+// tests/data/golden: any change to what the codec writes shows here, and is made on purpose by regenerating the files (see
 // make_golden.cpp) after looking at them in the spreadsheet programs.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -23,14 +23,15 @@ Bytes ReadFile(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(XlsGolden, EmptyWorkbooksAreByteForByteTheCommittedOnes) {
+TEST(XlsGolden, WorkbooksAndAppendsAreByteForByteTheCommittedOnes) {
   std::string pattern = (fs::temp_directory_path() / "quorvel-golden-XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   const fs::path dir = pattern;
-  const std::string command = std::string(QUORVEL_XLS_MAKE_GOLDEN) + " '" + dir.string() + "'";
+  const std::string command = std::string(QUORVEL_XLS_MAKE_GOLDEN) + " '" + dir.string() + "' '" + QUORVEL_XLS_GOLDEN_DATA + "'";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-  for (const char* name : {"实验数据.xls", "实验数据二.xls"}) {
+  for (const char* name : {"实验数据.xls", "实验数据二.xls", "experiment-one-row.xls", "grid-one-block.xls",
+                           "grid-four-blocks.xls", "libreoffice-saved-one-row.xls"}) {
     SCOPED_TRACE(name);
     const Bytes golden = ReadFile(fs::path(QUORVEL_XLS_GOLDEN_DATA) / name);
     const Bytes made = ReadFile(dir / name);
