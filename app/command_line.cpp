@@ -19,7 +19,7 @@ const std::vector<CommandLineOption> kOptions = {
      [](Invocation& invocation, const std::string& results) { invocation.results = results; }},
     {"--reports", "", "DIR", "with --batch: write each sample's one-page PDF report into DIR",
      [](Invocation& invocation, const std::string& directory) { invocation.reports = directory; }},
-    {"--force", "", "", "with --batch: replace a results file that exists",
+    {"--force", "", "", "with --batch: replace a results file or reports that exist",
      [](Invocation& invocation, const std::string&) { invocation.force = true; }},
 };
 
@@ -122,8 +122,11 @@ std::string HelpText(const std::vector<CommandLineOption>& options) {
          "line it does not understand.\n"
          "A batch exits with 0 when every sample was computed, 1 when some were refused\n"
          "(each with its reason in the results' 错误 column), and 2 when the samples\n"
-         "could not be read or the results not written; it never replaces a results\n"
-         "file without --force, nor touches 实验数据.xls or 实验数据二.xls.\n";
+         "could not be read or the results not written (then nothing was written), or\n"
+         "when some reports were not written (then the results and every report\n"
+         "written stay, each whole, and the summary names the others). It never\n"
+         "replaces a results file or a report without --force, never writes a report\n"
+         "through a link, and never touches 实验数据.xls or 实验数据二.xls.\n";
 }
 
 std::string VersionText() {

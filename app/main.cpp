@@ -27,9 +27,10 @@ int RunBatch(const Invocation& invocation, int argc, char** argv) {
   const std::string dateTime =
       QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
   options.reports = invocation.reports;
-  options.writeReport = [&dateTime](const std::string& sampleName, const calc::SampleTexts& texts,
-                                    const std::filesystem::path& file) {
-    return WriteSampleReport({sampleName, dateTime, texts}, file.string());
+  // Only the bytes: the batch places each file itself, never through a link.
+  options.makeReport = [&dateTime](const std::string& sampleName, const calc::SampleTexts& texts) {
+    const ReportPdf pdf = SampleReportPdf({sampleName, dateTime, texts});
+    return batch::MadeReport{{pdf.bytes.begin(), pdf.bytes.end()}, pdf.failure};
   };
   return batch::RunBatchCommand(options, std::cerr);
 }

@@ -1,13 +1,21 @@
 // A batch of samples.
 #include "batch/batch_run.h"
 
+#include <sys/stat.h>
+
+#include <cmath>
 #include <ostream>
+#include <span>
 #include <system_error>
 
 #include "base/ascii.h"
 #include "base/code_page.h"
+#include "base/exception.h"
+#include "base/number_text.h"
 #include "base/text.h"
+#include "base/utf8.h"
 #include "calc/field_text.h"
+#include "store/file_access.h"
 #include "store/workbook_statements.h"
 
 namespace batch {
@@ -17,6 +25,10 @@ namespace fs = std::filesystem;
 
 // Progress is told after every this many samples.
 constexpr std::size_t kProgressStep = 256;
+
+// Items a message lists before it counts the rest, so that every line of
+// it stays short whatever the samples hold.
+constexpr std::size_t kListedItems = 20;
 
 // The window's own sentence for the densities it refuses.
 constexpr char kDensityRefusal[] = "土壤密度必须大于土壤容重";
@@ -30,6 +42,10 @@ void CheckResultsPath(const fs::path& samples, const fs::path& results, bool for
       throw BatchFailure("结果文件不能是计算窗口的记录工作簿" + Quoted(workbook) + "。");
     }
   }
+  if (IsSidecarName(name)) {
+    throw BatchFailure("结果文件不能叫" + Quoted(base::ShownText(name)) +
+                       "：这是本程序自己的锁文件或临时文件的名字。");
+  }
   std::error_code error;
   if (fs::equivalent(samples, results, error)) {
     throw BatchFailure("结果文件" + Quoted(results) + "就是样品文件本身。");
@@ -41,16 +57,24 @@ void CheckResultsPath(const fs::path& samples, const fs::path& results, bool for
 
 std::string ColumnName(std::size_t column) { return kColumnNames[column].chinese; }
 
-// The columns the chain reads, and the saturated water when the row has it.
+// Every cell must fit a results cell; the columns the chain reads must be
+// finite numbers, and the saturated water too when the row has it.
 std::vector<std::string> InputProblems(const SampleRow& row) {
   std::vector<std::string> problems;
   if (!row.problem.empty()) problems.push_back(row.problem);
-  for (std::size_t c = kParticleDensity; c <= kSaturatedWater; ++c) {
+  for (std::size_t c = kSampleName; c <= kSaturatedWater; ++c) {
     const std::string& text = row.cells[c];
-    if (text.empty()) {
+    if (!FitsACell(text)) {
+      problems.push_back(ColumnName(c) + "超过 " + std::to_string(kMaxCellCharacters) +
+                         " 个字符，结果的单元格容纳不下");
+    } else if (c == kSampleName) {
+      continue;
+    } else if (text.empty()) {
       if (kColumnNames[c].required) problems.push_back("缺少" + ColumnName(c));
     } else if (!calc::PassesNumericCheck(text)) {
-      problems.push_back(ColumnName(c) + "“" + text + "”不是数字");
+      problems.push_back(ColumnName(c) + "“" + base::ShownText(text) + "”不是数字");
+    } else if (!std::isfinite(base::ParseNumber(text))) {
+      problems.push_back(ColumnName(c) + "“" + base::ShownText(text) + "”不是有限的数");
     }
   }
   return problems;
@@ -67,10 +91,11 @@ calc::ChainInput ChainInputOf(const SampleTable& samples, const SampleRow& row) 
   return input;
 }
 
-// Characters no file system takes in a name, or that Windows reserves.
-bool Unsafe(char c) {
-  return static_cast<unsigned char>(c) < 0x20 || c == 0x7F ||
-         std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
+// Characters no file system takes in a name, that Windows reserves, or that
+// a terminal may act on when the name is shown.
+bool Unsafe(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) ||
+         (c < 0x80 && std::string_view("/\\:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos);
 }
 
 // Names Windows reserves for devices, with any extension.
@@ -88,43 +113,170 @@ bool ReservedOnWindows(const std::string& name) {
   return false;
 }
 
+// Code-page bytes of a report's name before ".pdf", its suffix included.
 constexpr std::size_t kReportNameBytes = 100;
+constexpr char kReportExtension[] = ".pdf";
 
+// A sample's name with every unsafe character and every byte that is no
+// UTF-8 made '_', without leading blanks.
+std::string SafeName(std::string_view name) {
+  std::string safe;
+  for (std::size_t i = 0; i < name.size();) {
+    const base::Utf8Character c = base::DecodeUtf8(name, i);
+    if (c.length == 0 || Unsafe(c.codePoint)) {
+      safe += '_';
+    } else {
+      safe.append(name.substr(i, c.length));
+    }
+    i += c.length == 0 ? 1 : c.length;
+  }
+  safe.erase(0, safe.find_first_not_of(' '));
+  return safe;
+}
+
+// The safe name cut so that the suffix fits, without the trailing dots and
+// blanks that Windows drops.
+std::string Fitted(const std::string& safe, const std::string& suffix) {
+  std::string name = base::CutToBytes(safe, kReportNameBytes - base::Cp936Length(suffix));
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+  return name;
+}
+
+// A report's file name for a suffix: the line's name stands for a sample
+// without one, and a device name of Windows is kept off by a leading '_'.
+std::string Candidate(const std::string& safe, const std::string& line, const std::string& suffix) {
+  std::string name = Fitted(safe, suffix);
+  if (name.empty()) name = line;
+  if (ReservedOnWindows(name)) name = Fitted("_" + safe, suffix);
+  return name + suffix + kReportExtension;
+}
+
+// The suffixes a report's name takes in turn until it is free: none, the
+// line's, then a count.
+std::string NameSuffix(std::size_t attempt, const std::string& lineSuffix) {
+  if (attempt == 0) return "";
+  if (lineSuffix.empty()) return "-" + std::to_string(attempt + 1);
+  if (attempt == 1) return lineSuffix;
+  return lineSuffix + "-" + std::to_string(attempt);
+}
+
+// A computed sample's report and its file name in the reports directory.
+struct PlannedReport {
+  std::size_t index;  // of the sample
+  std::string file;
+};
+
+std::vector<PlannedReport> PlanReports(const SampleTable& samples, const std::vector<SampleResult>& results) {
+  std::vector<PlannedReport> planned;
+  ReportNames names;
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    if (results[i].error.empty()) planned.push_back({i, names.Take(samples.rows[i])});
+  }
+  return planned;
+}
+
+// Anything at that name, a link too, without following it.
+bool Occupied(const fs::path& file) {
+  struct stat status {};
+  return ::lstat(file.c_str(), &status) == 0;
+}
+
+// A reports directory that cannot be one is refused before anything is
+// written; a missing one is made only once the results are written.
 void CheckReportsDirectory(const fs::path& directory) {
   std::error_code error;
-  fs::create_directories(directory, error);
-  if (!fs::is_directory(directory)) {
-    throw BatchFailure("无法建立报告目录" + Quoted(directory) + "：" +
-                       (error ? error.message() : std::string("那里已有一个文件")) + "。");
+  const fs::file_status status = fs::status(directory, error);
+  if (fs::is_directory(status)) return;
+  if (fs::exists(status)) {
+    throw BatchFailure("无法建立报告目录" + Quoted(directory) + "：那里已有一个文件。");
+  }
+  if (error && error != std::errc::no_such_file_or_directory) {
+    throw BatchFailure("无法建立报告目录" + Quoted(directory) + "：" + SystemErrorText(error.value()) + "。");
   }
 }
 
-// The reports of the computed samples, after the results file is written.
-std::size_t WriteReports(const BatchOptions& options, const SampleTable& samples,
-                         const std::vector<SampleResult>& results) {
-  std::vector<std::string> taken;
-  std::vector<std::string> failures;
-  for (std::size_t i = 0; i < results.size(); ++i) {
-    if (!results[i].error.empty()) continue;
-    const SampleRow& row = samples.rows[i];
-    taken.push_back(ReportFileName(row, taken));
-    const calc::SampleTexts texts = calc::SampleTextsOf(ChainInputOf(samples, row), results[i].texts);
-    if (auto failure = options.writeReport(row.cells[kSampleName], texts, *options.reports / taken.back())) {
-      failures.push_back("第" + std::to_string(row.line) + "行：" + *failure);
+// Without force no report replaces a file: the batch is refused before
+// anything is written.
+void CheckNoReportExists(const fs::path& directory, const std::vector<PlannedReport>& planned) {
+  std::vector<std::string> existing;
+  for (const PlannedReport& report : planned) {
+    if (Occupied(directory / report.file)) existing.push_back(base::ShownText(report.file));
+  }
+  if (existing.empty()) return;
+  throw BatchFailure("报告目录" + Quoted(directory) + "里已有 " + std::to_string(existing.size()) +
+                     " 份同名的报告：" + base::JoinedAtMost(existing, "、", kListedItems) +
+                     "；要替换它们，请加 --force。");
+}
+
+std::optional<std::string> MakeReportsDirectory(const fs::path& directory) {
+  std::error_code error;
+  fs::create_directories(directory, error);
+  if (fs::is_directory(directory)) return std::nullopt;
+  return "无法建立报告目录" + Quoted(directory) + "：" +
+         (error ? SystemErrorText(error.value()) : std::string("那里已有一个文件")) + "。";
+}
+
+// Places a report's bytes at its name by renaming a whole new file there,
+// which replaces a name and never writes through a link. A name held by
+// anything but a regular file is neither followed nor replaced; without
+// force, a file that appeared since the check is kept.
+std::optional<std::string> PlaceReport(const fs::path& file, std::span<const std::uint8_t> bytes, bool force) {
+  struct stat status {};
+  if (::lstat(file.c_str(), &status) == 0) {
+    if (!force) return Quoted(file) + "在批量计算开始后出现；要替换它，请加 --force。";
+    if (!S_ISREG(status.st_mode)) {
+      return Quoted(file) + "是" + FileKindText(status.st_mode) + "，不是普通文件；报告既不经它写出，也不替换它。";
     }
   }
-  if (!failures.empty()) {
-    std::string message = "有 " + std::to_string(failures.size()) + " 份报告没有写出：";
-    for (const std::string& f : failures) message += "\n" + f;
-    throw BatchFailure(message);
+  try {
+    ReplaceFileAtomically(file, bytes);
+  } catch (const CDBException& failure) {
+    return failure.Message();
   }
-  return taken.size();
+  return std::nullopt;
+}
+
+// The reports of the computed samples, after the results file is written.
+void WriteReports(const BatchOptions& options, const SampleTable& samples,
+                  const std::vector<SampleResult>& results, const std::vector<PlannedReport>& planned,
+                  BatchSummary& summary) {
+  const fs::path& directory = *options.reports;
+  const std::optional<std::string> noDirectory = MakeReportsDirectory(directory);
+  for (const PlannedReport& report : planned) {
+    const SampleRow& row = samples.rows[report.index];
+    std::optional<std::string> failure = noDirectory;
+    if (!failure) {
+      const calc::SampleTexts texts =
+          calc::SampleTextsOf(ChainInputOf(samples, row), results[report.index].texts);
+      const MadeReport made = options.makeReport(row.cells[kSampleName], texts);
+      failure = made.failure ? made.failure : PlaceReport(directory / report.file, made.bytes, options.force);
+    }
+    if (failure) {
+      summary.unwrittenReports.push_back({row.line, report.file, *failure});
+    } else {
+      ++summary.reports;
+    }
+  }
 }
 
 std::string LineList(const std::vector<std::size_t>& lines) {
   std::vector<std::string> texts;
   for (std::size_t line : lines) texts.push_back(std::to_string(line));
-  return base::Joined(texts, "、");
+  return base::JoinedAtMost(texts, "、", kListedItems);
+}
+
+std::string UnwrittenList(const std::vector<UnwrittenReport>& unwritten) {
+  std::vector<std::string> texts;
+  for (const UnwrittenReport& report : unwritten) {
+    texts.push_back("第" + std::to_string(report.line) + "行（" + base::ShownText(report.file) + "）：" + report.why);
+  }
+  return base::JoinedAtMost(texts, "\n", kListedItems);
+}
+
+std::string HeaderList(const std::vector<std::string>& headers) {
+  std::vector<std::string> texts;
+  for (const std::string& header : headers) texts.push_back(base::ShownText(header));
+  return base::JoinedAtMost(texts, "、", kListedItems);
 }
 
 }  // namespace
@@ -135,25 +287,15 @@ fs::path DefaultResultsPath(const fs::path& samples) {
   return results;
 }
 
-std::string ReportFileName(const SampleRow& row, const std::vector<std::string>& taken) {
-  std::string name = row.cells[kSampleName];
-  for (char& c : name) {
-    if (Unsafe(c)) c = '_';
-  }
-  name = base::CutToBytes(name, kReportNameBytes);
-  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-  while (!name.empty() && name.front() == ' ') name.erase(name.begin());
+std::string ReportNames::Take(const SampleRow& row) {
   const std::string line = "第" + std::to_string(row.line) + "行";
-  if (name.empty()) name = line;
-  if (ReservedOnWindows(name)) name.insert(name.begin(), '_');
-  const auto isTaken = [&taken](const std::string& candidate) {
-    for (const std::string& t : taken) {
-      if (base::EqualsIgnoringAsciiCase(t, candidate)) return true;
-    }
-    return false;
-  };
-  if (isTaken(name + ".pdf")) name += "-" + line;
-  return name + ".pdf";
+  const std::string safe = SafeName(row.cells[kSampleName]);
+  // A sample without a name has its line in its name already.
+  const std::string lineSuffix = Fitted(safe, "").empty() ? "" : "-" + line;
+  for (std::size_t attempt = 0;; ++attempt) {
+    const std::string name = Candidate(safe, line, NameSuffix(attempt, lineSuffix));
+    if (m_taken.insert(base::FoldAsciiCase(name)).second) return name;
+  }
 }
 
 SampleResult ComputeSample(const SampleTable& samples, const SampleRow& row) {
@@ -177,7 +319,7 @@ BatchSummary RunBatch(const BatchOptions& options, const Progress& progress) {
   BatchSummary summary;
   summary.results = options.results.value_or(DefaultResultsPath(options.samples));
   CheckResultsPath(options.samples, summary.results, options.force);
-  const bool reports = options.reports && options.writeReport;
+  const bool reports = options.reports && options.makeReport;
   if (reports) CheckReportsDirectory(*options.reports);
   const SampleTable samples = ReadSamples(options.samples);
   summary.ignoredHeaders = samples.ignoredHeaders;
@@ -206,14 +348,10 @@ BatchSummary RunBatch(const BatchOptions& options, const Progress& progress) {
     summary.cancelled = true;
     return summary;
   }
+  const std::vector<PlannedReport> planned = reports ? PlanReports(samples, results) : std::vector<PlannedReport>();
+  if (reports && !options.force) CheckNoReportExists(*options.reports, planned);
   WriteResults(summary.results, samples, results);
-  if (reports) {
-    try {
-      summary.reports = WriteReports(options, samples, results);
-    } catch (const BatchFailure& failure) {
-      throw BatchFailure(SummaryText(summary) + "\n" + failure.Message());
-    }
-  }
+  if (reports) WriteReports(options, samples, results, planned, summary);
   return summary;
 }
 
@@ -226,19 +364,29 @@ std::string SummaryText(const BatchSummary& summary) {
   }
   text += "。结果已写入" + Quoted(summary.results) + "。";
   if (summary.reports > 0) text += "另写出 " + std::to_string(summary.reports) + " 份报告。";
+  if (!summary.unwrittenReports.empty()) {
+    text += "\n有 " + std::to_string(summary.unwrittenReports.size()) + " 份报告没有写出：\n" +
+            UnwrittenList(summary.unwrittenReports);
+  }
   if (!summary.ignoredHeaders.empty()) {
-    text += "\n未识别而略过的列：" + base::Joined(summary.ignoredHeaders, "、") + "。";
+    text += "\n未识别而略过的列：" + HeaderList(summary.ignoredHeaders) + "。";
   }
   return text;
 }
 
-int ExitStatus(const BatchSummary& summary) { return summary.refusedLines.empty() ? 0 : 1; }
+int ExitStatus(const BatchSummary& summary) {
+  if (!summary.unwrittenReports.empty()) return kBatchFailed;
+  return summary.refusedLines.empty() ? 0 : 1;
+}
 
 int RunBatchCommand(const BatchOptions& options, std::ostream& err) {
   try {
     const BatchSummary summary = RunBatch(options);
+    const int status = ExitStatus(summary);
+    // Some reports not written: the results and the reports written stay.
+    if (status == kBatchFailed) err << "批量计算失败：";
     err << SummaryText(summary) << '\n';
-    return ExitStatus(summary);
+    return status;
   } catch (const BatchFailure& failure) {
     err << "批量计算失败：" << failure.what() << '\n';
     return kBatchFailed;

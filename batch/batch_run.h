@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "batch/results_writing.h"
@@ -17,18 +19,28 @@
 
 namespace batch {
 
-// Writes one computed sample's report into file; nullopt when written, else
-// what failed.
-using ReportWriter = std::function<std::optional<std::string>(
-    const std::string& sampleName, const calc::SampleTexts& texts, const std::filesystem::path& file)>;
+// The bytes of one computed sample's report, or what failed in making them.
+struct MadeReport {
+  std::vector<std::uint8_t> bytes;
+  std::optional<std::string> failure;
+};
+using ReportMaker = std::function<MadeReport(const std::string& sampleName, const calc::SampleTexts& texts)>;
 
 struct BatchOptions {
   std::filesystem::path samples;
   std::optional<std::filesystem::path> results;  // default: DefaultResultsPath(samples)
-  bool force = false;                            // replace a results file that exists
-  // With a writer: a report of every computed sample into this directory.
+  bool force = false;  // replace a results file or a report file that exists
+  // With a maker: a report of every computed sample into this directory.
+  // The batch places each file itself, never through a link.
   std::optional<std::filesystem::path> reports;
-  ReportWriter writeReport;
+  ReportMaker makeReport;
+};
+
+// A report that was not written, and why.
+struct UnwrittenReport {
+  std::size_t line = 0;  // of the samples file
+  std::string file;      // its name in the reports directory
+  std::string why;
 };
 
 struct BatchSummary {
@@ -37,7 +49,8 @@ struct BatchSummary {
   std::vector<std::size_t> refusedLines;  // lines of the samples file
   std::vector<std::string> ignoredHeaders;
   std::size_t reports = 0;  // reports written
-  bool cancelled = false;   // then no results file was written
+  std::vector<UnwrittenReport> unwrittenReports;
+  bool cancelled = false;  // then no results file was written
 };
 
 // Told now and then how many samples are done; returning false cancels.
@@ -46,22 +59,35 @@ using Progress = std::function<bool(std::size_t done, std::size_t total)>;
 // "<samples without extension>-结果.xls" beside the samples.
 std::filesystem::path DefaultResultsPath(const std::filesystem::path& samples);
 
-// The report's file name for a sample: its name made safe for any file
-// system (no separators, reserved characters or names, at most 100 bytes),
-// "第<line>行" for a sample without a name; taken names get the line too.
-std::string ReportFileName(const SampleRow& row, const std::vector<std::string>& taken);
+// The report file names of a batch, each one its own even where file
+// names ignore ASCII case. A sample's name is made safe for any file system
+// (no separators, control or reserved characters, no reserved names, at
+// most 100 code-page bytes before ".pdf"), "第<line>行" for a sample without
+// a name; a name taken gets "-第<line>行", and then "-2", "-3", … until it
+// is free, cut shorter so that the suffix fits.
+class ReportNames {
+ public:
+  std::string Take(const SampleRow& row);
+
+ private:
+  std::unordered_set<std::string> m_taken;  // folded to ASCII lower case
+};
 
 // One sample through the chain; the error says why it was not computed.
 SampleResult ComputeSample(const SampleTable& samples, const SampleRow& row);
 
 // Reads, computes, writes. Throws BatchFailure when the samples cannot be
-// read or the results cannot be written; nothing is left half-written.
+// read, the results cannot be written or a report file exists without
+// force; then nothing is written. The results are written before any
+// report; reports that cannot be written are told in the summary, and the
+// results and every report written stay, each whole.
 BatchSummary RunBatch(const BatchOptions& options, const Progress& progress = {});
 
 // The summary in words, for standard error and for the summary box.
 std::string SummaryText(const BatchSummary& summary);
 
-// 0 when every sample was computed, 1 when some were refused.
+// 0 when every sample was computed, 1 when some were refused, kBatchFailed
+// when some reports were not written.
 int ExitStatus(const BatchSummary& summary);
 inline constexpr int kBatchFailed = 2;
 

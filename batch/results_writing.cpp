@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "base/ascii.h"
 #include "base/exception.h"
 #include "base/number_text.h"
+#include "base/text.h"
+#include "base/utf8.h"
 #include "calc/field_text.h"
 #include "calc/result_decimals.h"
 #include "store/file_access.h"
@@ -79,7 +82,13 @@ struct Cell {
   bool number = false;
 };
 
-Cell InputCell(const std::string& text) { return {text, IsPlainDecimal(text)}; }
+// A text of the samples: one too long for any cell is cut to its start and
+// length, and a number that is no finite double stays its text.
+Cell TextCell(const std::string& text) { return {FitsACell(text) ? text : base::ShownText(text), false}; }
+Cell InputCell(const std::string& text) {
+  if (IsPlainDecimal(text) && std::isfinite(base::ParseNumber(text))) return {text, true};
+  return TextCell(text);
+}
 Cell ResultCell(const std::string& text) { return {WithoutPercentSign(text), !text.empty()}; }
 
 bool HasPoreColumns(const SampleTable& samples) { return samples.present[kSaturatedWater]; }
@@ -88,7 +97,7 @@ std::vector<Cell> ResultCells(const SampleTable& samples, const SampleRow& row,
                               const SampleResult& result) {
   std::vector<Cell> cells;
   for (std::size_t c = 0; c < kColumnCount; ++c) {
-    if (samples.present[c]) cells.push_back(c == kSampleName ? Cell{row.cells[c], false} : InputCell(row.cells[c]));
+    if (samples.present[c]) cells.push_back(c == kSampleName ? TextCell(row.cells[c]) : InputCell(row.cells[c]));
   }
   const bool computed = result.error.empty();
   for (const auto& column : kChainColumns) {
@@ -138,10 +147,22 @@ std::vector<std::string> ResultHeaders(const SampleTable& samples) {
   return headers;
 }
 
-std::vector<std::string> ResultTexts(const SampleTable& samples, const SampleRow& row,
-                                     const SampleResult& result) {
+// The first characters that make a spreadsheet take a cell for a formula.
+constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+
+// A cell as a CSV file holds it: a text that a spreadsheet would take for a
+// formula gets a leading apostrophe, which spreadsheet programs read as
+// "this is text". A workbook holds its texts as texts already.
+std::string CsvText(const Cell& cell) {
+  if (!cell.number && !cell.text.empty() && kFormulaStarts.find(cell.text.front()) != std::string_view::npos) {
+    return "'" + cell.text;
+  }
+  return cell.text;
+}
+
+std::vector<std::string> CsvTexts(const SampleTable& samples, const SampleRow& row, const SampleResult& result) {
   std::vector<std::string> texts;
-  for (const Cell& cell : ResultCells(samples, row, result)) texts.push_back(cell.text);
+  for (const Cell& cell : ResultCells(samples, row, result)) texts.push_back(CsvText(cell));
   return texts;
 }
 
@@ -200,7 +221,7 @@ std::string CsvLine(const std::vector<std::string>& texts) {
 std::vector<std::uint8_t> CsvBytes(const SampleTable& samples, const std::vector<SampleResult>& results) {
   std::string text = "\xEF\xBB\xBF" + CsvLine(ResultHeaders(samples));
   for (std::size_t i = 0; i < results.size(); ++i) {
-    text += CsvLine(ResultTexts(samples, samples.rows[i], results[i]));
+    text += CsvLine(CsvTexts(samples, samples.rows[i], results[i]));
   }
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
@@ -209,6 +230,17 @@ std::vector<std::uint8_t> CsvBytes(const SampleTable& samples, const std::vector
 
 bool IsCsvPath(const std::filesystem::path& file) {
   return base::EqualsIgnoringAsciiCase(file.extension().string(), ".csv");
+}
+
+bool FitsACell(std::string_view text) {
+  if (text.size() <= kMaxCellCharacters) return true;
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const base::Utf8Character c = base::DecodeUtf8(text, i);
+    units += (c.length != 0 && c.codePoint >= 0x10000) ? 2 : 1;
+    i += c.length == 0 ? 1 : c.length;
+  }
+  return units <= kMaxCellCharacters;
 }
 
 std::vector<HeaderAndText> NonFiniteResults(const ChainTexts& texts) {

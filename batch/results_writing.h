@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/sample_reading.h"
@@ -22,6 +23,11 @@ inline constexpr std::size_t kMaxWorkbookSamples = xls::kMaxRows - 1;
 
 bool IsCsvPath(const std::filesystem::path& file);
 
+// What a results cell holds, in UTF-16 units as an .xls cell counts them;
+// the CSV results keep to it too, so that both formats take the same rows.
+inline constexpr std::size_t kMaxCellCharacters = 32767;
+bool FitsACell(std::string_view text);
+
 struct HeaderAndText {
   std::string header;
   std::string text;
@@ -33,7 +39,10 @@ std::vector<HeaderAndText> NonFiniteResults(const calc::ChainTexts& texts);
 // Writes the results file: the sample's inputs as read, the chain's texts
 // as the windows show them (K% without its sign), the pore-water texts when
 // the samples have a saturated water column, and the error; numbers as
-// numbers. Replaces the file atomically: on failure it is as it was.
+// numbers; an input that fits no cell as its start and length (its row's
+// error says why). In CSV a text that a spreadsheet would take for a formula
+// (starting with = + - @, a tab or a carriage return) gets a leading
+// apostrophe. Replaces the file atomically: on failure it is as it was.
 // Throws BatchFailure.
 void WriteResults(const std::filesystem::path& file, const SampleTable& samples,
                   const std::vector<SampleResult>& results);

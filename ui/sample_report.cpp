@@ -1,5 +1,6 @@
 #include "ui/sample_report.h"
 
+#include <QBuffer>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QPageLayout>
@@ -139,36 +140,47 @@ void DrawPage(QPainter& painter, const SampleReport& report, const QRect& page) 
   DrawChart(painter, TheoryChart::Grading, report.texts, lower.translated(columnWidth + gap, 0));
 }
 
+// Writes the report's page as PDF into out; nullopt when drawn, else what
+// failed.
+std::optional<std::string> DrawReport(QIODevice& out, const SampleReport& report) {
+  InstallFontSubstitutes();
+  QPdfWriter writer(&out);
+  writer.setPageSize(QPageSize(QPageSize::A4));
+  writer.setPageMargins(QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter);
+  writer.setResolution(kDotsPerInch);
+  writer.setTitle(QStringLiteral("土壤物理性质计算报告"));
+  writer.setCreator(QStringLiteral("Quorvel"));
+  QPainter painter;
+  if (!painter.begin(&writer)) return "无法开始绘制页面";
+  painter.setRenderHint(QPainter::Antialiasing);
+  // The painter's origin is the top-left corner inside the margins.
+  const QRect paintRect = writer.pageLayout().paintRectPixels(kDotsPerInch);
+  DrawPage(painter, report, QRect(QPoint(0, 0), paintRect.size()));
+  if (!painter.end()) return "页面未能写完";
+  return std::nullopt;
+}
+
 }  // namespace
 
+ReportPdf SampleReportPdf(const SampleReport& report) {
+  ReportPdf pdf;
+  QBuffer out(&pdf.bytes);
+  out.open(QIODevice::WriteOnly);
+  pdf.failure = DrawReport(out, report);
+  out.close();
+  return pdf;
+}
+
 std::optional<std::string> WriteSampleReport(const SampleReport& report, const std::string& path) {
-  InstallFontSubstitutes();
+  const auto failed = [&path](const std::string& why) { return "无法写入报告 " + path + "：" + why; };
   const QString file = QString::fromStdString(path);
   QSaveFile out(file);
-  if (!out.open(QIODevice::WriteOnly)) {
-    return "无法写入报告 " + path + "：" + out.errorString().toStdString();
+  if (!out.open(QIODevice::WriteOnly)) return failed(out.errorString().toStdString());
+  const ReportPdf pdf = SampleReportPdf(report);
+  if (pdf.failure) {
+    out.cancelWriting();
+    return failed(*pdf.failure);
   }
-  {
-    QPdfWriter writer(&out);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter);
-    writer.setResolution(kDotsPerInch);
-    writer.setTitle(QStringLiteral("土壤物理性质计算报告"));
-    writer.setCreator(QStringLiteral("Quorvel"));
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-      out.cancelWriting();
-      return "无法写入报告 " + path + "：无法开始绘制页面";
-    }
-    painter.setRenderHint(QPainter::Antialiasing);
-    // The painter's origin is the top-left corner inside the margins.
-    const QRect paintRect = writer.pageLayout().paintRectPixels(kDotsPerInch);
-    DrawPage(painter, report, QRect(QPoint(0, 0), paintRect.size()));
-    if (!painter.end()) {
-      out.cancelWriting();
-      return "无法写入报告 " + path + "：页面未能写完";
-    }
-  }
-  if (!out.commit()) return "无法写入报告 " + path + "：" + out.errorString().toStdString();
+  if (out.write(pdf.bytes) != pdf.bytes.size() || !out.commit()) return failed(out.errorString().toStdString());
   return std::nullopt;
 }

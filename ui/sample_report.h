@@ -3,6 +3,7 @@
 // text is real text in embedded Chinese fonts.
 #pragma once
 
+#include <QByteArray>
 #include <optional>
 #include <string>
 
@@ -14,7 +15,17 @@ struct SampleReport {
   calc::SampleTexts texts;
 };
 
+// The report's PDF, or what failed in drawing it.
+struct ReportPdf {
+  QByteArray bytes;
+  std::optional<std::string> failure;
+};
+
+// Draws the report into memory, so that its caller decides where and how
+// the file is placed. Needs a QApplication (the offscreen platform will do).
+ReportPdf SampleReportPdf(const SampleReport& report);
+
 // Writes the report to path (UTF-8), replacing the file only once the whole
-// page is written. Needs a QApplication (the offscreen platform will do).
-// Returns nullopt when written, else a sentence saying what failed.
+// page is written; for a file the user chose in a dialog. Returns nullopt
+// when written, else a sentence saying what failed.
 std::optional<std::string> WriteSampleReport(const SampleReport& report, const std::string& path);

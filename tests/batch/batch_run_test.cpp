@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
+#include "base/code_page.h"
 #include "base/number_text.h"
+#include "base/text.h"
+#include "store/file_access.h"
 #include "store/xls_workbook.h"
 #include "tests/store/store_test_support.h"
 
@@ -26,6 +32,13 @@ constexpr char kGoodClasses[] = "0,5,10,20,20,20,10,10,5";
 std::string Sample(const std::string& name, const std::string& densities,
                    const std::string& classes = kGoodClasses, const std::string& water = "45") {
   return name + "," + densities + "," + classes + "," + water + "\n";
+}
+
+// Built by appending: GCC 12 warns falsely about "literal" + std::string.
+std::string Numbered(const char* prefix, int n) {
+  std::string text = prefix;
+  text += std::to_string(n);
+  return text;
 }
 
 class BatchRun : public store_test::TempDirTest {
@@ -48,6 +61,12 @@ class BatchRun : public store_test::TempDirTest {
     return xls::Workbook::Parse(store_test::ReadBytes(PathOf(name))).ReadSheet("结果");
   }
   std::string Err() const { return err_.str(); }
+  std::vector<std::string> EntriesOf(const std::string& directory) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(PathOf(directory))) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   std::ostringstream err_;
 };
@@ -162,6 +181,131 @@ TEST_F(BatchRun, CsvResultsHoldTheTextsAsShown) {
   EXPECT_NE(Err().find("未识别而略过的列：备注。"), std::string::npos) << Err();
 }
 
+// A cell that no results cell can hold makes its row a bad row, in either
+// format alike; every other row is written.
+TEST_F(BatchRun, CellsNoResultsCellHoldsAreBadRows) {
+  const std::string huge = "1" + std::string(309, '0');
+  const std::string longName(32768, 'n');
+  const std::string longClass = "0." + std::string(32766, '5');
+  struct BadCell {
+    const char* name;
+    std::string line;
+    std::string error;
+  };
+  const std::vector<BadCell> rows = {
+      {"a good row", Sample("A", "2.65,1.25"), ""},
+      {"a density beyond any double", Sample("B", huge + ",1.25"),
+       "土粒密度“" + huge.substr(0, 60) + "…（共 310 个字符）”不是有限的数"},
+      {"a name of 32,768 characters", Sample(longName, "2.65,1.25"), "样品超过 32767 个字符，结果的单元格容纳不下"},
+      {"a class of 32,768 characters", Sample("D", "2.65,1.25", longClass + ",5,10,20,20,20,10,10,5"),
+       ">1.0mm超过 32767 个字符，结果的单元格容纳不下"},
+      {"a name of 32,767 characters fits", Sample(std::string(32767, 'm'), "2.65,1.25"), ""},
+      {"32,767 characters, one beyond the basic plane", Sample(std::string(32765, 'm') + "𠀀", "2.65,1.25"), ""},
+      {"32,768 characters, one beyond the basic plane", Sample(std::string(32766, 'm') + "𠀀", "2.65,1.25"),
+       "样品超过 32767 个字符，结果的单元格容纳不下"},
+  };
+  std::string text = kHeader;
+  for (const BadCell& row : rows) text += row.line;
+  WriteSamples(text);
+  for (const char* results : {"results.xls", "results.csv"}) {
+    SCOPED_TRACE(results);
+    EXPECT_EQ(Run(Options(results)), 1);
+    EXPECT_EQ(Err().rfind("已计算 3 个样品，拒绝 4 个（样品文件第 3、4、5、8 行，原因见“错误”列）。", 0), 0u)
+        << Err().substr(0, 300);
+  }
+  const std::vector<std::uint8_t> bytes = store_test::ReadBytes(PathOf("results.csv"));
+  const std::string csv(bytes.begin(), bytes.end());
+  const std::vector<xls::Row> results = ResultRows();
+  ASSERT_EQ(results.size(), rows.size() + 1);
+  const std::size_t errorColumn = results[0].size() - 1;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    xls::Row row = results[i + 1];
+    row.resize(errorColumn + 1);
+    EXPECT_EQ(row[errorColumn], rows[i].error.empty() ? CellValue{} : CellValue::Text(rows[i].error));
+    EXPECT_NE(csv.find("," + rows[i].error + "\r\n"), std::string::npos);
+  }
+  // What no cell holds is kept as its start and length; a number beyond
+  // any double as its text.
+  EXPECT_EQ(results[3][0], CellValue::Text(std::string(60, 'n') + "…（共 32768 个字符）"));
+  EXPECT_EQ(results[2][1], CellValue::Text(huge));
+}
+
+// Whatever the samples hold, every message line stays short and shows
+// control characters as escapes, never raw.
+TEST_F(BatchRun, MessagesStayShortWhateverTheSamplesHold) {
+  std::string header = std::string(kHeader);
+  header.pop_back();
+  for (int i = 0; i < 5000; ++i) header += ",\x1B]0;title\x07\x1B[2J" + std::to_string(i);
+  std::string text = header + "\n" + Sample("A", "2.65,1.25") + Sample("B", "2.65," + std::string(10 << 20, '9') + "x") +
+                     Sample("C", "2.65\x1B[2J,1.25");
+  for (int i = 0; i < 100; ++i) text += Sample("D", "1.25,2.65");
+  WriteSamples(text);
+  for (const char* results : {"results.xls", "results.csv"}) {
+    SCOPED_TRACE(results);
+    EXPECT_EQ(Run(Options(results, true)), 1);
+    const std::string err = Err();
+    std::size_t start = 0;
+    while (start < err.size()) {
+      const std::size_t end = err.find('\n', start);
+      EXPECT_LE(end - start, 2000u) << err.substr(start, 300);
+      start = end + 1;
+    }
+    EXPECT_EQ(std::count_if(err.begin(), err.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+              std::count(err.begin(), err.end(), '\n'));
+    EXPECT_NE(err.find("（样品文件第 3、4、5、6、"), std::string::npos) << err.substr(0, 300);
+    EXPECT_NE(err.find(" 等 102 个 行，原因见“错误”列）"), std::string::npos) << err.substr(0, 300);
+    EXPECT_NE(err.find("未识别而略过的列：\\x1B]0;title\\x07\\x1B[2J0、"), std::string::npos) << err.substr(0, 300);
+    EXPECT_NE(err.find(" 等 5000 个。"), std::string::npos) << err.substr(0, 300);
+  }
+  const std::vector<xls::Row> rows = ResultRows();
+  ASSERT_EQ(rows.size(), 104u);
+  EXPECT_EQ(rows[2].back(), CellValue::Text("土壤容重超过 32767 个字符，结果的单元格容纳不下"));
+  EXPECT_EQ(rows[3].back(), CellValue::Text("土粒密度“2.65\\x1B[2J”不是数字"));
+}
+
+// A text cell a spreadsheet would evaluate as a formula is kept as text in
+// CSV by a leading apostrophe; numbers, and the workbook's texts, stay as
+// they are.
+TEST_F(BatchRun, CsvTextsThatLookLikeFormulasStayTexts) {
+  struct Formula {
+    const char* name;
+    std::string sample;  // its name as the samples file holds it
+    std::string shown;   // its name as the CSV results hold it
+  };
+  const std::vector<Formula> rows = {
+      {"a formula", "\"=HYPERLINK(\"\"file:///etc/passwd\"\",\"\"x\"\")\"",
+       "\"'=HYPERLINK(\"\"file:///etc/passwd\"\",\"\"x\"\")\""},
+      {"a sum", "=1+1", "'=1+1"},
+      {"a plus sign", "+1", "'+1"},
+      {"a minus sign", "-1", "'-1"},
+      {"an at sign", "@SUM(A1)", "'@SUM(A1)"},
+      {"a leading tab", "\"\tx\"", "'\tx"},
+      {"a leading carriage return", "\"\rx\"", "\"'\rx\""},
+      {"a formula sign later in the text", "a=1", "a=1"},
+  };
+  std::string text = kHeader;
+  for (const Formula& row : rows) text += Sample(row.sample, "2.65,1.25");
+  text += Sample("N", "2.65,-1.25");
+  WriteSamples(text);
+  EXPECT_EQ(Run(Options("results.csv")), 1);
+  const std::vector<std::uint8_t> bytes = store_test::ReadBytes(PathOf("results.csv"));
+  const std::string written(bytes.begin(), bytes.end());
+  for (const Formula& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_NE(written.find("\r\n" + row.shown + ",2.65,1.25,0,5,"), std::string::npos) << written;
+  }
+  EXPECT_NE(written.find("\r\nN,2.65,'-1.25,0,5,"), std::string::npos) << written;
+  EXPECT_NE(written.find(",土壤容重“-1.25”不是数字\r\n"), std::string::npos) << written;
+
+  EXPECT_EQ(Run(Options("results.xls")), 1);
+  const std::vector<xls::Row> results = ResultRows();
+  ASSERT_EQ(results.size(), rows.size() + 2);
+  EXPECT_EQ(results[1][0], CellValue::Text("=HYPERLINK(\"file:///etc/passwd\",\"x\")"));
+  EXPECT_EQ(results[2][0], CellValue::Text("=1+1"));
+  EXPECT_EQ(results[9][2], CellValue::Text("-1.25"));
+}
+
 // Results files the batch will not write: nothing is created or changed,
 // and the status says the output was not written.
 TEST_F(BatchRun, ResultsFilesItWillNotWrite) {
@@ -181,6 +325,10 @@ TEST_F(BatchRun, ResultsFilesItWillNotWrite) {
       {"the samples file itself", Options("samples.csv", true), "就是样品文件本身"},
       {"a directory that does not exist", Options("missing/results.xls"), "文件或目录不存在"},
       {"a directory in its place", Options("a directory.xls", true), "无法保存"},
+      {"the program's own lock name", Options(".实验数据.xls.lock", true),
+       "不能叫“.实验数据.xls.lock”：这是本程序自己的锁文件或临时文件的名字"},
+      {"the program's own temporary name", Options(".results.xls.AbCdEfGhIjKl.tmp", true),
+       "不能叫“.results.xls.AbCdEfGhIjKl.tmp”：这是本程序自己的锁文件或临时文件的名字"},
   };
   const std::vector<std::string> before = Entries();
   for (const Refusal& r : refusals) {
@@ -240,68 +388,272 @@ TEST_F(BatchRun, CancelLeavesNoResultsFile) {
   }
 }
 
-// Reports go to the writer for computed samples only, after the results;
-// a report not written makes the batch a failure that still says what was
-// computed.
+// Reports are made for computed samples only, after the results, and
+// placed by the batch under their names; a report not written makes the
+// batch a failure that still says what was computed and keeps what was
+// written.
 TEST_F(BatchRun, ReportsOfTheComputedSamples) {
   WriteSamples(std::string(kHeader) + Sample("A", "2.65,1.25") + Sample("B", "1.25,2.65") +
                Sample("a", "2.7,1.35"));
-  std::vector<std::string> written;
+  std::vector<std::string> made;
   BatchOptions options = Options();
   options.reports = PathOf("reports");
-  options.writeReport = [&](const std::string& name, const calc::SampleTexts& texts, const fs::path& file) {
+  options.makeReport = [&](const std::string& name, const calc::SampleTexts& texts) {
     EXPECT_TRUE(fs::exists(PathOf("results.xls")));
-    written.push_back(file.string() + " " + name + " " + texts.particleDensity + " " + texts.porosity + " " +
-                      texts.classPercents[8] + " " + texts.permeability);
-    return std::optional<std::string>();
+    made.push_back(name + " " + texts.particleDensity + " " + texts.porosity + " " + texts.classPercents[8] +
+                   " " + texts.permeability);
+    return batch::MadeReport{{name.begin(), name.end()}, std::nullopt};
   };
   EXPECT_EQ(Run(options), 1);
-  EXPECT_EQ(written, (std::vector<std::string>{PathOf("reports/A.pdf") + " A 2.65 52.8302% 5 7.0119",
-                                               PathOf("reports/a-第4行.pdf") + " a 2.7 50.0000% 5 4.2620"}));
+  EXPECT_EQ(made, (std::vector<std::string>{"A 2.65 52.8302% 5 7.0119", "a 2.7 50.0000% 5 4.2620"}));
+  EXPECT_EQ(EntriesOf("reports"), (std::vector<std::string>{"A.pdf", "a-第4行.pdf"}));
+  EXPECT_EQ(store_test::ReadBytes(PathOf("reports/a-第4行.pdf")), (std::vector<std::uint8_t>{'a'}));
   EXPECT_NE(Err().find("。另写出 2 份报告。"), std::string::npos) << Err();
 
   options.force = true;
-  options.writeReport = [](const std::string& name, const calc::SampleTexts&, const fs::path&) {
-    return name == "A" ? std::optional<std::string>("磁盘已满") : std::nullopt;
+  options.makeReport = [](const std::string& name, const calc::SampleTexts&) {
+    return name == "A" ? batch::MadeReport{{}, "磁盘已满"} : batch::MadeReport{{'n', 'e', 'w'}, std::nullopt};
   };
   EXPECT_EQ(Run(options), batch::kBatchFailed);
   EXPECT_EQ(Err(), "批量计算失败：已计算 2 个样品，拒绝 1 个（样品文件第 3 行，原因见“错误”列）。结果已写入“" +
-                       PathOf("results.xls") + "”。\n有 1 份报告没有写出：\n第2行：磁盘已满\n");
+                       PathOf("results.xls") + "”。另写出 1 份报告。\n有 1 份报告没有写出：\n第2行（A.pdf）：磁盘已满\n");
+  EXPECT_EQ(store_test::ReadBytes(PathOf("reports/a-第4行.pdf")), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
 
   store_test::WriteBytes(PathOf("a file"), {'x'});
   options.results = PathOf("other.xls");
-  options.reports = PathOf("a file");
-  EXPECT_EQ(Run(options), batch::kBatchFailed);
-  EXPECT_NE(Err().find("无法建立报告目录“" + PathOf("a file") + "”"), std::string::npos) << Err();
-  EXPECT_FALSE(fs::exists(PathOf("other.xls")));
+  for (const char* directory : {"a file", "a file/reports"}) {
+    SCOPED_TRACE(directory);
+    options.reports = PathOf(directory);
+    EXPECT_EQ(Run(options), batch::kBatchFailed);
+    EXPECT_NE(Err().find("无法建立报告目录“" + PathOf(directory) + "”"), std::string::npos) << Err();
+    EXPECT_FALSE(fs::exists(PathOf("other.xls")));
+  }
+  // The reason in Chinese, as every other failure of the batch says it.
+  EXPECT_NE(Err().find("：路径中有一项不是目录。"), std::string::npos) << Err();
 }
 
-TEST(ReportFileName, SafeOnAnyFileSystem) {
+// A report is never written through a link and never replaces a file
+// without --force; with it, a regular file is replaced, and whatever else
+// holds a report's name is left as it is and told.
+TEST_F(BatchRun, ReportsNeverFollowALinkNorReplaceWithoutForce) {
+  WriteSamples(std::string(kHeader) + Sample("s1", "2.65,1.25") + Sample("s2", "2.7,1.35"));
+  struct Planted {
+    const char* name;
+    std::function<void(const fs::path&)> plant;  // at rep/s1.pdf
+    bool force;
+    int status;
+    bool resultsWritten;
+    const char* says;
+  };
+  const fs::path victim = PathOf("elsewhere/victim.txt");
+  const auto link = [](const fs::path& at) { fs::create_symlink("../elsewhere/victim.txt", at); };
+  const auto file = [](const fs::path& at) { store_test::WriteBytes(at, {'o', 'l', 'd'}); };
+  const auto directory = [](const fs::path& at) { fs::create_directory(at); };
+  const std::vector<Planted> rows = {
+      {"a link, without --force", link, false, batch::kBatchFailed, false, "已有 1 份同名的报告：s1.pdf；要替换它们，请加 --force"},
+      {"a link, with --force", link, true, batch::kBatchFailed, true, "第2行（s1.pdf）：“" },
+      {"a dangling link, with --force", [](const fs::path& at) { fs::create_symlink("../nowhere/new.txt", at); },
+       true, batch::kBatchFailed, true, "是符号链接，不是普通文件；报告既不经它写出，也不替换它。"},
+      {"a file, without --force", file, false, batch::kBatchFailed, false, "已有 1 份同名的报告：s1.pdf"},
+      {"a directory, with --force", directory, true, batch::kBatchFailed, true, "是目录，不是普通文件"},
+      {"a file, with --force", file, true, 0, true, "另写出 2 份报告。"},
+  };
+  for (const Planted& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(PathOf("rep"));
+    fs::remove_all(PathOf("elsewhere"));
+    fs::remove(PathOf("results.xls"));
+    fs::create_directories(PathOf("rep"));
+    fs::create_directories(PathOf("elsewhere"));
+    store_test::WriteBytes(victim, {'v', 'i', 'c', 't', 'i', 'm'});
+    row.plant(PathOf("rep/s1.pdf"));
+    const fs::file_status planted = fs::symlink_status(PathOf("rep/s1.pdf"));
+
+    BatchOptions options = Options("results.xls", row.force);
+    options.reports = PathOf("rep");
+    options.makeReport = [](const std::string& name, const calc::SampleTexts&) {
+      return batch::MadeReport{{name.begin(), name.end()}, std::nullopt};
+    };
+    EXPECT_EQ(Run(options), row.status);
+    EXPECT_NE(Err().find(row.says), std::string::npos) << Err();
+    EXPECT_EQ(fs::exists(PathOf("results.xls")), row.resultsWritten);
+    EXPECT_EQ(EntriesOf("elsewhere"), std::vector<std::string>{"victim.txt"});
+    EXPECT_EQ(store_test::ReadBytes(victim), (std::vector<std::uint8_t>{'v', 'i', 'c', 't', 'i', 'm'}));
+    const bool replaced = row.status == 0;
+    EXPECT_EQ(fs::symlink_status(PathOf("rep/s1.pdf")).type(), replaced ? fs::file_type::regular : planted.type());
+    EXPECT_EQ(store_test::ReadBytes(PathOf("rep/s2.pdf")).size(), row.resultsWritten ? 2u : 0u);
+    if (replaced) {
+      EXPECT_EQ(store_test::ReadBytes(PathOf("rep/s1.pdf")), (std::vector<std::uint8_t>{'s', '1'}));
+    }
+  }
+}
+
+// However hostile the names, every computed sample gets a file of its own,
+// even where file names ignore ASCII case.
+TEST_F(BatchRun, EveryReportGetsItsOwnFile) {
+  struct NameSet {
+    const char* name;
+    std::vector<std::string> samples;
+  };
+  const std::string hundred(100, 'y');
+  const std::vector<NameSet> sets = {
+      {"duplicates", {"x", "x", "x", "x"}},
+      {"a name equal to another's suffixed form", {"x", "x-第4行", "x", "x-第4行-2", "x"}},
+      {"names equal but for ASCII case", {"Ab", "aB", "AB", "ab-第3行"}},
+      {"names cut to the same 100 bytes", {hundred + "1", hundred + "2", hundred, hundred + "-第3行"}},
+      {"reserved names", {"CON", "_CON", "con.", "Con", "nul.txt"}},
+      {"empty names and line names", {"", "第3行", "", "第2行-2", " ", "第2行"}},
+      {"unsafe characters made the same", {"a/b", "a:b", "a_b", "a\x1B" "b", "a\xC2\x9B" "b"}},
+      {"the program's own sidecar names", {".x.lock", ".r.pdf.AbCdEfGhIjKl.tmp"}},
+  };
+  int set = 0;
+  for (const NameSet& names : sets) {
+    SCOPED_TRACE(names.name);
+    std::string text = kHeader;
+    for (const std::string& name : names.samples) text += Sample(name, "2.65,1.25");
+    WriteSamples(text);
+    const std::string directory = "reports" + std::to_string(++set);
+    BatchOptions options = Options("results.xls", true);
+    options.reports = PathOf(directory);
+    int made = 0;
+    options.makeReport = [&made](const std::string&, const calc::SampleTexts&) {
+      const std::string n = std::to_string(made++);
+      return batch::MadeReport{{n.begin(), n.end()}, std::nullopt};
+    };
+    EXPECT_EQ(Run(options), 0) << Err();
+    EXPECT_NE(Err().find("另写出 " + std::to_string(names.samples.size()) + " 份报告。"), std::string::npos)
+        << Err();
+    const std::vector<std::string> files = EntriesOf(directory);
+    std::set<std::string> folded;
+    std::set<std::string> contents;
+    for (const std::string& file : files) {
+      SCOPED_TRACE(file);
+      folded.insert(base::FoldAsciiCase(file));
+      const std::vector<std::uint8_t> bytes = store_test::ReadBytes(PathOf(directory + "/" + file));
+      contents.insert(std::string(bytes.begin(), bytes.end()));
+      EXPECT_TRUE(file.ends_with(".pdf"));
+      EXPECT_LE(base::Cp936Length(file), 100u + 4u);
+      EXPECT_FALSE(IsSidecarName(file));
+      // Nothing a message would show as an escape.
+      EXPECT_EQ(base::ShownText(file).find('\\'), std::string::npos);
+    }
+    EXPECT_EQ(files.size(), names.samples.size());
+    EXPECT_EQ(folded.size(), names.samples.size());
+    EXPECT_EQ(contents.size(), names.samples.size());
+  }
+}
+
+// Reports that cannot be written: the results and every report written
+// stay, each whole; the summary names how many and which, and the status
+// is a failure, never success.
+TEST_F(BatchRun, ReportsNotWrittenAreToldAndTheRestStay) {
+  std::string text = kHeader;
+  for (int i = 1; i <= 30; ++i) text += Sample(Numbered("s", i), "2.65,1.25");
+  WriteSamples(text);
+  struct Failing {
+    const char* name;
+    std::function<std::optional<std::string>(int made)> fail;  // before the report of the made-th sample
+    std::size_t written;
+    std::string says;
+  };
+  const std::vector<Failing> rows = {
+      {"the maker fails for every third sample",
+       [](int made) { return made % 3 == 0 ? std::optional<std::string>("无法开始绘制页面") : std::nullopt; }, 20,
+       "有 10 份报告没有写出：\n第4行（s3.pdf）：无法开始绘制页面\n第7行（s6.pdf）：无法开始绘制页面\n"},
+      {"the reports directory turns into a file after 14 reports",
+       [this](int made) {
+         if (made == 15) {
+           fs::rename(PathOf("rep"), PathOf("rep-moved"));
+           store_test::WriteBytes(PathOf("rep"), {'x'});
+         }
+         return std::optional<std::string>();
+       },
+       14, "有 16 份报告没有写出：\n第16行（s15.pdf）：无法保存"},
+  };
+  for (const Failing& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(PathOf("rep"));
+    fs::remove_all(PathOf("rep-moved"));
+    BatchOptions options = Options("results.xls", true);
+    options.reports = PathOf("rep");
+    int made = 0;
+    options.makeReport = [&](const std::string& name, const calc::SampleTexts&) {
+      if (auto failure = row.fail(++made)) return batch::MadeReport{{}, failure};
+      return batch::MadeReport{{name.begin(), name.end()}, std::nullopt};
+    };
+    EXPECT_EQ(Run(options), batch::kBatchFailed);
+    EXPECT_EQ(Err().rfind("批量计算失败：已计算 30 个样品。结果已写入“", 0), 0u) << Err();
+    EXPECT_NE(Err().find("另写出 " + std::to_string(row.written) + " 份报告。"), std::string::npos) << Err();
+    EXPECT_NE(Err().find(row.says), std::string::npos) << Err();
+    EXPECT_EQ(ResultRows().size(), 31u);
+    const std::string kept = fs::is_directory(PathOf("rep-moved")) ? "rep-moved" : "rep";
+    const std::vector<std::string> files = EntriesOf(kept);
+    EXPECT_EQ(files.size(), row.written);
+    for (const std::string& file : files) {
+      SCOPED_TRACE(file);
+      const std::vector<std::uint8_t> bytes = store_test::ReadBytes(PathOf(kept + "/" + file));
+      EXPECT_EQ(std::string(bytes.begin(), bytes.end()) + ".pdf", file);
+    }
+  }
+}
+
+// Reports the batch refuses to write over: nothing at all is written.
+TEST_F(BatchRun, ExistingReportsWithoutForceWriteNothing) {
+  std::string text = kHeader;
+  for (int i = 1; i <= 30; ++i) text += Sample(Numbered("s", i), "2.65,1.25");
+  WriteSamples(text);
+  fs::create_directories(PathOf("rep"));
+  for (int i = 1; i <= 30; ++i) store_test::WriteBytes(PathOf("rep/" + Numbered("s", i) + ".pdf"), {'o'});
+  BatchOptions options = Options();
+  options.reports = PathOf("rep");
+  options.makeReport = [](const std::string&, const calc::SampleTexts&) {
+    return batch::MadeReport{{'n'}, std::nullopt};
+  };
+  EXPECT_EQ(Run(options), batch::kBatchFailed);
+  EXPECT_NE(Err().find("已有 30 份同名的报告：s1.pdf、s2.pdf、"), std::string::npos) << Err();
+  EXPECT_NE(Err().find("s20.pdf 等 30 个；要替换它们，请加 --force。"), std::string::npos) << Err();
+  EXPECT_FALSE(fs::exists(PathOf("results.xls")));
+  for (int i = 1; i <= 30; ++i) {
+    EXPECT_EQ(store_test::ReadBytes(PathOf("rep/" + Numbered("s", i) + ".pdf")), std::vector<std::uint8_t>{'o'});
+  }
+}
+
+TEST(ReportNames, SafeOnAnyFileSystem) {
   struct NameCase {
     const char* name;
     std::string sample;
-    std::vector<std::string> taken;
+    std::vector<std::string> before;  // samples named earlier in the batch
     std::string file;
   };
   const std::vector<NameCase> cases = {
       {"plain", "黄土-1", {}, "黄土-1.pdf"},
       {"separators and reserved characters", "a/b\\c:d*e?f\"g<h>i|j\tk", {}, "a_b_c_d_e_f_g_h_i_j_k.pdf"},
+      {"control characters and bytes that are no UTF-8", "a\x1B[31m\xC2\x9B\xFFz", {}, "a_[31m__z.pdf"},
       {"no name", "", {}, "第7行.pdf"},
       {"only dots and blanks", " .. ", {}, "第7行.pdf"},
       {"trailing dots and blanks dropped", " 砂土. ", {}, "砂土.pdf"},
       {"a device name of Windows", "con.1", {}, "_con.1.pdf"},
       {"COM ports too", "Com3", {}, "_Com3.pdf"},
       {"not a device", "console", {}, "console.pdf"},
-      {"a name taken, in any case", "A", {"a.pdf"}, "A-第7行.pdf"},
+      {"a name taken, in any case", "A", {"a"}, "A-第7行.pdf"},
+      {"a name and its line taken", "A", {"a", "A-第7行"}, "A-第7行-2.pdf"},
+      {"no name, its line taken", "", {"第7行"}, "第7行-2.pdf"},
       {"cut to 100 code-page bytes, never inside a character", std::string(90, 'x') + "黄土黄土黄土黄土", {},
        std::string(90, 'x') + "黄土黄土黄.pdf"},
+      {"cut shorter to make room for the line", std::string(90, 'x') + "黄土黄土黄土黄土",
+       {std::string(90, 'x') + "黄土黄土黄"}, std::string(90, 'x') + "黄土-第7行.pdf"},
   };
   for (const NameCase& c : cases) {
     SCOPED_TRACE(c.name);
+    batch::ReportNames names;
     batch::SampleRow row;
+    for (const std::string& earlier : c.before) {
+      row.cells[batch::kSampleName] = earlier;
+      names.Take(row);
+    }
     row.line = 7;
     row.cells[batch::kSampleName] = c.sample;
-    EXPECT_EQ(batch::ReportFileName(row, c.taken), c.file);
+    EXPECT_EQ(names.Take(row), c.file);
   }
 }
 

@@ -29,11 +29,19 @@ def fail(why):
     sys.exit("check_results: " + why)
 
 
+def csv_text(cell):
+    """A CSV cell's text: an apostrophe keeps a spreadsheet from taking a
+    text that starts like a formula for one."""
+    if cell[:1] == "'" and cell[1:2] in ("=", "+", "-", "@", "\t", "\r"):
+        return cell[1:]
+    return cell
+
+
 def read_results(path):
     """The rows as (kind, value) pairs: 'text', 'number' or 'empty'."""
     if path.endswith(".csv"):
         with open(path, encoding="utf-8-sig", newline="") as f:
-            return [[("text" if c else "empty", c) for c in row] for row in csv.reader(f)]
+            return [[("text" if c else "empty", csv_text(c)) for c in row] for row in csv.reader(f)]
     sheet = xlrd.open_workbook(path).sheet_by_index(0)
     kinds = {xlrd.XL_CELL_TEXT: "text", xlrd.XL_CELL_NUMBER: "number", xlrd.XL_CELL_EMPTY: "empty"}
     rows = []

@@ -58,6 +58,12 @@ batch 0 samples.xls -o from-workbook.xls
 check samples.csv from-workbook.xls
 batch 0 samples.csv -o results.csv
 check samples.csv results.csv
+# Names a spreadsheet would take for formulas stay texts in CSV.
+sed -e 's/^黄土-1,/=1+1,/' -e 's/^砂土,/@砂土,/' samples.csv >formulas.csv
+batch 0 formulas.csv -o formulas-results.csv
+check formulas.csv formulas-results.csv
+grep -q "^'=1+1,2.65," formulas-results.csv && grep -q "^'@砂土,2.66," formulas-results.csv ||
+  fail "formula-like names in CSV: $(cat formulas-results.csv)"
 
 # What a spreadsheet shows: each result in its window text's format, each
 # input in General, as typed. The formats read with xlrd, then the cells as

@@ -4,6 +4,7 @@
 #include "ui/sample_report.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -109,6 +110,23 @@ class SampleReportTest : public QObject {
     QVERIFY2(QString::fromStdString(*failure).startsWith("无法写入报告 " + path), failure->c_str());
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"folder"});
     QVERIFY(QDir(dir.filePath("folder")).isEmpty());
+  }
+
+  // The batch places the file itself: the PDF is made in memory, and
+  // nothing is written meanwhile.
+  void thePdfIsMadeInMemory() {
+    QTemporaryDir dir;
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const ReportPdf pdf = SampleReportPdf({"内存里的报告", "2026-12-21 01:30", ReadmeSampleTexts()});
+    QVERIFY2(!pdf.failure, pdf.failure ? pdf.failure->c_str() : "");
+    QVERIFY(pdf.bytes.startsWith("%PDF-"));
+    QVERIFY(QDir(dir.path()).isEmpty());
+    QFile file(dir.filePath("r.pdf"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(pdf.bytes), pdf.bytes.size());
+    file.close();
+    QVERIFY(PopplerOutput("pdfinfo", {file.fileName()}).contains(QRegularExpression("Pages:\\s+1\\n")));
+    QVERIFY(PdfText(file.fileName()).contains("内存里的报告"));
   }
 
   void anEarlierReportIsReplacedWhole() {
