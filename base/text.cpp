@@ -39,7 +39,7 @@ std::string JoinedAtMost(const std::vector<std::string>& texts, std::string_view
                          std::size_t shown) {
   if (texts.size() <= shown) return Joined(texts, separator);
   const std::vector<std::string> first(texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(shown));
-  return Joined(first, separator) + " 等 " + std::to_string(texts.size()) + " 个";
+  return Joined(first, separator) + std::string(separator) + "…";
 }
 
 std::string ShownText(std::string_view text) {

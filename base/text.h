@@ -13,8 +13,8 @@ namespace base {
 // The texts one after another, the separator between them.
 std::string Joined(const std::vector<std::string>& texts, std::string_view separator);
 
-// At most `shown` of the texts joined; when there are more, the rest are
-// counted: "a、b、c 等 1000 个".
+// At most `shown` of the texts joined; when there are more, an ellipsis
+// stands for the rest ("a、b、c、…"): the caller tells how many there are.
 std::string JoinedAtMost(const std::vector<std::string>& texts, std::string_view separator,
                          std::size_t shown);
 

@@ -369,7 +369,11 @@ std::string SummaryText(const BatchSummary& summary) {
             UnwrittenList(summary.unwrittenReports);
   }
   if (!summary.ignoredHeaders.empty()) {
-    text += "\n未识别而略过的列：" + HeaderList(summary.ignoredHeaders) + "。";
+    text += "\n未识别而略过的列：" + HeaderList(summary.ignoredHeaders);
+    if (summary.ignoredHeaders.size() > kListedItems) {
+      text += "（共 " + std::to_string(summary.ignoredHeaders.size()) + " 列）";
+    }
+    text += "。";
   }
   return text;
 }

@@ -49,11 +49,11 @@ TEST(ShownText, CutsALongValueToItsStartAndLength) {
   EXPECT_NE(shown.find("（共 10485760 个字符）"), std::string::npos);
 }
 
-TEST(JoinedAtMost, CountsWhatItLeavesOut) {
+TEST(JoinedAtMost, MarksWhatItLeavesOut) {
   const std::vector<std::string> three = {"a", "b", "c"};
   EXPECT_EQ(base::Joined(three, "、"), "a、b、c");
   EXPECT_EQ(base::JoinedAtMost(three, "、", 3), "a、b、c");
-  EXPECT_EQ(base::JoinedAtMost(three, "、", 2), "a、b 等 3 个");
+  EXPECT_EQ(base::JoinedAtMost(three, "、", 2), "a、b、…");
   EXPECT_EQ(base::JoinedAtMost({}, "、", 2), "");
 }
 

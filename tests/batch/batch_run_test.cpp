@@ -254,9 +254,10 @@ TEST_F(BatchRun, MessagesStayShortWhateverTheSamplesHold) {
     EXPECT_EQ(std::count_if(err.begin(), err.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
               std::count(err.begin(), err.end(), '\n'));
     EXPECT_NE(err.find("（样品文件第 3、4、5、6、"), std::string::npos) << err.substr(0, 300);
-    EXPECT_NE(err.find(" 等 102 个 行，原因见“错误”列）"), std::string::npos) << err.substr(0, 300);
+    EXPECT_NE(err.find("拒绝 102 个（样品文件第 3、4、"), std::string::npos) << err.substr(0, 300);
+    EXPECT_NE(err.find("、22、… 行，原因见“错误”列）"), std::string::npos) << err.substr(0, 300);
     EXPECT_NE(err.find("未识别而略过的列：\\x1B]0;title\\x07\\x1B[2J0、"), std::string::npos) << err.substr(0, 300);
-    EXPECT_NE(err.find(" 等 5000 个。"), std::string::npos) << err.substr(0, 300);
+    EXPECT_NE(err.find("、…（共 5000 列）。"), std::string::npos) << err.substr(0, 300);
   }
   const std::vector<xls::Row> rows = ResultRows();
   ASSERT_EQ(rows.size(), 104u);
@@ -611,7 +612,7 @@ TEST_F(BatchRun, ExistingReportsWithoutForceWriteNothing) {
   };
   EXPECT_EQ(Run(options), batch::kBatchFailed);
   EXPECT_NE(Err().find("已有 30 份同名的报告：s1.pdf、s2.pdf、"), std::string::npos) << Err();
-  EXPECT_NE(Err().find("s20.pdf 等 30 个；要替换它们，请加 --force。"), std::string::npos) << Err();
+  EXPECT_NE(Err().find("s20.pdf、…；要替换它们，请加 --force。"), std::string::npos) << Err();
   EXPECT_FALSE(fs::exists(PathOf("results.xls")));
   for (int i = 1; i <= 30; ++i) {
     EXPECT_EQ(store_test::ReadBytes(PathOf("rep/" + Numbered("s", i) + ".pdf")), std::vector<std::uint8_t>{'o'});
