@@ -539,6 +539,55 @@ TEST_F(DeletedLockFileTest, NoReportedRowIsLostWhileTheLockFileIsDeleted) {
               one.refusals.size(), two.refusals.size());
 }
 
+// Whether someone holds byte `at` of the file: a waiter for a workbook's
+// lock holds the first byte of its lock file while it waits.
+bool ByteHeld(const fs::path& file, off_t at) {
+  const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = at;
+  probe.l_len = 1;
+  const bool held = fd >= 0 && ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  if (fd >= 0) ::close(fd);
+  return held;
+}
+
+// A writer waits for the lock; meanwhile the workbook's directory is moved
+// away and a copy put back, whose lock another connection holds. The lock
+// the waiter then gets is on the moved lock file, which locks no one out
+// of the copy: it must take the copy's lock, and so wait for that holder.
+TEST_F(DeletedLockFileTest, AWaiterWhoseDirectoryWasMovedAwayLocksTheCopy) {
+  const fs::path books = dir_ / "books";
+  const fs::path moved = dir_ / "books.old";
+  fs::create_directory(books);
+  const fs::path file = books / kExperimentWorkbook;
+  MakeWorkbook(file, ExperimentTableStatement(), 0, ExperimentRow);
+  std::optional<FileLock> first = FileLock::Acquire(file, std::chrono::milliseconds(0));
+  store_test::Child waiter = store_test::Spawn({QUORVEL_STORE_APPEND_CHILD, file.string(), "1", "1", "0", "60000"}, true);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!ByteHeld(books / ".实验数据.xls.lock", 0) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(ByteHeld(books / ".实验数据.xls.lock", 0)) << "the writer never waited for the lock";
+
+  fs::rename(books, moved);
+  fs::create_directory(books);
+  fs::copy_file(moved / kExperimentWorkbook, file);
+  fs::copy_file(moved / ".实验数据.xls.lock", books / ".实验数据.xls.lock");
+  std::optional<FileLock> copyHolder = FileLock::Acquire(file, std::chrono::milliseconds(0));
+  first.reset();
+  // Time enough for a writer that took the moved lock to have stored its
+  // row in the copy under the copy's holder.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(ReadDataSheet(file).size(), 1u) << "the writer wrote the copy while another held its lock";
+  copyHolder.reset();
+  const store_test::Finished finished = store_test::Collect(waiter, std::chrono::seconds(120));
+  EXPECT_TRUE(store_test::ExitedWith(finished, 0)) << finished.output;
+  EXPECT_EQ(ReadDataSheet(file).size(), 2u);
+  EXPECT_EQ(ReadDataSheet(moved / kExperimentWorkbook).size(), 1u);
+}
+
 // ---- What libgsf says of a damaged file ------------------------------------
 
 // Everything written to standard error while `action` runs.
