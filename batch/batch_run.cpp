@@ -229,7 +229,7 @@ std::optional<std::string> PlaceReport(const fs::path& file, std::span<const std
     }
   }
   try {
-    ReplaceFileAtomically(file, bytes);
+    ReplaceFileAtomically(file, bytes, "报告" + Quoted(file));
   } catch (const CDBException& failure) {
     return failure.Message();
   }

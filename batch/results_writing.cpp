@@ -260,7 +260,7 @@ void WriteResults(const std::filesystem::path& file, const SampleTable& samples,
   const std::vector<std::uint8_t> bytes =
       IsCsvPath(file) ? CsvBytes(samples, results) : WorkbookBytes(samples, results);
   try {
-    ReplaceFileAtomically(file, bytes);
+    ReplaceFileAtomically(file, bytes, "结果文件“" + file.string() + "”");
   } catch (const CDBException& failure) {
     throw BatchFailure(failure.Message());
   }

@@ -267,6 +267,9 @@ struct CDatabase::Impl {
   fs::path file;
   bool readOnly = false;
   FileLock lock;  // held from open to close
+  // The workbook file as opened under the lock (none when there was none):
+  // everything is read from it, and the save replaces it and nothing else.
+  std::optional<HeldFile> held;
   // The sheet names of a large file, read from its globals at open; such a
   // file is read and decoded whole only when a statement needs more than
   // the names, so that creating a table that exists costs next to nothing.
@@ -287,7 +290,9 @@ struct CDatabase::Impl {
   }
 
   // Every check that can refuse comes before the lock, so that a refused
-  // connection creates no file, not even the lock file.
+  // connection creates no file, not even the lock file. The file is opened
+  // once the lock is held, as no other connection replaces it from then on,
+  // and the write check is asked again of the file as opened.
   static std::unique_ptr<Impl> Connect(const ConnectionSettings& settings,
                                        std::chrono::milliseconds lockWait) {
     auto impl = std::make_unique<Impl>();
@@ -295,18 +300,19 @@ struct CDatabase::Impl {
     impl->readOnly = settings.readOnly;
     if (!impl->readOnly) RequireWritable(impl->file);
     impl->lock = FileLock::Acquire(impl->file, lockWait);
+    impl->held = OpenHeldFile(impl->file);
+    if (!impl->readOnly && impl->held) RequireWritable(impl->file, *impl->held);
     impl->Load(settings.createDb.has_value());
     return impl;
   }
 
   void Load(bool createWhenMissing) {
-    const std::optional<std::uintmax_t> size = RegularFileSize(file);
-    if (!size) {
+    if (!held) {
       if (!createWhenMissing || readOnly) throw Failure("文件不存在");
       decoded = xls::Workbook::New();  // written at close, once it holds a table
       return;
     }
-    if (*size < kDecodeAtOnceBelow) {
+    if (static_cast<std::uintmax_t>(held->status.st_size) < kDecodeAtOnceBelow) {
       try {
         decoded = xls::Workbook::Parse(ReadWholeFile());
         return;
@@ -315,7 +321,7 @@ struct CDatabase::Impl {
         // and the fault shows when a statement needs the whole.
       }
     }
-    if (auto names = xls::Workbook::SheetNamesOfFile(file.string())) {
+    if (auto names = xls::Workbook::SheetNamesOfFile(held->fd.Get())) {
       sheetNames = std::move(*names);
       return;
     }
@@ -325,9 +331,8 @@ struct CDatabase::Impl {
   }
 
   std::vector<std::uint8_t> ReadWholeFile() const {
-    std::optional<std::vector<std::uint8_t>> bytes = ReadFileIfExists(file);
-    if (!bytes) throw Failure("文件不存在");
-    return std::move(*bytes);
+    if (!held) throw Failure("文件不存在");
+    return ReadHeldFile(*held, file);
   }
 
   xls::Workbook& Decoded() {
@@ -454,7 +459,8 @@ struct CDatabase::Impl {
         if (!table.pending.empty()) Decoded().AppendRows(table.name, table.pending);
       }
       const xls::Workbook& workbook = Decoded();
-      ReplaceFileAtomically(file, [&workbook](int fd) { return workbook.WriteTo(fd); });
+      ReplaceHeldFile(file, held ? &*held : nullptr, [this] { return lock.HoldAgainAtItsName(); },
+                      [&workbook](int fd) { return workbook.WriteTo(fd); });
     } catch (const xls::FormatError& e) {
       throw CDBException("无法保存" + QuotedWorkbook(file) + "：" + e.what() + "；工作簿保持原样。");
     }

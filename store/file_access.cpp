@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <limits>
 #include <memory>
-#include <system_error>
 
 #include "base/exception.h"
 
@@ -54,14 +53,66 @@ constexpr ErrorText kErrorTexts[] = {
     {EMFILE, "打开的文件太多"},
     {ENFILE, "打开的文件太多"},
     {EBUSY, "文件正忙"},
+    {EEXIST, "文件已存在"},
+    {ENOTEMPTY, "目录不是空的"},
+    {EXDEV, "不能跨文件系统移动"},
+    {ETXTBSY, "文件正被执行"},
+    {EINVAL, "参数无效"},
+    {EAGAIN, "资源暂时不可用"},
+    {EINTR, "操作被中断"},
+    {ESTALE, "网络文件句柄已失效"},
+    {ENXIO, "设备或地址不存在"},
+    {ENODEV, "设备不存在"},
+    {ENOMEDIUM, "驱动器中没有介质"},
+    {EOVERFLOW, "数值太大，超出了范围"},
+    {EMLINK, "链接太多"},
+    {ENOMEM, "内存不足"},
+    {ECANCELED, "操作已取消"},
+    {EBADF, "文件描述符无效"},
+    {ENOLCK, "没有可用的锁"},
+    {EDEADLK, "会造成死锁"},
+    {ENOSYS, "系统不支持这项操作"},
+    {EOPNOTSUPP, "文件系统不支持这项操作"},
+    {ETIMEDOUT, "操作超时"},
+    {ENOTCONN, "网络连接已断开"},
+    {EUCLEAN, "文件系统需要修复"},
+    {EREMOTEIO, "远程读写出错"},
+    {EPIPE, "管道已断开"},
+    {ESPIPE, "文件不能定位"},
+    {EFAULT, "地址无效"},
 };
 
 [[noreturn]] void FailRead(std::string_view described, int error) {
   throw CDBException("无法读取" + std::string(described) + "：" + SystemErrorText(error) + "。");
 }
 
-std::string SaveFailure(const fs::path& file, int error) {
-  return "无法保存" + QuotedWorkbook(file) + "：" + SystemErrorText(error) + "；工作簿保持原样。";
+// The bytes of an open regular file from its start, as many as it holds
+// while it is read.
+std::vector<std::uint8_t> ReadWhole(int fd, const struct stat& status, std::string_view described) {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = ::pread(fd, bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(filled));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) FailRead(described, errno);
+    if (got == 0) break;  // the file shrank meanwhile
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+// How a save names its file in failure texts, and what it says stays as
+// it was.
+struct Naming {
+  std::string file;  // 工作簿“<file>”, or as the caller described it
+  const char* kept;  // 工作簿 or 文件
+};
+
+Naming WorkbookNaming(const fs::path& file) { return {QuotedWorkbook(file), "工作簿"}; }
+
+std::string SaveFailure(const Naming& naming, int error) {
+  return "无法保存" + naming.file + "：" + SystemErrorText(error) + "；" + naming.kept + "保持原样。";
 }
 
 // ".<name>." + kRandomLength letters and digits + ".tmp".
@@ -112,8 +163,51 @@ bool IsTemporaryName(std::string_view name, const std::string& prefix) {
   return letters.find_first_not_of(kRandomAlphabet) == std::string_view::npos;
 }
 
+// Locks or tries to lock the whole file, shared or exclusive, without
+// waiting. Returns 0 or the error number (EAGAIN: someone holds it).
+int LockWholeFile(int fd, short type) {
+  struct flock whole {};
+  whole.l_type = type;
+  whole.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) return 0;
+  return errno == EACCES ? EAGAIN : errno;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the open file still has that name.
+bool StillAtName(int fd, const fs::path& name) {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(fd, &opened) == 0 && ::lstat(name.c_str(), &named) == 0 && SameFile(opened, named);
+}
+
+// A regular file of this user at that name in the directory.
+bool IsOwnRegularFile(int dirFd, const char* name, struct stat& status) {
+  return ::fstatat(dirFd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
+         status.st_uid == ::geteuid();
+}
+
+// Removes the temporary of that name if no writer holds it: its writer
+// died while saving. A live writer holds its lock until its temporary has
+// its final name, so the lock taken here proves the temporary abandoned
+// as long as the name still stands for the file locked.
+void RemoveIfAbandoned(int dirFd, const char* name) {
+  struct stat status {};
+  if (!IsOwnRegularFile(dirFd, name, status)) return;
+  const UniqueFd fd(::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat opened {};
+  if (!fd.Valid() || ::fstat(fd.Get(), &opened) != 0 || !SameFile(opened, status)) return;
+  if (LockWholeFile(fd.Get(), F_RDLCK) != 0) return;  // its writer is alive
+  if (!IsOwnRegularFile(dirFd, name, status) || !SameFile(status, opened)) return;
+  ::unlinkat(dirFd, name, 0);
+}
+
 // Removes the temporaries of this user that runs killed while saving left
-// beside the file: regular files of exactly our naming, and nothing else.
+// beside the file: regular files of exactly our naming that no writer
+// holds, and nothing else.
 void RemoveLeftoverTemporaries(const fs::path& file) {
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(DirectoryOf(file).c_str()), ::closedir);
   if (!dir) return;  // the save itself will tell what is wrong
@@ -122,59 +216,89 @@ void RemoveLeftoverTemporaries(const fs::path& file) {
   while (const dirent* entry = ::readdir(dir.get())) {
     if (IsTemporaryName(entry->d_name, prefix)) leftovers.emplace_back(entry->d_name);
   }
-  for (const std::string& name : leftovers) {
-    struct stat status {};
-    if (::fstatat(::dirfd(dir.get()), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISREG(status.st_mode) && status.st_uid == ::geteuid()) {
-      ::unlinkat(::dirfd(dir.get()), name.c_str(), 0);
-    }
-  }
+  for (const std::string& name : leftovers) RemoveIfAbandoned(::dirfd(dir.get()), name.c_str());
 }
 
-// Creates a temporary beside the file. Returns 0 or the error number.
+// Creates a temporary beside the file and locks it. Returns 0 or the error
+// number.
 int CreateTemporary(const fs::path& file, mode_t mode, UniqueFd& out, fs::path& temporary) {
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     std::string letters;
     if (const int error = RandomLetters(letters)) return error;
     fs::path candidate = DirectoryOf(file) / (TemporaryPrefix(file) + letters + std::string(kTemporarySuffix));
     out = UniqueFd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (out.Valid()) {
+    if (!out.Valid()) {
+      if (errno != EEXIST) return errno;
+      continue;
+    }
+    const int error = LockWholeFile(out.Get(), F_WRLCK);
+    if (error != 0 && error != EAGAIN) {
+      ::unlink(candidate.c_str());
+      return error;
+    }
+    // Another run's clean-up may have taken it for abandoned between the
+    // creation and the lock, and holds it or has removed it: then another
+    // name is tried. Once locked here and still at its name, no clean-up
+    // removes it.
+    if (error == 0 && StillAtName(out.Get(), candidate)) {
       temporary = std::move(candidate);
       return 0;
     }
-    if (errno != EEXIST) return errno;
   }
   return EEXIST;
 }
 
 // A replacement is given the old file's owner and group where the process
 // may set them (the owner only as root; a group only one it belongs to),
-// and then its mode: changing the owner clears the set-id bits.
+// and then its permission bits: never a set-id or sticky bit, which would
+// make the store's new file a program someone marked to run as its owner.
 int KeepOwnerAndMode(int fd, const struct stat& old) {
   if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
     if (errno != EPERM) return errno;
     if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM) return errno;
   }
-  return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
+  return ::fchmod(fd, old.st_mode & 0777) == 0 ? 0 : errno;
 }
 
-// Writes and flushes a new temporary file, leaving its name in `temporary`
-// (empty when none was made). Returns 0 or the error number.
-int WriteTemporary(const fs::path& file, const ContentWriter& writeContents, fs::path& temporary) {
-  struct stat old {};
-  const bool replacing = ::stat(file.c_str(), &old) == 0;
-  if (!replacing && errno != ENOENT) return errno;
+// Writes and flushes a new temporary file in place of `old` (null: a new
+// file), leaving its name in `temporary` (empty when none was made) and in
+// `hold` a descriptor that keeps its lock until the caller lets go.
+// Returns 0 or the error number.
+int WriteTemporary(const fs::path& file, const struct stat* old, const ContentWriter& writeContents,
+                   fs::path& temporary, UniqueFd& hold) {
   UniqueFd out;
   // Private until it carries the old file's owner and mode; a new
   // workbook takes the user's usual permissions.
-  const mode_t createMode = replacing ? 0600 : 0666;
+  const mode_t createMode = old != nullptr ? 0600 : 0666;
   if (const int error = CreateTemporary(file, createMode, out, temporary)) return error;
-  if (replacing) {
-    if (const int error = KeepOwnerAndMode(out.Get(), old)) return error;
+  if (old != nullptr) {
+    if (const int error = KeepOwnerAndMode(out.Get(), *old)) return error;
   }
   if (const int error = writeContents(out.Get())) return error;
   if (::fsync(out.Get()) != 0) return errno;
+  // The lock belongs to the open file, which this second descriptor keeps
+  // open past the rename while the first is closed to learn of a failed
+  // write that only the close reports.
+  hold = UniqueFd(::fcntl(out.Get(), F_DUPFD_CLOEXEC, 0));
+  if (!hold.Valid()) return errno;
   return out.Close();
+}
+
+// What the new file replaces: the file the caller holds under its lock
+// (none when `held` is null), or, when not `checked`, whatever the name
+// stands for when the save begins.
+struct Replaced {
+  bool checked = false;
+  const struct stat* held = nullptr;
+  const LockCheck* stillLocked = nullptr;
+};
+
+// Whether the name still stands for the file the caller holds, or for
+// nothing when it held none.
+bool StillNamed(const fs::path& file, const struct stat* held) {
+  struct stat now {};
+  if (::lstat(file.c_str(), &now) != 0) return errno == ENOENT && held == nullptr;
+  return held != nullptr && SameFile(now, *held);
 }
 
 int SyncDirectory(const fs::path& directory) {
@@ -182,6 +306,61 @@ int SyncDirectory(const fs::path& directory) {
   if (!dir.Valid()) return errno;
   if (::fsync(dir.Get()) != 0) return errno;
   return dir.Close();
+}
+
+// Right before the rename: the caller's lock must still keep everyone
+// else out, and then the name must still stand for what the caller read,
+// or the save would undo what someone else stored. Otherwise the
+// temporary goes.
+void RequireStillTheHeldFile(const fs::path& file, const Replaced& replaced, const Naming& naming,
+                             const fs::path& temporary) {
+  const char* fault = nullptr;
+  try {
+    if (!(*replaced.stillLocked)()) {
+      fault = "它的锁文件在保存时被删除或替换，无法确认没有别的程序同时写入";
+    } else if (!StillNamed(file, replaced.held)) {
+      fault = "它在本次连接打开之后被移走或换成了别的文件";
+    }
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  if (fault == nullptr) return;
+  ::unlink(temporary.c_str());
+  throw CDBException("无法保存" + naming.file + "：" + fault + "，为安全起见没有保存；所有文件保持原样。");
+}
+
+void Replace(const fs::path& file, const ContentWriter& writeContents, const Naming& naming,
+             const Replaced& replaced) {
+  RemoveLeftoverTemporaries(file);
+  fs::path temporary;
+  UniqueFd hold;  // the temporary's lock, kept until it has its final name
+  int error = 0;
+  try {
+    struct stat looked {};
+    const struct stat* old = replaced.held;
+    if (!replaced.checked) {
+      if (::stat(file.c_str(), &looked) == 0) {
+        old = &looked;
+      } else if (errno != ENOENT) {
+        error = errno;
+      }
+    }
+    if (error == 0) error = WriteTemporary(file, old, writeContents, temporary, hold);
+  } catch (...) {
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+    throw;
+  }
+  if (error == 0 && replaced.checked) RequireStillTheHeldFile(file, replaced, naming, temporary);
+  if (error == 0 && ::rename(temporary.c_str(), file.c_str()) != 0) error = errno;
+  if (error != 0) {
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+    throw CDBException(SaveFailure(naming, error));
+  }
+  hold.Close();  // the temporary has its final name: nothing to clean up now
+  if (const int syncError = SyncDirectory(DirectoryOf(file))) {
+    throw CDBException(naming.file + "已经保存，但无法确认已写入磁盘：" + SystemErrorText(syncError) + "。");
+  }
 }
 
 }  // namespace
@@ -202,7 +381,7 @@ std::string SystemErrorText(int error) {
   for (const ErrorText& entry : kErrorTexts) {
     if (entry.error == error) return entry.text;
   }
-  return "系统错误 " + std::to_string(error) + "（" + std::generic_category().message(error) + "）";
+  return "系统错误 " + std::to_string(error);
 }
 
 fs::path DirectoryOf(const fs::path& file) {
@@ -235,18 +414,6 @@ bool IsSidecarName(std::string_view name) {
 
 std::string QuotedWorkbook(const fs::path& file) { return "工作簿“" + file.string() + "”"; }
 
-std::optional<std::uintmax_t> RegularFileSize(const fs::path& file) {
-  struct stat status {};
-  if (::stat(file.c_str(), &status) != 0) {
-    if (errno == ENOENT) return std::nullopt;
-    FailRead(QuotedWorkbook(file), errno);
-  }
-  if (!S_ISREG(status.st_mode)) {
-    throw CDBException(QuotedWorkbook(file) + "不是普通文件，不能作为工作簿打开。");
-  }
-  return static_cast<std::uintmax_t>(status.st_size);
-}
-
 std::optional<std::vector<std::uint8_t>> ReadFileIfExists(const fs::path& file) {
   const std::string described = QuotedWorkbook(file);
   return ReadFileIfExists(file, described, std::numeric_limits<std::uintmax_t>::max());
@@ -271,17 +438,7 @@ std::optional<std::vector<std::uint8_t>> ReadFileIfExists(const fs::path& file, 
     throw CDBException(std::string(described) + "有 " + std::to_string(status.st_size) + " 字节，超过了可以读取的 " +
                        std::to_string(maxBytes) + " 字节。");
   }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = ::read(in.Get(), bytes.data() + filled, bytes.size() - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) FailRead(described, errno);
-    if (got == 0) break;  // the file shrank meanwhile
-    filled += static_cast<std::size_t>(got);
-  }
-  bytes.resize(filled);
-  return bytes;
+  return ReadWhole(in.Get(), status, described);
 }
 
 void ReplaceFileAtomically(const fs::path& file, std::span<const std::uint8_t> bytes) {
@@ -289,22 +446,41 @@ void ReplaceFileAtomically(const fs::path& file, std::span<const std::uint8_t> b
 }
 
 void ReplaceFileAtomically(const fs::path& file, const ContentWriter& writeContents) {
-  RemoveLeftoverTemporaries(file);
-  fs::path temporary;
-  int error = 0;
-  try {
-    error = WriteTemporary(file, writeContents, temporary);
-  } catch (...) {
-    if (!temporary.empty()) ::unlink(temporary.c_str());
-    throw;
+  Replace(file, writeContents, WorkbookNaming(file), {});
+}
+
+void ReplaceFileAtomically(const fs::path& file, std::span<const std::uint8_t> bytes,
+                           std::string_view described) {
+  Replace(file, [bytes](int fd) { return WriteAll(fd, bytes); }, {std::string(described), "文件"}, {});
+}
+
+void ReplaceHeldFile(const fs::path& file, const HeldFile* held, const LockCheck& stillLocked,
+                     const ContentWriter& writeContents) {
+  Replace(file, writeContents, WorkbookNaming(file),
+          {true, held != nullptr ? &held->status : nullptr, &stillLocked});
+}
+
+std::optional<HeldFile> OpenHeldFile(const fs::path& file) {
+  HeldFile held;
+  held.fd = UniqueFd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!held.fd.Valid()) {
+    const int error = errno;
+    if (error == ENOENT) return std::nullopt;
+    struct stat status {};
+    if (error == ELOOP && ::lstat(file.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+      throw CDBException(QuotedWorkbook(file) + "在检查之后被换成了符号链接，为安全起见没有使用它；本次没有写入。");
+    }
+    FailRead(QuotedWorkbook(file), error);
   }
-  if (error == 0 && ::rename(temporary.c_str(), file.c_str()) != 0) error = errno;
-  if (error != 0) {
-    if (!temporary.empty()) ::unlink(temporary.c_str());
-    throw CDBException(SaveFailure(file, error));
+  if (::fstat(held.fd.Get(), &held.status) != 0) FailRead(QuotedWorkbook(file), errno);
+  if (!S_ISREG(held.status.st_mode)) {
+    throw CDBException(QuotedWorkbook(file) + "不是普通文件，不能作为工作簿打开。");
   }
-  if (const int syncError = SyncDirectory(DirectoryOf(file))) {
-    throw CDBException(QuotedWorkbook(file) + "已经保存，但无法确认已写入磁盘：" +
-                       SystemErrorText(syncError) + "。");
-  }
+  return held;
+}
+
+std::vector<std::uint8_t> ReadHeldFile(const HeldFile& held, const fs::path& file) {
+  struct stat status {};
+  if (::fstat(held.fd.Get(), &status) != 0) FailRead(QuotedWorkbook(file), errno);
+  return ReadWhole(held.fd.Get(), status, QuotedWorkbook(file));
 }

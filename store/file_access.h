@@ -2,6 +2,8 @@
 // failures are CDBException with a plain Chinese text naming the file.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -32,11 +34,6 @@ class UniqueFd {
   int m_fd = -1;
 };
 
-// The size of the regular file of that name; nullopt when there is no file
-// of that name; what is there but no regular file fails as
-// ReadFileIfExists fails.
-std::optional<std::uintmax_t> RegularFileSize(const std::filesystem::path& file);
-
 // The bytes of a regular file; nullopt when there is no file of that name.
 std::optional<std::vector<std::uint8_t>> ReadFileIfExists(const std::filesystem::path& file);
 
@@ -50,15 +47,24 @@ std::optional<std::vector<std::uint8_t>> ReadFileIfExists(const std::filesystem:
 // Writes the bytes to a temporary file beside the target, flushes it to the
 // disk, renames it over the target and flushes the directory, so that a
 // crash at any instant leaves either the old file or the new one. On failure
-// the target is as it was. The new file keeps the old one's mode, and its
-// owner and group wherever the process may set them.
+// the target is as it was. The new file keeps the old one's permission bits
+// (never set-uid, set-gid or sticky), and its owner and group wherever the
+// process may set them.
 //
 // The temporary file ".<name>.<random>.tmp" is created exclusively, under a
-// name no one can foresee, never through a link. The caller holds the
-// workbook's lock, so a temporary of this process's user left beside it was
+// name no one can foresee, never through a link, and its writer holds a
+// lock on it (an open-file-description lock, so also against its own
+// process's other threads) from its creation until after the rename. So a
+// temporary of this process's user beside the file that no one holds was
 // left by a run that died while saving; those are removed, and nothing
-// else is. `file` is the real file, not a link to it.
+// else is, with no lock on the file itself needed. `file` is the real file,
+// not a link to it. Failure texts name it as 工作簿“<file>”.
 void ReplaceFileAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
+
+// The same, naming the file in failure texts as described, e.g.
+// 结果文件“r.csv”: 无法保存结果文件“r.csv”：磁盘空间不足；文件保持原样。
+void ReplaceFileAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
+                           std::string_view described);
 
 // Writes the new contents into the open temporary file. Returns 0 or the
 // error number of a failed write; may throw for contents it cannot make.
@@ -66,6 +72,35 @@ using ContentWriter = std::function<int(int fd)>;
 
 // As above, with the contents streamed by the writer instead of held whole.
 void ReplaceFileAtomically(const std::filesystem::path& file, const ContentWriter& writeContents);
+
+// A regular file opened once for reading, and what fstat told of it then.
+// What is read, checked and replaced is this file, never again whatever
+// its name may be made to stand for meanwhile.
+struct HeldFile {
+  UniqueFd fd;
+  struct stat status {};
+};
+
+// Opens the regular file of that name, never through a link at its last
+// place (the caller has resolved a link it accepts). Nothing when there is
+// no file of that name; a link or anything else there but a regular file
+// fails as ReadFileIfExists fails.
+std::optional<HeldFile> OpenHeldFile(const std::filesystem::path& file);
+
+// The whole contents of a held file; fails as ReadFileIfExists fails.
+std::vector<std::uint8_t> ReadHeldFile(const HeldFile& held, const std::filesystem::path& file);
+
+// Whether the caller's lock on the file still keeps everyone else out,
+// asked right before the rename.
+using LockCheck = std::function<bool()>;
+
+// As ReplaceFileAtomically with a writer, for the workbook the caller holds
+// (null: there was no file of that name) under its lock: the new file takes
+// the held one's owner and mode, and takes the name only while the name
+// still stands for the held file (or for nothing) and the lock still
+// holds; otherwise the save is refused and nothing is changed.
+void ReplaceHeldFile(const std::filesystem::path& file, const HeldFile* held, const LockCheck& stillLocked,
+                     const ContentWriter& writeContents);
 
 // Writes everything, going on after partial writes and interruptions.
 // Returns 0 or the error number.

@@ -189,11 +189,46 @@ bool LockWithin(int fd, std::chrono::milliseconds wait, const fs::path& workbook
   return locked;
 }
 
+// A lock proves anything only on the file that has the lock file's name:
+// one deleted (or moved away with its directory, a copy put back) locks
+// out no one who opens the name afresh.
+bool LockedFileAtItsName(int fd, const fs::path& lockPath, const fs::path& workbook) {
+  struct stat locked {};
+  struct stat named {};
+  if (::fstat(fd, &locked) != 0) FailLock(workbook, errno);
+  if (::lstat(lockPath.c_str(), &named) != 0) {
+    if (errno == ENOENT) return false;
+    FailLock(workbook, errno);
+  }
+  return locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
+}
+
+// Someone who keeps deleting or replacing the lock file can keep a lock
+// from being proved; this many tries tell that apart from bad luck.
+constexpr int kLockFileAttempts = 100;
+
 }  // namespace
 
 FileLock FileLock::Acquire(const fs::path& workbook, std::chrono::milliseconds wait) {
   const fs::path lockPath = SidecarPath(workbook, kLockSuffix);
-  UniqueFd fd = OpenLockFile(workbook, lockPath);
-  if (!LockWithin(fd.Get(), wait, workbook)) FailBusy(workbook, wait);
-  return FileLock(std::move(fd));
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (int attempt = 0; attempt < kLockFileAttempts; ++attempt) {
+    UniqueFd fd = OpenLockFile(workbook, lockPath);
+    // A lock taken again waits only for what is left of the wait.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto waitNow = attempt == 0 ? wait : std::max(std::chrono::milliseconds(0), left);
+    if (!LockWithin(fd.Get(), waitNow, workbook)) FailBusy(workbook, wait);
+    if (LockedFileAtItsName(fd.Get(), lockPath, workbook)) return FileLock(std::move(fd), workbook, lockPath);
+  }
+  throw CDBException(LockFileText(workbook, lockPath) + "一再被删除或替换，无法确认已锁定工作簿；本次没有写入。");
+}
+
+bool FileLock::HoldAgainAtItsName() {
+  if (LockedFileAtItsName(m_fd.Get(), m_lockPath, m_workbook)) return true;
+  UniqueFd fd = OpenLockFile(m_workbook, m_lockPath);
+  if (!TryLockByte(fd.Get(), kLockByte, m_workbook) || !LockedFileAtItsName(fd.Get(), m_lockPath, m_workbook)) {
+    return false;
+  }
+  m_fd = std::move(fd);
+  return true;
 }

@@ -20,10 +20,26 @@ class FileLock {
   // file is accepted as the lock file; a link or anything else planted
   // there is refused, never followed or opened for reading or writing.
   // Throws CDBException naming the workbook.
+  // A lock taken on a lock file that was then deleted, or moved away with
+  // its directory and a copy put back, keeps out only those who still
+  // find that file: Acquire locks again when that happened while it
+  // waited, and a holder asks this before it commits.
   static FileLock Acquire(const std::filesystem::path& workbook, std::chrono::milliseconds wait);
 
+  // Makes sure that the lock still keeps everyone else out, right before
+  // the holder commits: when its lock file is no longer the one at its
+  // name, the file now there is locked instead, if no one holds it. False
+  // when someone else may hold the workbook now. A caller that got true
+  // must still check that the workbook is the one it read: someone may
+  // have held it, and saved, meanwhile. Throws CDBException when it cannot
+  // tell.
+  bool HoldAgainAtItsName();
+
  private:
-  explicit FileLock(UniqueFd fd) : m_fd(std::move(fd)) {}
+  FileLock(UniqueFd fd, std::filesystem::path workbook, std::filesystem::path lockPath)
+      : m_fd(std::move(fd)), m_workbook(std::move(workbook)), m_lockPath(std::move(lockPath)) {}
 
   UniqueFd m_fd;  // closing it releases the lock
+  std::filesystem::path m_workbook;
+  std::filesystem::path m_lockPath;
 };

@@ -31,11 +31,16 @@ std::string LinkTarget(const fs::path& link) {
   return target;
 }
 
-bool IsWriteProtected(const fs::path& file, const struct stat& status) {
+// Asked either of a name (dirFd AT_FDCWD, path the name) or of an open
+// file (dirFd the file, path empty, flags AT_EMPTY_PATH).
+bool IsWriteProtected(const struct stat& status, int dirFd, const char* path, int flags) {
   constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
   if ((status.st_mode & kAnyWriteBit) == 0) return true;
-  return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0 &&
-         (errno == EACCES || errno == EPERM);
+  return ::faccessat(dirFd, path, W_OK, AT_EACCESS | flags) != 0 && (errno == EACCES || errno == EPERM);
+}
+
+[[noreturn]] void FailWriteProtected(const fs::path& file) {
+  throw CDBException(QuotedWorkbook(file) + "是写保护（只读）的文件，本次没有写入。");
 }
 
 std::string OwnerText(const OtherOwner& owner) {
@@ -58,11 +63,16 @@ fs::path ResolveWorkbookFile(const fs::path& file) {
 
 void RequireWritable(const fs::path& file) {
   struct stat status {};
-  if (::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) && IsWriteProtected(file, status)) {
-    throw CDBException(QuotedWorkbook(file) + "是写保护（只读）的文件，本次没有写入。");
+  if (::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+      IsWriteProtected(status, AT_FDCWD, file.c_str(), 0)) {
+    FailWriteProtected(file);
   }
   if (const std::optional<OtherOwner> owner = FindOtherOwner(file)) {
     throw CDBException(QuotedWorkbook(file) + "正在 " + OwnerText(*owner) +
                        " 中打开，请先在那里关闭它再试；本次没有写入。");
   }
+}
+
+void RequireWritable(const fs::path& file, const HeldFile& held) {
+  if (IsWriteProtected(held.status, held.fd.Get(), "", AT_EMPTY_PATH)) FailWriteProtected(file);
 }

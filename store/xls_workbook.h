@@ -31,10 +31,12 @@ class Workbook {
   // The same, keeping the bytes: the sheets are read where they lie in
   // them, not copied.
   static Workbook Parse(std::vector<std::uint8_t>&& fileBytes);
-  // The names of the sheets of the workbook file at that path, read from
+  // The names of the sheets of the workbook file open as `fd`, read from
   // its globals and nothing else: far cheaper than Parse on a large file.
   // Nothing when that is not enough to tell; Parse then gives the sheets or
   // the fault (a fault behind the globals shows only in Parse).
+  static std::optional<std::vector<std::string>> SheetNamesOfFile(int fd);
+  // The same for the file at that path; nothing when it cannot be opened.
   static std::optional<std::vector<std::string>> SheetNamesOfFile(const std::string& path);
   // Sheet names compare case-insensitively, as the spreadsheet programs do.
   static bool SameSheetName(std::string_view a, std::string_view b);

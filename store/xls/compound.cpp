@@ -7,14 +7,16 @@
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <fstream>
+#include <cstdio>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "store/file_access.h"
@@ -39,6 +41,35 @@ constexpr std::size_t kWriteBuffer = 1 << 20;
 // the root storage; a file that breaks this is refused before libgsf reads it.
 constexpr std::size_t kHeaderSize = 512;
 constexpr std::size_t kEntrySize = 128;
+
+// libgsf tells standard error what it finds wrong in a damaged file, and
+// GLib what follows from that, before the store tells the user the fault
+// in its own words. While the store is inside libgsf those lines are
+// dropped; outside it, these domains are logged as before.
+constexpr const char* kLibgsfDomains[] = {"libgsf", "libgsf:msole", "GLib-GObject", "GLib"};
+thread_local int insideLibgsf = 0;
+
+void LogOutsideLibgsf(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data) {
+  if (insideLibgsf == 0) g_log_default_handler(domain, level, message, data);
+}
+
+// Held around every use of libgsf, constructed before its objects so that
+// their release is quiet too.
+class InsideLibgsf {
+ public:
+  InsideLibgsf() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+      constexpr auto kLevels =
+          static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
+      for (const char* domain : kLibgsfDomains) g_log_set_handler(domain, kLevels, LogOutsideLibgsf, nullptr);
+    });
+    ++insideLibgsf;
+  }
+  ~InsideLibgsf() { --insideLibgsf; }
+  InsideLibgsf(const InsideLibgsf&) = delete;
+  InsideLibgsf& operator=(const InsideLibgsf&) = delete;
+};
 
 unsigned U16(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<unsigned>(b[at] | b[at + 1] << 8);
@@ -209,20 +240,16 @@ void ReadStorage(GsfInfile* storage, std::size_t limit, int depth, CompoundEntry
   }
 }
 
-void Write(GsfOutput* out, std::span<const std::uint8_t> data) {
-  // libgsf takes at most a gsize at a time; write in chunks to be plain,
-  // each as large as the output's buffer so that it goes to the file as it
-  // is.
-  while (!data.empty()) {
-    std::size_t n = std::min(kWriteBuffer, data.size());
-    if (!gsf_output_write(out, n, data.data())) throw FormatError(kWriteFailed);
-    data = data.subspan(n);
-  }
-}
-
 // A GsfOutput over a file descriptor: the file is written as libgsf lays
 // it out, through a buffer, so that a large workbook is never held whole.
 // libgsf goes back only to fill in the header at the end.
+//
+// libgsf's OLE writer ignores a failed write of its sink and lays out the
+// rest from the sink's offset, which a refused write leaves where it was:
+// its tables then never come out right, and it can loop for good. So once
+// the disk has refused a write, every write is taken as done and dropped;
+// the offsets move as for a good file, the layout ends as it would, and
+// the first error number is told when the file is closed.
 struct FdOutput {
   GsfOutput parent;
   int fd;
@@ -236,7 +263,7 @@ struct FdOutputClass {
 
 G_DEFINE_TYPE(FdOutput, xls_fd_output, GSF_OUTPUT_TYPE)
 
-bool WriteAt(FdOutput& out, std::span<const std::uint8_t> bytes, gsf_off_t at) {
+void WriteAt(FdOutput& out, std::span<const std::uint8_t> bytes, gsf_off_t at) {
   while (!bytes.empty() && out.error == 0) {
     const ssize_t written = ::pwrite(out.fd, bytes.data(), bytes.size(), at);
     if (written < 0 && errno == EINTR) continue;
@@ -247,28 +274,28 @@ bool WriteAt(FdOutput& out, std::span<const std::uint8_t> bytes, gsf_off_t at) {
     bytes = bytes.subspan(static_cast<std::size_t>(written));
     at += written;
   }
-  return out.error == 0;
 }
 
-bool Flush(FdOutput& out) {
+void Flush(FdOutput& out) {
   WriteAt(out, *out.buffer, out.bufferAt);
   out.bufferAt += static_cast<gsf_off_t>(out.buffer->size());
   out.buffer->clear();
-  return out.error == 0;
 }
 
 gboolean FdOutputWrite(GsfOutput* output, size_t count, const guint8* data) {
   FdOutput& out = *reinterpret_cast<FdOutput*>(output);
+  if (out.error != 0) return TRUE;  // dropped: see above
   const gsf_off_t at = output->cur_offset;
   const bool follows = at == out.bufferAt + static_cast<gsf_off_t>(out.buffer->size());
   if (!follows || out.buffer->size() + count > kWriteBuffer) {
-    if (!Flush(out)) return FALSE;
+    Flush(out);
     out.bufferAt = at;
   }
   // The sheets' bytes as they were read come in pieces of a buffer's size:
   // they go to the file as they are, not copied through the buffer.
   if (count >= kWriteBuffer) {
-    if (!Flush(out) || !WriteAt(out, {data, count}, at)) return FALSE;
+    Flush(out);
+    WriteAt(out, {data, count}, at);
     out.bufferAt = at + static_cast<gsf_off_t>(count);
     return TRUE;
   }
@@ -277,7 +304,11 @@ gboolean FdOutputWrite(GsfOutput* output, size_t count, const guint8* data) {
 }
 // GsfOutput itself moves the offset; writes land where it says.
 gboolean FdOutputSeek(GsfOutput*, gsf_off_t, GSeekType) { return TRUE; }
-gboolean FdOutputClose(GsfOutput* output) { return Flush(*reinterpret_cast<FdOutput*>(output)); }
+gboolean FdOutputClose(GsfOutput* output) {
+  FdOutput& out = *reinterpret_cast<FdOutput*>(output);
+  Flush(out);
+  return out.error == 0;
+}
 
 void xls_fd_output_class_init(FdOutputClass* type) {
   GsfOutputClass* output = GSF_OUTPUT_CLASS(type);
@@ -287,7 +318,18 @@ void xls_fd_output_class_init(FdOutputClass* type) {
 }
 void xls_fd_output_init(FdOutput*) {}
 
-void WriteStorage(GsfOutfile* storage, const CompoundEntry& entry) {
+// Writes a stream's bytes in chunks of the output's buffer size, so that
+// they go to the file as they are; stops early once the disk has refused
+// a write, as the rest would only be dropped.
+void Write(GsfOutput* stream, const FdOutput& sink, std::span<const std::uint8_t> data) {
+  while (!data.empty() && sink.error == 0) {
+    std::size_t n = std::min(kWriteBuffer, data.size());
+    if (!gsf_output_write(stream, n, data.data())) throw FormatError(kWriteFailed);
+    data = data.subspan(n);
+  }
+}
+
+void WriteStorage(GsfOutfile* storage, const FdOutput& sink, const CompoundEntry& entry) {
   gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(storage), entry.classId.data());
   for (const CompoundEntry& sub : entry.children) {
     // Each child is written and closed before the next is opened: libgsf
@@ -295,10 +337,10 @@ void WriteStorage(GsfOutfile* storage, const CompoundEntry& entry) {
     GsfPtr<GsfOutput> child(gsf_outfile_new_child(storage, sub.name.c_str(), sub.storage));
     if (!child) throw FormatError(kWriteFailed);
     if (sub.storage) {
-      WriteStorage(GSF_OUTFILE(child.get()), sub);
+      WriteStorage(GSF_OUTFILE(child.get()), sink, sub);
     } else {
-      Write(child.get(), sub.data);
-      for (std::span<const std::uint8_t> piece : sub.pieces) Write(child.get(), piece);
+      Write(child.get(), sink, sub.data);
+      for (std::span<const std::uint8_t> piece : sub.pieces) Write(child.get(), sink, piece);
     }
     if (!gsf_output_close(child.get())) throw FormatError(kWriteFailed);
   }
@@ -326,15 +368,25 @@ bool RootEntryMalformed(std::span<const std::uint8_t> bytes) {
   return RootEntryBad(bytes.subspan(static_cast<std::size_t>(*root), kEntrySize));
 }
 
-bool RootEntryMalformedInFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+// Reads exactly that many bytes at that offset of the file.
+bool ReadAt(int fd, std::span<std::uint8_t> bytes, std::uint64_t at) {
+  while (!bytes.empty()) {
+    const ssize_t got = ::pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    bytes = bytes.subspan(static_cast<std::size_t>(got));
+    at += static_cast<std::uint64_t>(got);
+  }
+  return true;
+}
+
+bool RootEntryMalformedInFile(int fd) {
   std::array<std::uint8_t, kHeaderSize> header{};
-  if (!in.read(reinterpret_cast<char*>(header.data()), header.size())) return false;
+  if (!ReadAt(fd, header, 0)) return false;
   const std::optional<std::uint64_t> root = RootEntryOffset(header);
   if (!root) return false;
   std::array<std::uint8_t, kEntrySize> entry{};
-  in.seekg(static_cast<std::streamoff>(*root));
-  if (!in.read(reinterpret_cast<char*>(entry.data()), entry.size())) return false;
+  if (!ReadAt(fd, entry, *root)) return false;
   return RootEntryBad(entry);
 }
 
@@ -376,6 +428,7 @@ std::optional<std::vector<std::uint8_t>> StreamHead(GsfInput* input, std::string
 
 CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes,
                                std::string_view inPlaceStream) {
+  const InsideLibgsf quiet;
   if (RootEntryMalformed(bytes)) throw FormatError(kDamagedCompound);
   GsfPtr<GsfInput> input(
       gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE));
@@ -393,18 +446,29 @@ CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes,
   return entry;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadStreamHeadOfFile(const std::string& path,
-                                                              std::string_view streamName,
+std::optional<std::vector<std::uint8_t>> ReadStreamHeadOfFile(int fd, std::string_view streamName,
                                                               std::uint16_t lastType) {
-  if (RootEntryMalformedInFile(path)) return std::nullopt;
-  GError* error = nullptr;
-  GsfPtr<GsfInput> input(gsf_input_stdio_new(path.c_str(), &error));
-  if (error) g_error_free(error);
-  if (!input) return std::nullopt;
+  const InsideLibgsf quiet;
+  if (RootEntryMalformedInFile(fd)) return std::nullopt;
+  // A stream of its own over the same open file: libgsf closes it, not fd.
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return std::nullopt;
+  FILE* file = ::fdopen(own, "rb");
+  if (file == nullptr) {
+    ::close(own);
+    return std::nullopt;
+  }
+  std::rewind(file);
+  GsfPtr<GsfInput> input(gsf_input_stdio_new_FILE("workbook", file, FALSE));
+  if (!input) {
+    std::fclose(file);
+    return std::nullopt;
+  }
   return StreamHead(input.get(), streamName, lastType);
 }
 
 int WriteCompoundFile(const CompoundEntry& root, int fd) {
+  const InsideLibgsf quiet;
   std::vector<std::uint8_t> buffer;
   buffer.reserve(kWriteBuffer);
   GsfPtr<GsfOutput> sink(GSF_OUTPUT(g_object_new(xls_fd_output_get_type(), nullptr)));
@@ -416,12 +480,7 @@ int WriteCompoundFile(const CompoundEntry& root, int fd) {
   {
     GsfPtr<GsfOutfile> ole(gsf_outfile_msole_new(sink.get()));
     if (!ole) throw FormatError(kWriteFailed);
-    try {
-      WriteStorage(ole.get(), root);
-    } catch (const FormatError&) {
-      if (out.error != 0) return out.error;  // the disk refused, not the contents
-      throw;
-    }
+    WriteStorage(ole.get(), out, root);
     if (!gsf_output_close(GSF_OUTPUT(ole.get()))) {
       if (out.error != 0) return out.error;
       throw FormatError(kWriteFailed);

@@ -31,11 +31,11 @@ struct CompoundEntry {
 CompoundEntry ReadCompoundFile(std::span<const std::uint8_t> bytes,
                                std::string_view inPlaceStream = {});
 // The leading records of the named stream of the root of the compound file
-// at that path, up to and including the first record of type lastType, read
-// without reading the rest of the file. Nothing when there is no such
-// stream or its records break off or exceed their size; the full reading
-// then names the fault.
-std::optional<std::vector<std::uint8_t>> ReadStreamHeadOfFile(const std::string& path,
+// open as `fd`, up to and including the first record of type lastType, read
+// without reading the rest of the file (and with pread, so that fd's offset
+// is of no account). Nothing when there is no such stream or its records
+// break off or exceed their size; the full reading then names the fault.
+std::optional<std::vector<std::uint8_t>> ReadStreamHeadOfFile(int fd,
                                                               std::string_view streamName,
                                                               std::uint16_t lastType);
 // Writes the compound file into the open file `fd` from its start. Returns

@@ -151,24 +151,27 @@ row_reports_not_written() {
   [ -s r.csv ] && [ -z "$(ls -A rep)" ] || { echo "results or a torn report: $(ls -A . rep)"; return 1; }
 }
 
-# Six batches writing one results path at once: each succeeds and the file
-# is whole. Enabled once the store's save no longer removes another run's
-# live temporary.
+# Six batches writing one results path at once, five times over: each
+# succeeds and the file is whole.
 row_concurrent_results() {
   samples s.csv s1 s2
-  local pids=()
-  for i in 1 2 3 4 5 6; do
-    "$QUORVEL" --batch s.csv -o r.xls --force 2>"err$i.txt" &
-    pids+=($!)
+  for round in 1 2 3 4 5; do
+    local pids=()
+    for i in 1 2 3 4 5 6; do
+      "$QUORVEL" --batch s.csv -o r.xls --force 2>"err$i.txt" &
+      pids+=($!)
+    done
+    for pid in "${pids[@]}"; do
+      wait "$pid" || { echo "round $round: a concurrent batch failed: $(cat err*.txt)"; return 1; }
+    done
+    /usr/bin/python3 -c 'import sys, xlrd; assert xlrd.open_workbook(sys.argv[1]).sheet_by_index(0).nrows == 3' r.xls ||
+      { echo "round $round: the results file is not whole"; return 1; }
   done
-  for pid in "${pids[@]}"; do wait "$pid" || { echo "a concurrent batch failed: $(cat err*.txt)"; return 1; }; done
-  /usr/bin/python3 -c 'import sys, xlrd; assert xlrd.open_workbook(sys.argv[1]).sheet_by_index(0).nrows == 3' r.xls ||
-    { echo "the results file is not whole"; return 1; }
+  [ -z "$(ls -A | grep '\.tmp$')" ] || { echo "temporaries left: $(ls -A)"; return 1; }
 }
 
 rows=(planted_link existing_report colliding_names huge_cells csv_injection flood_lines_bounded
-      sidecar_results_name reports_not_written)
-[ "${QUORVEL_CONCURRENT_RESULTS:-0}" = 1 ] && rows+=(concurrent_results)
+      sidecar_results_name reports_not_written concurrent_results)
 for row in "${rows[@]}"; do
   mkdir "$work/$row"
   err="$work/$row.stderr"

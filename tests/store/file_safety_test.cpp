@@ -265,8 +265,9 @@ TEST_F(FileSafetyTest, FaultsOfAnotherUserChangeNothing) {
   }
 }
 
-// A replacement is the old file again as far as the system goes: mode,
-// and (as root) owner and group.
+// A replacement is the old file again as far as the system goes: its
+// permission bits (not a set-id bit: see SetIdBitsTest), and (as root)
+// owner and group.
 TEST_F(FileSafetyTest, ReplacementKeepsModeOwnerAndGroup) {
   const std::optional<OtherUser> nobody = Nobody();
   const uid_t owner = nobody ? nobody->uid : ::geteuid();
@@ -281,7 +282,7 @@ TEST_F(FileSafetyTest, ReplacementKeepsModeOwnerAndGroup) {
               std::nullopt);
     struct stat status {};
     ASSERT_EQ(::stat(file.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, mode);
+    EXPECT_EQ(status.st_mode & 07777, mode & 0777);
     EXPECT_EQ(status.st_uid, owner);
     EXPECT_EQ(status.st_gid, group);
     EXPECT_EQ(ReadDataSheet(file).size(), 2u);

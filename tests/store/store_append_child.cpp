@@ -2,20 +2,28 @@
 // one connection each, and prints n on a line of its own as soon as that
 // row's close has returned. The fault tests run it, kill it and count; they
 // run it as another user, and let two of them contend for one workbook.
-// A refused row ends it with the store's message on standard error.
+// A refused row ends it with the store's message on standard error; with
+// --keep-going the message is printed and the next row tried.
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "store/workbook_statements.h"
 #include "store/workbook_store.h"
 
 int main(int argc, char** argv) {
+  const bool keepGoing = argc > 1 && std::strcmp(argv[1], "--keep-going") == 0;
+  if (keepGoing) {
+    --argc;
+    ++argv;
+  }
   if (argc != 5 && argc != 6) {
-    std::fprintf(stderr, "usage: store_append_child WORKBOOK FIRST COUNT PAUSE_MS [LOCK_WAIT_MS]\n");
+    std::fprintf(stderr,
+                 "usage: store_append_child [--keep-going] WORKBOOK FIRST COUNT PAUSE_MS [LOCK_WAIT_MS]\n");
     return 2;
   }
   const std::string file = argv[1];
@@ -34,7 +42,8 @@ int main(int argc, char** argv) {
       database.Close();
     } catch (const CException& failure) {
       std::fprintf(stderr, "%s\n", failure.what());
-      return 1;
+      if (!keepGoing) return 1;
+      continue;
     }
     const std::string line = std::to_string(n) + "\n";  // unbuffered, so no line waits in a buffer
     if (::write(STDOUT_FILENO, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return 3;
