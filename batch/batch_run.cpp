@@ -217,19 +217,21 @@ std::optional<std::string> MakeReportsDirectory(const fs::path& directory) {
 }
 
 // Places a report's bytes at its name by renaming a whole new file there,
-// which replaces a name and never writes through a link. A name held by
-// anything but a regular file is neither followed nor replaced; without
-// force, a file that appeared since the check is kept.
+// which replaces a name and never writes through a link. With force, a name
+// held by anything but a regular file is neither followed nor replaced;
+// without it, nothing that holds the name by the rename is replaced.
 std::optional<std::string> PlaceReport(const fs::path& file, std::span<const std::uint8_t> bytes, bool force) {
-  struct stat status {};
-  if (::lstat(file.c_str(), &status) == 0) {
-    if (!force) return Quoted(file) + "在批量计算开始后出现；要替换它，请加 --force。";
-    if (!S_ISREG(status.st_mode)) {
+  const std::string described = "报告" + Quoted(file);
+  try {
+    if (!force) {
+      CreateFileAtomically(file, bytes, described);
+      return std::nullopt;
+    }
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
       return Quoted(file) + "是" + FileKindText(status.st_mode) + "，不是普通文件；报告既不经它写出，也不替换它。";
     }
-  }
-  try {
-    ReplaceFileAtomically(file, bytes, "报告" + Quoted(file));
+    ReplaceFileAtomically(file, bytes, described);
   } catch (const CDBException& failure) {
     return failure.Message();
   }

@@ -286,11 +286,13 @@ int WriteTemporary(const fs::path& file, const struct stat* old, const ContentWr
 
 // What the new file replaces: the file the caller holds under its lock
 // (none when `held` is null), or, when not `checked`, whatever the name
-// stands for when the save begins.
+// stands for when the save begins; when createOnly, no file at all, so
+// that a name taken meanwhile is kept.
 struct Replaced {
   bool checked = false;
   const struct stat* held = nullptr;
   const LockCheck* stillLocked = nullptr;
+  bool createOnly = false;
 };
 
 // Whether the name still stands for the file the caller holds, or for
@@ -330,6 +332,18 @@ void RequireStillTheHeldFile(const fs::path& file, const Replaced& replaced, con
   throw CDBException("无法保存" + naming.file + "：" + fault + "，为安全起见没有保存；所有文件保持原样。");
 }
 
+// Gives the temporary its final name; when createOnly, only a name that
+// nothing holds (EEXIST otherwise). Returns 0 or -1 with errno set.
+int Rename(const fs::path& temporary, const fs::path& file, bool createOnly) {
+  if (!createOnly) return ::rename(temporary.c_str(), file.c_str());
+  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // A file system that cannot refuse in the rename refuses in a link.
+  if (::link(temporary.c_str(), file.c_str()) != 0) return -1;
+  ::unlink(temporary.c_str());
+  return 0;
+}
+
 void Replace(const fs::path& file, const ContentWriter& writeContents, const Naming& naming,
              const Replaced& replaced) {
   RemoveLeftoverTemporaries(file);
@@ -339,9 +353,11 @@ void Replace(const fs::path& file, const ContentWriter& writeContents, const Nam
   try {
     struct stat looked {};
     const struct stat* old = replaced.held;
-    if (!replaced.checked) {
-      if (::stat(file.c_str(), &looked) == 0) {
-        old = &looked;
+    // The name itself, not what a link there points to: the rename replaces
+    // the link, so a link's target lends the new file nothing.
+    if (!replaced.checked && !replaced.createOnly) {
+      if (::lstat(file.c_str(), &looked) == 0) {
+        if (S_ISREG(looked.st_mode)) old = &looked;
       } else if (errno != ENOENT) {
         error = errno;
       }
@@ -352,7 +368,7 @@ void Replace(const fs::path& file, const ContentWriter& writeContents, const Nam
     throw;
   }
   if (error == 0 && replaced.checked) RequireStillTheHeldFile(file, replaced, naming, temporary);
-  if (error == 0 && ::rename(temporary.c_str(), file.c_str()) != 0) error = errno;
+  if (error == 0 && Rename(temporary, file, replaced.createOnly) != 0) error = errno;
   if (error != 0) {
     if (!temporary.empty()) ::unlink(temporary.c_str());
     throw CDBException(SaveFailure(naming, error));
@@ -452,6 +468,12 @@ void ReplaceFileAtomically(const fs::path& file, const ContentWriter& writeConte
 void ReplaceFileAtomically(const fs::path& file, std::span<const std::uint8_t> bytes,
                            std::string_view described) {
   Replace(file, [bytes](int fd) { return WriteAll(fd, bytes); }, {std::string(described), "文件"}, {});
+}
+
+void CreateFileAtomically(const fs::path& file, std::span<const std::uint8_t> bytes, std::string_view described) {
+  Replaced createOnly;
+  createOnly.createOnly = true;
+  Replace(file, [bytes](int fd) { return WriteAll(fd, bytes); }, {std::string(described), "文件"}, createOnly);
 }
 
 void ReplaceHeldFile(const fs::path& file, const HeldFile* held, const LockCheck& stillLocked,

@@ -66,6 +66,12 @@ void ReplaceFileAtomically(const std::filesystem::path& file, std::span<const st
 void ReplaceFileAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
                            std::string_view described);
 
+// The same for a file that must not exist yet: a name that something holds
+// by the rename, a link too, is kept as it is, and the failure tells
+// 文件已存在 (EEXIST).
+void CreateFileAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
+                          std::string_view described);
+
 // Writes the new contents into the open temporary file. Returns 0 or the
 // error number of a failed write; may throw for contents it cannot make.
 using ContentWriter = std::function<int(int fd)>;

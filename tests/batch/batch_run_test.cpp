@@ -489,6 +489,28 @@ TEST_F(BatchRun, ReportsNeverFollowALinkNorReplaceWithoutForce) {
   }
 }
 
+// A name taken while the batch runs, after its check, is kept as it is:
+// without --force the report is made only where nothing holds its name by
+// the moment it gets it.
+TEST_F(BatchRun, ANameTakenWhileTheBatchRunsIsKept) {
+  WriteSamples(std::string(kHeader) + Sample("s1", "2.65,1.25") + Sample("s2", "2.7,1.35"));
+  fs::create_directories(PathOf("elsewhere"));
+  store_test::WriteBytes(PathOf("elsewhere/victim.txt"), {'v'});
+  BatchOptions options = Options();
+  options.reports = PathOf("rep");
+  options.makeReport = [this](const std::string& name, const calc::SampleTexts&) {
+    // Planted just before s2's report is placed.
+    if (name == "s2") fs::create_symlink("../elsewhere/victim.txt", PathOf("rep/s2.pdf"));
+    return batch::MadeReport{{name.begin(), name.end()}, std::nullopt};
+  };
+  EXPECT_EQ(Run(options), batch::kBatchFailed);
+  EXPECT_NE(Err().find("有 1 份报告没有写出：\n第3行（s2.pdf）：无法保存报告“"), std::string::npos) << Err();
+  EXPECT_NE(Err().find("：文件已存在；文件保持原样。"), std::string::npos) << Err();
+  EXPECT_EQ(store_test::ReadBytes(PathOf("rep/s1.pdf")), (std::vector<std::uint8_t>{'s', '1'}));
+  EXPECT_TRUE(fs::is_symlink(PathOf("rep/s2.pdf")));
+  EXPECT_EQ(store_test::ReadBytes(PathOf("elsewhere/victim.txt")), std::vector<std::uint8_t>{'v'});
+}
+
 // However hostile the names, every computed sample gets a file of its own,
 // even where file names ignore ASCII case.
 TEST_F(BatchRun, EveryReportGetsItsOwnFile) {

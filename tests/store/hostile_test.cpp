@@ -283,6 +283,75 @@ TEST_F(RefusedSaveTest, AFileNamedByItsCallerIsToldSo) {
   EXPECT_EQ(EntriesOf(dir_), std::vector<std::string>{"r.csv"});
 }
 
+// ---- What sits at the name of a file the program writes -------------------
+
+class NameHolderTest : public store_test::TempDirTest {};
+
+// A replacement takes the name itself: a link there is replaced, never
+// written through, and its target lends the new file no owner nor mode. A
+// file that must be new keeps whatever holds its name, a link too.
+TEST_F(NameHolderTest, ALinkAtTheNameIsNeverWrittenThrough) {
+  struct Case {
+    const char* name;
+    void (*plant)(const fs::path& file, const fs::path& victim);
+    bool createOnly;
+    const char* failure;  // nullptr: the new bytes are at the name
+  };
+  const auto link = [](const fs::path& file, const fs::path& victim) { fs::create_symlink(victim, file); };
+  const auto dangling = [](const fs::path& file, const fs::path& victim) {
+    fs::create_symlink(victim.string() + ".missing", file);
+  };
+  const auto regular = [](const fs::path& file, const fs::path&) { WriteBytes(file, {'o', 'l', 'd'}); };
+  const auto none = [](const fs::path&, const fs::path&) {};
+  const Case cases[] = {
+      {"a replacement over a link to a private file", link, false, nullptr},
+      {"a replacement over a dangling link", dangling, false, nullptr},
+      {"a new file where nothing is", none, true, nullptr},
+      {"a new file where a link to a private file is", link, true, "无法保存报告“r.pdf”：文件已存在；文件保持原样。"},
+      {"a new file where a dangling link is", dangling, true, "无法保存报告“r.pdf”：文件已存在；文件保持原样。"},
+      {"a new file where a file already is", regular, true, "无法保存报告“r.pdf”：文件已存在；文件保持原样。"},
+  };
+  const std::vector<std::uint8_t> bytes = {'n', 'e', 'w'};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = dir_ / "case";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path file = dir / "r.pdf";
+    const fs::path victim = dir_ / "victim.txt";
+    WriteBytes(victim, {'v'});
+    ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+    c.plant(file, victim);
+    struct stat before {};
+    const bool held = ::lstat(file.c_str(), &before) == 0;
+    std::string failure;
+    try {
+      if (c.createOnly) {
+        CreateFileAtomically(file, bytes, "报告“r.pdf”");
+      } else {
+        ReplaceFileAtomically(file, bytes, "报告“r.pdf”");
+      }
+    } catch (const CException& e) {
+      failure = e.what();
+    }
+    EXPECT_EQ(ReadBytes(victim), std::vector<std::uint8_t>{'v'});
+    EXPECT_EQ(EntriesOf(dir), std::vector<std::string>{"r.pdf"}) << "no temporary left";
+    struct stat after {};
+    ASSERT_EQ(::lstat(file.c_str(), &after), 0);
+    if (c.failure != nullptr) {
+      EXPECT_EQ(failure, c.failure);
+      EXPECT_TRUE(held && after.st_ino == before.st_ino) << "what held the name is kept";
+      continue;
+    }
+    EXPECT_EQ(failure, "");
+    EXPECT_TRUE(S_ISREG(after.st_mode));
+    EXPECT_EQ(ReadBytes(file), bytes);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(after.st_mode & 0777, 0666 & ~mask) << "a new file's usual permissions, not the link target's";
+  }
+}
+
 // ---- Many writers replacing one file ---------------------------------------
 
 class ConcurrentReplaceTest : public store_test::TempDirTest {};
