@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -120,8 +121,8 @@ int main(int argc, char** argv) {
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
   if (count == 0 || rounds <= 0) Die("usage: quorvel_bench_batch [samples] [rounds]");
 
-  const fs::path root = fs::temp_directory_path() / ("quorvel-bench-batch-" + std::to_string(::getpid()));
-  fs::create_directories(root);
+  const ScratchDir rootDir("quorvel-bench-batch");
+  const fs::path& root = rootDir.Path();
   const fs::path samples = root / "samples.csv";
   std::ofstream(samples, std::ios::binary) << SamplesCsv(count);
 
@@ -148,7 +149,6 @@ int main(int argc, char** argv) {
     computing.push_back(compute);
     writing.push_back(write);
   }
-  fs::remove_all(root);
 
   std::printf("%zu samples, %d rounds, the process pinned to CPU 0\n\n", count, rounds);
   std::printf("| %-40s | %10s | %10s |\n", "", "median ms", "slowest ms");

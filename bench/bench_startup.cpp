@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
 
 #include "store/workbook_statements.h"
 #include "store/workbook_store.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -279,12 +280,6 @@ class WindowWatch {
   xcb_atom_t m_pidAtom = 0;
 };
 
-fs::path MakeTempDir(const fs::path& parent, const char* stem) {
-  std::string pattern = (parent / (std::string(stem) + "-XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) Die("mkdtemp failed");
-  return pattern;
-}
-
 // Writes both workbooks into dir through the store, the way the program
 // does: the table, then rows, one connection per workbook.
 void FillWorkbooks(const fs::path& dir, int rows) {
@@ -320,7 +315,8 @@ struct Case {
 };
 
 Sighting RunOnce(WindowWatch& watch, const Case& c, const fs::path& scratch) {
-  const fs::path dir = MakeTempDir(scratch, "run");
+  const ScratchDir run("run", scratch);
+  const fs::path& dir = run.Path();
   if (c.workbooks != nullptr) {
     fs::copy_file(*c.workbooks / kExperimentWorkbook, dir / kExperimentWorkbook);
     fs::copy_file(*c.workbooks / kGridWorkbook, dir / kGridWorkbook);
@@ -336,7 +332,6 @@ Sighting RunOnce(WindowWatch& watch, const Case& c, const fs::path& scratch) {
       (!fs::exists(dir / kExperimentWorkbook) || !fs::exists(dir / kGridWorkbook))) {
     Die(c.name + ": the workbooks were not created by the time the window showed");
   }
-  fs::remove_all(dir);
   return seen;
 }
 
@@ -352,7 +347,8 @@ double TableCreationMs(const fs::path& scratch, const fs::path* workbooks, int r
   std::vector<double> times;
   const fs::path here = fs::current_path();
   for (int r = 0; r < rounds; ++r) {
-    const fs::path dir = MakeTempDir(scratch, "tables");
+    const ScratchDir tables("tables", scratch);
+    const fs::path& dir = tables.Path();
     if (workbooks != nullptr) {
       fs::copy_file(*workbooks / kExperimentWorkbook, dir / kExperimentWorkbook);
       fs::copy_file(*workbooks / kGridWorkbook, dir / kGridWorkbook);
@@ -363,7 +359,6 @@ double TableCreationMs(const fs::path& scratch, const fs::path* workbooks, int r
     WorkbookStore::RunStatement(kGridWorkbook, GridTableStatement());
     times.push_back(Ms(Clock::now() - start));
     fs::current_path(here);
-    fs::remove_all(dir);
   }
   return Median(times);
 }
@@ -374,7 +369,8 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   const int rows = argc > 2 ? std::clamp(std::atoi(argv[2]), 0, 65000) : 60000;
 
-  const fs::path scratch = MakeTempDir(fs::temp_directory_path(), "quorvel-bench-startup");
+  const ScratchDir scratchDir("quorvel-bench-startup");
+  const fs::path& scratch = scratchDir.Path();
   const fs::path full = scratch / "full";
   fs::create_directory(full);
   const Clock::time_point fillStart = Clock::now();
@@ -432,7 +428,6 @@ int main(int argc, char** argv) {
   std::printf("\nThe start-up's two table creations alone, in this process (median ms):\n");
   std::printf("%-26s %9.1f\n%-26s %9.1f\n", "empty directory", emptyTables, "full workbooks",
               fullTables);
-  fs::remove_all(scratch);
   return 0;
 }
 

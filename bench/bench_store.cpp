@@ -26,6 +26,7 @@
 #include "store/workbook_statements.h"
 #include "store/workbook_store.h"
 #include "store/xls_workbook.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -182,9 +183,8 @@ int main(int argc, char** argv) {
   }
 
   const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-  std::string pattern = (fs::temp_directory_path() / "quorvel-bench-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return 1;
-  const fs::path dir = pattern;
+  const ScratchDir scratchDir("quorvel-bench");
+  const fs::path& dir = scratchDir.Path();
   const fs::path file = dir / "workbook.xls";
   const fs::path scratch = dir / "scratch.xls";
 
@@ -222,6 +222,5 @@ int main(int argc, char** argv) {
       static_cast<double>(largest.size()) / 1e6, static_cast<double>(writing) / 1e6,
       static_cast<double>(idle) / 1e6,
       static_cast<double>(writing - idle) / static_cast<double>(largest.size()));
-  fs::remove_all(dir);
   return 0;
 }

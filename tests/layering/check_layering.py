@@ -27,7 +27,7 @@ ALLOWED = {
     "res": {"base", "calc", "framework"},
     "ui": {"base", "calc", "store", "batch", "framework", "res"},
     "app": {"base", "calc", "store", "batch", "framework", "res", "ui"},
-    "bench": {"base", "calc", "store", "batch"},
+    "bench": {"base", "calc", "store", "batch", "tests"},
     "tools": {"base", "calc", "res"},
     "tests": {"base", "calc", "store", "batch", "framework", "res", "ui", "app"},
 }

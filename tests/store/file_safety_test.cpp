@@ -226,11 +226,9 @@ class FileSafetyTest : public store_test::TempDirTest {
   // A copy of the appender that another user may run wherever this build lies.
   std::string ChildForOthers() {
     if (childCopy_.empty()) {
-      std::string pattern = (fs::temp_directory_path() / "quorvel-child-XXXXXX").string();
-      EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-      childDir_ = pattern;
-      fs::permissions(childDir_, fs::perms(0755));
-      childCopy_ = (childDir_ / "store_append_child").string();
+      childDir_.emplace("quorvel-child");
+      fs::permissions(childDir_->Path(), fs::perms(0755));
+      childCopy_ = (childDir_->Path() / "store_append_child").string();
       fs::copy_file(QUORVEL_STORE_APPEND_CHILD, childCopy_);
       fs::permissions(childCopy_, fs::perms(0755));
     }
@@ -238,11 +236,11 @@ class FileSafetyTest : public store_test::TempDirTest {
   }
 
   void TearDown() override {
-    if (!childDir_.empty()) fs::remove_all(childDir_);
+    childDir_.reset();
     TempDirTest::TearDown();
   }
 
-  fs::path childDir_;
+  std::optional<ScratchDir> childDir_;
   std::string childCopy_;
 };
 

@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "store/xls_workbook.h"
+#include "tests/support/scratch_dir.h"
 
 namespace store_test {
 
@@ -52,14 +54,10 @@ inline FileVersion VersionOf(const fs::path& file) {
 class TempDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quorvel-store-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    scratch_.emplace("quorvel-store");
+    dir_ = scratch_->Path();
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  void TearDown() override { scratch_.reset(); }
   std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;
@@ -68,6 +66,7 @@ class TempDirTest : public ::testing::Test {
     return names;
   }
 
+  std::optional<ScratchDir> scratch_;
   fs::path dir_;
 };
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,9 +26,8 @@ Bytes ReadFile(const fs::path& file) {
 }
 
 TEST(XlsGolden, WorkbooksAndAppendsAreByteForByteTheCommittedOnes) {
-  std::string pattern = (fs::temp_directory_path() / "quorvel-golden-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const fs::path dir = pattern;
+  const ScratchDir scratch("quorvel-golden");
+  const fs::path& dir = scratch.Path();
   const std::string command = std::string(QUORVEL_XLS_MAKE_GOLDEN) + " '" + dir.string() + "' '" + QUORVEL_XLS_GOLDEN_DATA + "'";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
@@ -42,7 +43,6 @@ TEST(XlsGolden, WorkbooksAndAppendsAreByteForByteTheCommittedOnes) {
     EXPECT_EQ(first, made.size()) << "first differing byte at offset " << first
                                   << "; regenerate with xls_make_golden on purpose only";
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

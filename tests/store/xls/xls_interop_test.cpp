@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "store/workbook_store.h"
 #include "store/xls_workbook.h"
 #include "tests/fuzz/workbook_round_trip.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -248,14 +250,10 @@ Streams StreamsOf(const fs::path& file) {
 class Interop : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quorvel-xls-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    scratch_.emplace("quorvel-xls");
+    dir_ = scratch_->Path();
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  void TearDown() override { scratch_.reset(); }
 
   // LibreOffice with a profile of its own, so that tests may run side by side.
   Output Soffice(const std::string& arguments) {
@@ -327,6 +325,7 @@ class Interop : public ::testing::Test {
   }
 #endif
 
+  std::optional<ScratchDir> scratch_;
   fs::path dir_;
 };
 
