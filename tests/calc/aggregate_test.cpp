@@ -33,9 +33,9 @@ struct Case {
   const char* delta;
   const char* beta;
   const char* gamma;
-  const char* aText;     // 1013, 1055
+  const char* aText;     // the two A fields
   int row;
-  const char* kmaxText;  // 1018
+  const char* kmaxText;  // the Kmax field
 };
 
 TEST(AggregateCoefficient, EdgeCasesOfPart23) {

@@ -24,9 +24,9 @@ using Nine = std::array<float, kSizeClasses>;
 // ---------------------------------------------------------------- lambda-ij
 
 struct ShareCase {
-  const char* k;     // field 1020
-  const char* kmax;  // field 1018
-  const char* text;  // field 1024
+  const char* k;     // the K% field of the permeable-share group
+  const char* kmax;  // the Kmax field
+  const char* text;  // the λij% field
 };
 
 TEST(PermeableShare, EdgeCasesOfPart24) {
@@ -62,7 +62,7 @@ TEST(PermeableShare, ZeroKmaxIsNotFinite) {
 
 // ---------------------------------------------------------------- the sum
 
-// Start medians in position order, fine to coarse (fields 1044 ... 1010).
+// Start medians in position order, fine to coarse (<0.001mm ... >1.0mm).
 Nine StartMedians() {
   const char* texts[kSizeClasses] = {"0",      "0.0002", "0.0065",
                                      "0.003",  "0.0075", "0.0175",
@@ -88,7 +88,7 @@ Nine FromCoarse(std::array<double, kSizeClasses> coarseFirst) {
 struct SumCase {
   std::array<double, kSizeClasses> coarseFirst;
   double lambdaIj;
-  const char* sumText;    // 1049, 1057 ("%0.7f")
+  const char* sumText;    // the two Σ di² λi % fields ("%0.7f")
   float permeable;        // SharedComposition.permeableSum
 };
 

@@ -26,7 +26,7 @@ double Field(const char* text) {
 struct PorosityCase {
   const char* particleDensity;
   const char* bulkDensity;
-  const char* text;  // fields 1007, 1020, 1052
+  const char* text;  // the three K% fields
 };
 
 TEST(MeasuredPorosity, EdgeCasesOfPart21) {
