@@ -38,7 +38,7 @@ struct Case {
   const char* kmaxText;  // the Kmax field
 };
 
-TEST(AggregateCoefficient, EdgeCasesOfPart23) {
+TEST(AggregateCoefficient, EdgeCases) {
   const Case cases[] = {
       {"0", "100", "0", "100", "0.4142", 1, "53.5427"},
       {"20", "80", "50", "50", "0.5290", 21, "58.1301"},

@@ -29,7 +29,7 @@ struct ShareCase {
   const char* text;  // the λij% field
 };
 
-TEST(PermeableShare, EdgeCasesOfPart24) {
+TEST(PermeableShare, EdgeCases) {
   const ShareCase cases[] = {
       {"52.8302%", "53.5427", "98.6693"},
       {"50", "53.5427", "93.3834"},
@@ -92,7 +92,7 @@ struct SumCase {
   float permeable;        // SharedComposition.permeableSum
 };
 
-TEST(CompositionSum, EdgeCasesOfPart24) {
+TEST(CompositionSum, EdgeCases) {
   const SumCase cases[] = {
       {{0, 5, 10, 20, 20, 20, 10, 10, 5}, 60, "0.0000145", 55.0f},
       {{0, 0, 30, 30, 20, 10, 10, 0, 0}, 50, "0.0000428", 40.0f},

@@ -44,7 +44,7 @@ struct Case {
   const char* u;  // the u field, "%0.4f"
 };
 
-TEST(ComputePermeability, EdgeCasesOfPart25) {
+TEST(ComputePermeability, EdgeCases) {
   const Case cases[] = {
       {"", "", "", "0.0000"},
       {"50", "1", "1", "193072.3625"},

@@ -29,7 +29,7 @@ struct PorosityCase {
   const char* text;  // the three K% fields
 };
 
-TEST(MeasuredPorosity, EdgeCasesOfPart21) {
+TEST(MeasuredPorosity, EdgeCases) {
   const PorosityCase cases[] = {
       {"2.65", "1.25", "52.8302%"},
       {"2.7", "1.35", "50.0000%"},
