@@ -125,7 +125,8 @@ ChainTexts RunChain(const ChainInput& input) {
     return out;
   }
   out.porosity = PorosityText(*k);
-  // The search works on the unrounded K, as the same press of 1004 does.
+  // The search works on the unrounded K, as the same press of the porosity
+  // group's 计算 does.
   const auto combination = CombinationTexts(FindNearestCombination(PorosityGrid(*k)));
   out.epsilon = combination[0];
   out.delta = combination[1];

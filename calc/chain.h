@@ -17,12 +17,12 @@
 namespace calc {
 
 // The texts of the class-percentage fields, or of their median fields,
-// coarse (">1.0mm", field 1014) to fine ("<0.001mm", field 1045), as the
-// window lists them.
+// coarse (">1.0mm") to fine ("<0.001mm"), as the window lists them.
 using ClassTexts = std::array<std::string, kSizeClasses>;
 
-// Button 1004's first half: K from the two density texts, or nothing when
-// the bulk density is not below the particle density (the window refuses).
+// The first half of the porosity group's 计算: K from the two density
+// texts, or nothing when the bulk density is not below the particle density
+// (the window refuses).
 std::optional<double> PorosityStep(std::string_view particleDensityText,
                                    std::string_view bulkDensityText);
 
@@ -34,11 +34,13 @@ struct CoefficientTexts {
   std::string coefficientA;  // "%0.4f"
   std::string kmax;          // "%.4f" of the nearest KmaxTable row
 };
-// Button 1012, from the texts of epsilon, delta, beta, gamma.
+// The coefficient-A group's 计算, from the texts of epsilon, delta, beta,
+// gamma.
 CoefficientTexts CoefficientStep(std::string_view epsilonText, std::string_view deltaText,
                                  std::string_view betaText, std::string_view gammaText);
 
-// Button 1021: the lambda-ij text from the Kmax and K% texts.
+// The permeable-share group's 计算: the lambda-ij text from the Kmax and
+// K% texts.
 std::string PermeableShareStep(std::string_view kmaxText, std::string_view porosityText);
 
 struct CompositionTexts {
@@ -46,8 +48,8 @@ struct CompositionTexts {
   std::string sum;         // "%0.7f"
   CompositionTotal total;  // whether the nine percentages add up to 100
 };
-// Button 1051, from the median field texts, the mirrored class texts and
-// the mirrored lambda-ij text.
+// The composition sum's 计算, from the median field texts, the mirrored
+// class texts and the mirrored lambda-ij text.
 CompositionTexts CompositionStep(const ClassTexts& medianTexts, const ClassTexts& classTexts,
                                  std::string_view lambdaIjText);
 
@@ -60,48 +62,50 @@ struct PermeabilityRun {
   double permeability = 0;
   std::string text;  // "%0.4f"
 };
-// Button 1053, from the K%, A, composition-sum and lambda-ij texts.
+// The permeability group's 计算, from the K%, A, composition-sum and
+// lambda-ij texts.
 PermeabilityRun PermeabilityStep(std::string_view porosityText, std::string_view coefficientText,
                                  std::string_view compositionSumText,
                                  std::string_view permeableShareText);
 
 // What a user types for one sample.
 struct ChainInput {
-  std::string particleDensity;  // field 1001
-  std::string bulkDensity;      // field 1005
-  ClassTexts classPercents;     // fields 1014 ... 1045
+  std::string particleDensity;  // the 土粒密度 field
+  std::string bulkDensity;      // the 土壤容重 field
+  ClassTexts classPercents;     // the nine class-percentage fields
   // The pore-water window's saturated water capacity, typed into each of
   // its three water rows; without it that window is not run.
   std::optional<std::string> saturatedWater;
 };
 
-// The nine results of the pore-water window, in the order of its rows.
+// The nine results of the pore-water window, in the order of its rows:
+// each the result field of its row.
 struct PoreWaterTexts {
-  std::string airShare;               // 1060
-  std::string airPercentage;          // 1069
-  std::string gravityWater;           // 1075
-  std::string capillaryShare;         // 1078
-  std::string capillaryPercentage;    // 1083
-  std::string capillaryWater;         // 1088
-  std::string ineffectiveShare;       // 1099
-  std::string ineffectivePercentage;  // 1102
-  std::string ineffectiveWater;       // 1105
+  std::string airShare;
+  std::string airPercentage;
+  std::string gravityWater;
+  std::string capillaryShare;
+  std::string capillaryPercentage;
+  std::string capillaryWater;
+  std::string ineffectiveShare;
+  std::string ineffectivePercentage;
+  std::string ineffectiveWater;
 };
 
 // Every text the chain displays. When refused, nothing was computed and
 // every text is empty.
 struct ChainTexts {
   bool refused = false;
-  std::string porosity;  // K% as 1007, 1020 and 1052 show it: "52.8302%"
-  std::string epsilon;   // 1006
-  std::string delta;     // 1008
-  std::string beta;      // 1009
-  std::string gamma;     // 1011
-  std::string coefficientA;    // 1013 and 1055
-  std::string kmax;            // 1018
-  std::string permeableShare;  // lambda-ij, 1024
-  std::string compositionSum;  // 1049 and 1057
-  std::string permeability;    // u, 1056
+  std::string porosity;  // K% as its three fields show it: "52.8302%"
+  std::string epsilon;   // the ε% field
+  std::string delta;     // the δ% field
+  std::string beta;      // the β% field
+  std::string gamma;     // the γ% field
+  std::string coefficientA;    // A, in the coefficient and permeability groups
+  std::string kmax;            // the Kmax field
+  std::string permeableShare;  // the λij% field
+  std::string compositionSum;  // Σ di² λi %, in the composition and permeability groups
+  std::string permeability;    // the u field
   std::optional<PoreWaterTexts> poreWater;
 };
 

@@ -33,12 +33,12 @@ struct Case {
   const char* delta;
   const char* beta;
   const char* gamma;
-  const char* aText;     // 1013, 1055
+  const char* aText;     // the two A fields
   int row;
-  const char* kmaxText;  // 1018
+  const char* kmaxText;  // the Kmax field
 };
 
-TEST(AggregateCoefficient, EdgeCasesOfPart23) {
+TEST(AggregateCoefficient, EdgeCases) {
   const Case cases[] = {
       {"0", "100", "0", "100", "0.4142", 1, "53.5427"},
       {"20", "80", "50", "50", "0.5290", 21, "58.1301"},

@@ -63,7 +63,7 @@ TEST(PorosityCurves, AreTheRowsOfTheGrid) {
   const calc::PorosityGrid grid(52.83);
   ASSERT_EQ(curves.size(), 50u);
   for (int i = 1; i <= calc::kGridRows; ++i) {
-    SCOPED_TRACE(i);
+    SCOPED_TRACE(testing::Message() << "the curve of epsilon " << 2 * i);
     const calc::PorosityCurve& curve = curves[static_cast<std::size_t>(i - 1)];
     EXPECT_EQ(curve.epsilon, 2 * i);
     EXPECT_EQ(curve.delta, 100 - 2 * i);
@@ -132,7 +132,7 @@ TEST(KmaxCurve, IsTheTableAsPrinted) {
   const auto points = calc::KmaxCurve();
   ASSERT_EQ(points.size(), 51u);
   for (std::size_t r = 0; r < points.size(); ++r) {
-    SCOPED_TRACE(r + 1);
+    SCOPED_TRACE(testing::Message() << "the table's row of beta " << 2 * r);
     EXPECT_EQ(points[r].x, calc::KmaxTable[r].coefficientA);
     EXPECT_EQ(points[r].y, calc::KmaxTable[r].kmax);
   }

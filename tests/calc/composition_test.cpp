@@ -24,12 +24,12 @@ using Nine = std::array<float, kSizeClasses>;
 // ---------------------------------------------------------------- lambda-ij
 
 struct ShareCase {
-  const char* k;     // field 1020
-  const char* kmax;  // field 1018
-  const char* text;  // field 1024
+  const char* k;     // the K% field of the permeable-share group
+  const char* kmax;  // the Kmax field
+  const char* text;  // the λij% field
 };
 
-TEST(PermeableShare, EdgeCasesOfPart24) {
+TEST(PermeableShare, EdgeCases) {
   const ShareCase cases[] = {
       {"52.8302%", "53.5427", "98.6693"},
       {"50", "53.5427", "93.3834"},
@@ -62,7 +62,7 @@ TEST(PermeableShare, ZeroKmaxIsNotFinite) {
 
 // ---------------------------------------------------------------- the sum
 
-// Start medians in position order, fine to coarse (fields 1044 ... 1010).
+// Start medians in position order, fine to coarse (<0.001mm ... >1.0mm).
 Nine StartMedians() {
   const char* texts[kSizeClasses] = {"0",      "0.0002", "0.0065",
                                      "0.003",  "0.0075", "0.0175",
@@ -88,11 +88,11 @@ Nine FromCoarse(std::array<double, kSizeClasses> coarseFirst) {
 struct SumCase {
   std::array<double, kSizeClasses> coarseFirst;
   double lambdaIj;
-  const char* sumText;    // 1049, 1057 ("%0.7f")
+  const char* sumText;    // the two Σ di² λi % fields ("%0.7f")
   float permeable;        // SharedComposition.permeableSum
 };
 
-TEST(CompositionSum, EdgeCasesOfPart24) {
+TEST(CompositionSum, EdgeCases) {
   const SumCase cases[] = {
       {{0, 5, 10, 20, 20, 20, 10, 10, 5}, 60, "0.0000145", 55.0f},
       {{0, 0, 30, 30, 20, 10, 10, 0, 0}, 50, "0.0000428", 40.0f},

@@ -38,13 +38,13 @@ TEST(PermeabilityConstants, AreTheDocumentedValues) {
 }
 
 struct Case {
-  const char* k;  // 1052
-  const char* a;  // 1055
-  const char* s;  // 1057
-  const char* u;  // 1056, "%0.4f"
+  const char* k;  // the permeability group's K% field
+  const char* a;  // its A field
+  const char* s;  // its Σ di² λi % field
+  const char* u;  // the u field, "%0.4f"
 };
 
-TEST(ComputePermeability, EdgeCasesOfPart25) {
+TEST(ComputePermeability, EdgeCases) {
   const Case cases[] = {
       {"", "", "", "0.0000"},
       {"50", "1", "1", "193072.3625"},

@@ -40,7 +40,7 @@ std::string Calculate(Row row, const char* first, const char* second) {
   return {};
 }
 
-TEST(PoreWater, EdgeCasesOfPart26) {
+TEST(PoreWater, EdgeCases) {
   const Case cases[] = {
       {Row::kShare, "12.5", "7.25", "19.750000"},
       {Row::kPercentage, "19.750000", "40", "49.375000"},

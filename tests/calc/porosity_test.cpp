@@ -26,10 +26,10 @@ double Field(const char* text) {
 struct PorosityCase {
   const char* particleDensity;
   const char* bulkDensity;
-  const char* text;  // fields 1007, 1020, 1052
+  const char* text;  // the three K% fields
 };
 
-TEST(MeasuredPorosity, EdgeCasesOfPart21) {
+TEST(MeasuredPorosity, EdgeCases) {
   const PorosityCase cases[] = {
       {"2.65", "1.25", "52.8302%"},
       {"2.7", "1.35", "50.0000%"},

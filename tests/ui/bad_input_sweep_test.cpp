@@ -31,6 +31,7 @@
 #include "calc/pore_water.h"
 #include "calc/porosity.h"
 #include "calc/structure.h"
+#include "res/resource_ids.h"
 #include "tests/ui/ui_test_support.h"
 #include "tests/ui/workbook_reading.h"
 #include "ui/main_calc_dlg.h"
@@ -69,8 +70,8 @@ const std::vector<Hostile>& HostileTexts() {
         {"minus point", "-."},
         {"bare exponent", "1e"},
         {"exponent", "1e5"},
-        {"1e308", "1e308"},
-        {"-1e308", "-1e308"},
+        {"huge", "1e308"},
+        {"huge negative", "-1e308"},
         {"subnormal", "1e-320"},
         {"overflow", "1e400"},
         {"negative overflow", "-1e400"},
@@ -106,10 +107,10 @@ const std::vector<Hostile>& HostileTexts() {
         {"13 digits and Chinese", "1234567890123" + Repeated("土", 1)},
         {"exponent cut at 14", "1.0000000000e99"},
         {"17 characters", "2.650000000000009"},
-        {"99999999999999", "99999999999999"},
-        {"-99999999999999", "-99999999999999"},
-        {"2147483648", "2147483648"},
-        {"-2147483649", "-2147483649"},
+        {"14 nines", "99999999999999"},
+        {"minus and 14 nines", "-99999999999999"},
+        {"one above the int range", "2147483648"},
+        {"one below the int range", "-2147483649"},
         {"largest double", "1.7976931348623157e308"},
         {"smallest subnormal", "4.9e-324"},
         {"zero", "0"},
@@ -276,21 +277,37 @@ struct MainCalculator {
   std::vector<Input> inputs;  // set in this order
 };
 
-constexpr int kPercentFields[9] = {1014, 1019, 1027, 1030, 1033, 1036, 1039, 1042, 1045};
-constexpr int kMedianFields[9] = {1010, 1015, 1026, 1029, 1032, 1035, 1038, 1041, 1044};
+// The class rows, coarse to fine.
+constexpr int kPercentFields[9] = {IDC_PERCENT_OVER_1_0,      IDC_PERCENT_1_0_TO_0_5,     IDC_PERCENT_0_5_TO_0_25,
+                                   IDC_PERCENT_0_25_TO_0_10,  IDC_PERCENT_0_10_TO_0_05,   IDC_PERCENT_0_05_TO_0_01,
+                                   IDC_PERCENT_0_01_TO_0_003, IDC_PERCENT_0_003_TO_0_001, IDC_PERCENT_UNDER_0_001};
+constexpr int kMedianFields[9] = {IDC_MEDIAN_OVER_1_0,      IDC_MEDIAN_1_0_TO_0_5,     IDC_MEDIAN_0_5_TO_0_25,
+                                  IDC_MEDIAN_0_25_TO_0_10,  IDC_MEDIAN_0_10_TO_0_05,   IDC_MEDIAN_0_05_TO_0_01,
+                                  IDC_MEDIAN_0_01_TO_0_003, IDC_MEDIAN_0_003_TO_0_001, IDC_MEDIAN_UNDER_0_001};
 
 const std::vector<MainCalculator>& MainCalculators() {
   static const std::vector<MainCalculator> kCalculators = {
-      {"porosity", 1004, {{1001, "2.65"}, {1005, "1.25"}}},
-      {"coefficient A", 1012, {{1006, "26"}, {1008, "74"}, {1009, "90"}, {1011, "10"}}},
-      {"permeable share", 1021, {{1018, "53.5427"}, {1020, "52.8302%"}}},
+      {"porosity", IDC_CALC_POROSITY, {{IDC_PARTICLE_DENSITY, "2.65"}, {IDC_BULK_DENSITY, "1.25"}}},
+      {"coefficient A",
+       IDC_CALC_COEFFICIENT_A,
+       {{IDC_EPSILON, "26"}, {IDC_DELTA, "74"}, {IDC_BETA, "90"}, {IDC_GAMMA, "10"}}},
+      {"permeable share", IDC_CALC_PERMEABLE_SHARE, {{IDC_KMAX, "53.5427"}, {IDC_SHARE_POROSITY, "52.8302%"}}},
       {"composition sum",
-       1051,
-       {{1014, "0"}, {1019, "5"}, {1027, "10"}, {1030, "20"}, {1033, "20"}, {1036, "20"},
-        {1039, "10"}, {1042, "10"}, {1045, "5"}, {1024, "60"}, {1010, "0"}, {1015, "0.075"},
-        {1026, "0.0375"}, {1029, "0.0175"}, {1032, "0.0075"}, {1035, "0.003"}, {1038, "0.0065"},
-        {1041, "0.0002"}, {1044, "0"}}},
-      {"permeability", 1053, {{1052, "52.8302%"}, {1055, "0.5123"}, {1057, "0.0012345"}, {1024, "98.6693"}}},
+       IDC_CALC_COMPOSITION_SUM,
+       {{IDC_PERCENT_OVER_1_0, "0"},          {IDC_PERCENT_1_0_TO_0_5, "5"},
+        {IDC_PERCENT_0_5_TO_0_25, "10"},      {IDC_PERCENT_0_25_TO_0_10, "20"},
+        {IDC_PERCENT_0_10_TO_0_05, "20"},     {IDC_PERCENT_0_05_TO_0_01, "20"},
+        {IDC_PERCENT_0_01_TO_0_003, "10"},    {IDC_PERCENT_0_003_TO_0_001, "10"},
+        {IDC_PERCENT_UNDER_0_001, "5"},       {IDC_PERMEABLE_SHARE, "60"},
+        {IDC_MEDIAN_OVER_1_0, "0"},           {IDC_MEDIAN_1_0_TO_0_5, "0.075"},
+        {IDC_MEDIAN_0_5_TO_0_25, "0.0375"},   {IDC_MEDIAN_0_25_TO_0_10, "0.0175"},
+        {IDC_MEDIAN_0_10_TO_0_05, "0.0075"},  {IDC_MEDIAN_0_05_TO_0_01, "0.003"},
+        {IDC_MEDIAN_0_01_TO_0_003, "0.0065"}, {IDC_MEDIAN_0_003_TO_0_001, "0.0002"},
+        {IDC_MEDIAN_UNDER_0_001, "0"}}},
+      {"permeability",
+       IDC_CALC_PERMEABILITY,
+       {{IDC_PERMEABILITY_POROSITY, "52.8302%"}, {IDC_PERMEABILITY_A, "0.5123"},
+        {IDC_PERMEABILITY_SUM, "0.0012345"}, {IDC_PERMEABLE_SHARE, "98.6693"}}},
   };
   return kCalculators;
 }
@@ -333,8 +350,8 @@ class MainWindowSweep {
   // After a text reached a field: its complement and its mirror.
   void CheckAfterWrite(int id, const QString& text, const QString& caseName) {
     const QString where = caseName + QString(" [field %1]").arg(id);
-    if (id == 1006 || id == 1009) {
-      const int partner = id == 1006 ? 1008 : 1011;
+    if (id == IDC_EPSILON || id == IDC_BETA) {
+      const int partner = id == IDC_EPSILON ? IDC_DELTA : IDC_GAMMA;
       const QString complement = Text(m_dialog, partner);
       m_findings.Expect(IsPlainInteger(complement),
                         where + QString(": complement %1 is not a plain integer: ").arg(partner) + Shown(complement));
@@ -345,7 +362,7 @@ class MainWindowSweep {
       m_findings.ExpectText(where + " mirror", QString::fromStdString(SharedComposition.classPercentText[index]),
                             Cut(text, kShortRead));
     }
-    if (id == 1024) {
+    if (id == IDC_PERMEABLE_SHARE) {
       m_findings.ExpectText(where + " mirror", QString::fromStdString(SharedComposition.lambdaIjText),
                             Cut(text, kShortRead));
     }
@@ -362,11 +379,11 @@ class MainWindowSweep {
     std::vector<ExpectedBox> boxes;
     std::map<int, std::pair<int, QString>> formats;  // field -> decimals, suffix
     switch (c.button) {
-      case 1004: ExpectPorosity(before, expected, boxes, formats); break;
-      case 1012: ExpectCoefficientA(before, expected, formats); break;
-      case 1021: ExpectPermeableShare(before, expected, formats); break;
-      case 1051: ExpectCompositionSum(before, expected, formats, where); break;
-      case 1053: ExpectPermeability(before, expected, boxes, formats); break;
+      case IDC_CALC_POROSITY: ExpectPorosity(before, expected, boxes, formats); break;
+      case IDC_CALC_COEFFICIENT_A: ExpectCoefficientA(before, expected, formats); break;
+      case IDC_CALC_PERMEABLE_SHARE: ExpectPermeableShare(before, expected, formats); break;
+      case IDC_CALC_COMPOSITION_SUM: ExpectCompositionSum(before, expected, formats, where); break;
+      case IDC_CALC_PERMEABILITY: ExpectPermeability(before, expected, boxes, formats); break;
       default: break;
     }
     for (const auto& [id, format] : formats) {
@@ -374,8 +391,8 @@ class MainWindowSweep {
                         where + QString(": field %1 is not printf \"%.%2f\" output: ").arg(id).arg(format.first) +
                             Shown(after.at(id)));
     }
-    for (int id : {1006, 1008, 1009, 1011}) {
-      if (c.button == 1004 && after.at(id) != before.at(id)) {
+    for (int id : {IDC_EPSILON, IDC_DELTA, IDC_BETA, IDC_GAMMA}) {
+      if (c.button == IDC_CALC_POROSITY && after.at(id) != before.at(id)) {
         m_findings.Expect(IsPlainInteger(after.at(id)),
                           where + QString(": field %1 is not a plain integer: ").arg(id) + Shown(after.at(id)));
       }
@@ -394,7 +411,7 @@ class MainWindowSweep {
     TypeInto(m_dialog, id, text);
     LeaveWithTab(m_dialog);
     const bool checked = std::find(std::begin(kPercentFields), std::end(kPercentFields), id) != std::end(kPercentFields) ||
-                         id == 1001 || id == 1005;
+                         id == IDC_PARTICLE_DENSITY || id == IDC_BULK_DENSITY;
     const bool refused = checked && !PassesNumericCheck(text);
     if (refused) {
       m_findings.ExpectBoxes(where, m_log, mark, {{ExpectedBox::NotANumber, {}}});
@@ -429,41 +446,43 @@ class MainWindowSweep {
  private:
   void ExpectPorosity(const Texts& in, Texts& out, std::vector<ExpectedBox>& boxes,
                       std::map<int, std::pair<int, QString>>& formats) {
-    const double particle = Atof(in.at(1001), kShortRead);
-    const double bulk = Atof(in.at(1005), kShortRead);
+    const double particle = Atof(in.at(IDC_PARTICLE_DENSITY), kShortRead);
+    const double bulk = Atof(in.at(IDC_BULK_DENSITY), kShortRead);
     if (!(particle > bulk)) {
       boxes.push_back({ExpectedBox::DensityRefused, {}});
-      out[1001] = "";
-      out[1005] = "";
+      out[IDC_PARTICLE_DENSITY] = "";
+      out[IDC_BULK_DENSITY] = "";
       return;
     }
     const double k = calc::MeasuredPorosity(particle, bulk);
     const QString text = Printf(k, 4) + "%";
-    for (int id : {1007, 1020, 1052}) {
+    for (int id : {IDC_POROSITY, IDC_SHARE_POROSITY, IDC_PERMEABILITY_POROSITY}) {
       out[id] = text;
       formats[id] = {4, "%"};
     }
     const calc::StructureCombination best = calc::FindNearestCombination(calc::PorosityGrid(k));
-    out[1006] = QString::number(best.epsilon);
-    out[1008] = QString::number(best.delta);
-    out[1009] = QString::number(best.beta);
-    out[1011] = QString::number(best.gamma);
+    out[IDC_EPSILON] = QString::number(best.epsilon);
+    out[IDC_DELTA] = QString::number(best.delta);
+    out[IDC_BETA] = QString::number(best.beta);
+    out[IDC_GAMMA] = QString::number(best.gamma);
     ++m_gridRuns;
   }
 
   void ExpectCoefficientA(const Texts& in, Texts& out, std::map<int, std::pair<int, QString>>& formats) {
-    const double a = calc::AggregateCoefficient(Atof(in.at(1006), kShortRead), Atof(in.at(1008), kShortRead),
-                                                Atof(in.at(1009), kShortRead), Atof(in.at(1011), kShortRead));
-    out[1013] = out[1055] = Printf(a, 4);
+    const double a =
+        calc::AggregateCoefficient(Atof(in.at(IDC_EPSILON), kShortRead), Atof(in.at(IDC_DELTA), kShortRead),
+                                   Atof(in.at(IDC_BETA), kShortRead), Atof(in.at(IDC_GAMMA), kShortRead));
+    out[IDC_COEFFICIENT_A] = out[IDC_PERMEABILITY_A] = Printf(a, 4);
     const int row = calc::NearestKmaxRow(a);
-    out[1018] = Printf(calc::KmaxTable[static_cast<std::size_t>(row - 1)].kmax, 4);
-    for (int id : {1013, 1055, 1018}) formats[id] = {4, {}};
+    out[IDC_KMAX] = Printf(calc::KmaxTable[static_cast<std::size_t>(row - 1)].kmax, 4);
+    for (int id : {IDC_COEFFICIENT_A, IDC_PERMEABILITY_A, IDC_KMAX}) formats[id] = {4, {}};
   }
 
   void ExpectPermeableShare(const Texts& in, Texts& out, std::map<int, std::pair<int, QString>>& formats) {
-    const double share = calc::PermeableShare(Atof(in.at(1020), kShortRead), Atof(in.at(1018), kShortRead));
-    out[1024] = Printf(share, 4);
-    formats[1024] = {4, {}};
+    const double share =
+        calc::PermeableShare(Atof(in.at(IDC_SHARE_POROSITY), kShortRead), Atof(in.at(IDC_KMAX), kShortRead));
+    out[IDC_PERMEABLE_SHARE] = Printf(share, 4);
+    formats[IDC_PERMEABLE_SHARE] = {4, {}};
     m_checkLambdaMirror = true;
   }
 
@@ -476,10 +495,10 @@ class MainWindowSweep {
       medians[position] = static_cast<float>(Atof(in.at(kMedianFields[index]), kShortRead));
       percents[position] = static_cast<float>(Atof(in.at(kPercentFields[index]), kShortRead));
     }
-    const auto lambdaIj = static_cast<float>(Atof(in.at(1024), kShortRead));
+    const auto lambdaIj = static_cast<float>(Atof(in.at(IDC_PERMEABLE_SHARE), kShortRead));
     const calc::CompositionResult result = calc::CompositionSum(medians, percents, lambdaIj);
-    out[1049] = out[1057] = Printf(result.sum, 7);
-    formats[1049] = formats[1057] = {7, {}};
+    out[IDC_COMPOSITION_SUM] = out[IDC_PERMEABILITY_SUM] = Printf(result.sum, 7);
+    formats[IDC_COMPOSITION_SUM] = formats[IDC_PERMEABILITY_SUM] = {7, {}};
     m_findings.Expect(SameBits(SharedComposition.permeableSum, result.permeable),
                       where + QString(": permeable sum %1, expected %2")
                                   .arg(static_cast<double>(SharedComposition.permeableSum))
@@ -488,13 +507,13 @@ class MainWindowSweep {
 
   void ExpectPermeability(const Texts& in, Texts& out, std::vector<ExpectedBox>& boxes,
                           std::map<int, std::pair<int, QString>>& formats) {
-    const auto k = static_cast<float>(Atof(in.at(1052), kLongRead));
-    const auto a = static_cast<float>(Atof(in.at(1055), kLongRead));
-    const auto sum = static_cast<float>(Atof(in.at(1057), kLongRead));
-    const auto lambdaIj = static_cast<float>(Atof(in.at(1024), kLongRead));
+    const auto k = static_cast<float>(Atof(in.at(IDC_PERMEABILITY_POROSITY), kLongRead));
+    const auto a = static_cast<float>(Atof(in.at(IDC_PERMEABILITY_A), kLongRead));
+    const auto sum = static_cast<float>(Atof(in.at(IDC_PERMEABILITY_SUM), kLongRead));
+    const auto lambdaIj = static_cast<float>(Atof(in.at(IDC_PERMEABLE_SHARE), kLongRead));
     const double u = calc::ComputePermeability(k, a, sum);
-    out[1056] = Printf(u, 4);
-    formats[1056] = {4, {}};
+    out[IDC_PERMEABILITY] = Printf(u, 4);
+    formats[IDC_PERMEABILITY] = {4, {}};
     ++m_runs;
     const QString label = QString::fromUtf8("第%1次计算").arg(m_runs);
     const std::array<double, 5> numbers = {static_cast<double>(k), static_cast<double>(a),
@@ -585,12 +604,12 @@ class MainWindowSweep {
   }
 
  public:
-  // After a permeable-share press the mirror of 1024 is the new text.
+  // After a permeable-share press the mirror of λij is the new text.
   void CheckLambdaMirror(const QString& caseName) {
     if (!m_checkLambdaMirror) return;
     m_checkLambdaMirror = false;
     m_findings.ExpectText(caseName + " [lambda-ij mirror]", QString::fromStdString(SharedComposition.lambdaIjText),
-                          Cut(Text(m_dialog, 1024), kShortRead));
+                          Cut(Text(m_dialog, IDC_PERMEABLE_SHARE), kShortRead));
   }
 
  private:
@@ -617,14 +636,33 @@ struct PoreRow {
 };
 
 const std::array<PoreRow, 8> kPoreRows = {{
-    {1070, &calc::PoreSharePercentage, 1067, 1068, 1069, 1074, "55.000000", "60"},
-    {1076, &calc::PoreWaterAmount, 1072, 1074, 1075, 0, "45", "40"},
-    {1079, &calc::PoreShareSum, 1064, 1065, 1078, 1081, "12.5", "7.25"},
-    {1084, &calc::PoreSharePercentage, 1081, 1082, 1083, 1087, "19.75", "40"},
-    {1089, &calc::PoreWaterAmount, 1086, 1087, 1088, 0, "45", "49.375"},
-    {1091, &calc::PoreShareSum, 1097, 1098, 1099, 1100, "10", "5"},
-    {1093, &calc::PoreSharePercentage, 1100, 1101, 1102, 1104, "15", "60"},
-    {1095, &calc::PoreWaterAmount, 1103, 1104, 1105, 0, "45", "25"},
+    {IDC_CALC_AIR_PERCENT, &calc::PoreSharePercentage,
+     IDC_AIR_PERCENT_SHARE, IDC_AIR_PERCENT_LAMBDA_IJ, IDC_AIR_PERCENT, IDC_GRAVITY_WATER_PERCENT,
+     "55.000000", "60"},
+    {IDC_CALC_GRAVITY_WATER, &calc::PoreWaterAmount,
+     IDC_GRAVITY_WATER_CAPACITY, IDC_GRAVITY_WATER_PERCENT, IDC_GRAVITY_WATER, 0,
+     "45", "40"},
+    {IDC_CALC_CAPILLARY_SHARE, &calc::PoreShareSum,
+     IDC_CAPILLARY_SHARE_COARSER_CLASS, IDC_CAPILLARY_SHARE_FINER_CLASS, IDC_CAPILLARY_SHARE,
+     IDC_CAPILLARY_PERCENT_SHARE,
+     "12.5", "7.25"},
+    {IDC_CALC_CAPILLARY_PERCENT, &calc::PoreSharePercentage,
+     IDC_CAPILLARY_PERCENT_SHARE, IDC_CAPILLARY_PERCENT_LAMBDA_IJ, IDC_CAPILLARY_PERCENT, IDC_CAPILLARY_WATER_PERCENT,
+     "19.75", "40"},
+    {IDC_CALC_CAPILLARY_WATER, &calc::PoreWaterAmount,
+     IDC_CAPILLARY_WATER_CAPACITY, IDC_CAPILLARY_WATER_PERCENT, IDC_CAPILLARY_WATER, 0,
+     "45", "49.375"},
+    {IDC_CALC_INEFFECTIVE_SHARE, &calc::PoreShareSum,
+     IDC_INEFFECTIVE_SHARE_COARSER_CLASS, IDC_INEFFECTIVE_SHARE_FINER_CLASS, IDC_INEFFECTIVE_SHARE,
+     IDC_INEFFECTIVE_PERCENT_SHARE,
+     "10", "5"},
+    {IDC_CALC_INEFFECTIVE_PERCENT, &calc::PoreSharePercentage,
+     IDC_INEFFECTIVE_PERCENT_SHARE, IDC_INEFFECTIVE_PERCENT_LAMBDA_IJ, IDC_INEFFECTIVE_PERCENT,
+     IDC_INEFFECTIVE_WATER_PERCENT,
+     "15", "60"},
+    {IDC_CALC_INEFFECTIVE_WATER, &calc::PoreWaterAmount,
+     IDC_INEFFECTIVE_WATER_CAPACITY, IDC_INEFFECTIVE_WATER_PERCENT, IDC_INEFFECTIVE_WATER, 0,
+     "45", "25"},
 }};
 
 void PressPoreRow(CDialog& pore, const PoreRow& row, const MessageLog& log, Findings& findings,
@@ -743,9 +781,12 @@ class BadInputSweepTest : public QObject {
       std::vector<int> fields;
     };
     const std::vector<Typed> typed = {
-        {1004, {1001, 1005}},
-        {1012, {1006, 1009}},
-        {1051, {1014, 1019, 1027, 1030, 1033, 1036, 1039, 1042, 1045}},
+        {IDC_CALC_POROSITY, {IDC_PARTICLE_DENSITY, IDC_BULK_DENSITY}},
+        {IDC_CALC_COEFFICIENT_A, {IDC_EPSILON, IDC_BETA}},
+        {IDC_CALC_COMPOSITION_SUM,
+         {IDC_PERCENT_OVER_1_0, IDC_PERCENT_1_0_TO_0_5, IDC_PERCENT_0_5_TO_0_25, IDC_PERCENT_0_25_TO_0_10,
+          IDC_PERCENT_0_10_TO_0_05, IDC_PERCENT_0_05_TO_0_01, IDC_PERCENT_0_01_TO_0_003,
+          IDC_PERCENT_0_003_TO_0_001, IDC_PERCENT_UNDER_0_001}},
     };
     const QByteArray emptyGrid = FileBytes(m_dir->File(kGrid));
     for (const Typed& t : typed) {
@@ -755,9 +796,9 @@ class BadInputSweepTest : public QObject {
           const QString caseName = QString("\"%1\" typed into %2").arg(h.name).arg(id);
           sweep.SetInputs(c, {}, caseName);
           sweep.TypeAndLeave(id, h.text, caseName);
-          if (c.button == 1004) sweep.RestoreGridWorkbook(*m_dir, emptyGrid);
+          if (c.button == IDC_CALC_POROSITY) sweep.RestoreGridWorkbook(*m_dir, emptyGrid);
           sweep.Press(c, caseName);
-          if (c.button == 1004) sweep.CheckGridWorkbook(*m_dir);
+          if (c.button == IDC_CALC_POROSITY) sweep.CheckGridWorkbook(*m_dir);
         }
       }
     }
@@ -771,21 +812,31 @@ class BadInputSweepTest : public QObject {
     CMainCalcDlg d;
     QVERIFY(ShowActive(d));
     MainWindowSweep sweep(d, *m_log, m_findings);
-    const MainCalculator& composition = CalculatorOf(1051);
+    const MainCalculator& composition = CalculatorOf(IDC_CALC_COMPOSITION_SUM);
     int opened = 0;
     for (const Hostile& h : HostileTexts()) {
       const QString caseName = QString("record of \"%1\"").arg(h.name);
       // Classes 5 to 8 and lambda-ij hostile; the sum leaves its permeable sum.
-      sweep.SetInputs(composition, {{1036, h.text}, {1039, h.text}, {1042, h.text}, {1045, h.text}, {1024, h.text}},
+      sweep.SetInputs(composition,
+                      {{IDC_PERCENT_0_05_TO_0_01, h.text},
+                       {IDC_PERCENT_0_01_TO_0_003, h.text},
+                       {IDC_PERCENT_0_003_TO_0_001, h.text},
+                       {IDC_PERCENT_UNDER_0_001, h.text},
+                       {IDC_PERMEABLE_SHARE, h.text}},
                       caseName);
       sweep.Press(composition, caseName);
       const std::size_t mark = m_log->messages.size();
       const QString sum = Printf(static_cast<double>(SharedComposition.permeableSum), 6);
-      const Texts prefill = {{1064, Cut(h.text, kShortRead)}, {1065, Cut(h.text, kShortRead)},
-                             {1097, Cut(h.text, kShortRead)}, {1098, Cut(h.text, kShortRead)},
-                             {1082, Cut(h.text, kShortRead)}, {1101, Cut(h.text, kShortRead)},
-                             {1068, Cut(h.text, kShortRead)}, {1060, sum},
-                             {1067, sum}};
+      const QString asRead = Cut(h.text, kShortRead);
+      const Texts prefill = {{IDC_CAPILLARY_SHARE_COARSER_CLASS, asRead},
+                             {IDC_CAPILLARY_SHARE_FINER_CLASS, asRead},
+                             {IDC_INEFFECTIVE_SHARE_COARSER_CLASS, asRead},
+                             {IDC_INEFFECTIVE_SHARE_FINER_CLASS, asRead},
+                             {IDC_CAPILLARY_PERCENT_LAMBDA_IJ, asRead},
+                             {IDC_INEFFECTIVE_PERCENT_LAMBDA_IJ, asRead},
+                             {IDC_AIR_PERCENT_LAMBDA_IJ, asRead},
+                             {IDC_AIR_SHARE, sum},
+                             {IDC_AIR_PERCENT_SHARE, sum}};
       bool ran = false;
       WhenModalOpens([&](QWidget* modal) {
         auto& pore = *static_cast<CDialog*>(modal);
@@ -793,12 +844,13 @@ class BadInputSweepTest : public QObject {
         for (const auto& [id, text] : prefill) {
           m_findings.ExpectText(caseName + QString(" [prefill %1]").arg(id), Text(pore, id), text);
         }
-        m_findings.Expect(IsPrintfFixed(Text(pore, 1060), 6), caseName + ": prefill 1060 is not printf output: " +
-                                                                  Shown(Text(pore, 1060)));
+        m_findings.Expect(IsPrintfFixed(Text(pore, IDC_AIR_SHARE), 6),
+                          caseName + ": prefilled air share is not printf output: " +
+                              Shown(Text(pore, IDC_AIR_SHARE)));
         for (const PoreRow& row : kPoreRows) PressPoreRow(pore, row, *m_log, m_findings, caseName);
         Click(pore, IDCANCEL);
       });
-      Click(d, 1048);
+      Click(d, IDC_PORE_WATER);
       if (ran) ++opened;
       m_findings.ExpectBoxes(caseName + " [pore window]", *m_log, mark, {});
     }

@@ -75,9 +75,9 @@ class CalculatorChainTest : public MainWindowTestCase {
     QTest::addColumn<QString>("particle");
     QTest::addColumn<QString>("bulk");
     QTest::addColumn<QStringList>("structure");
-    QTest::newRow("2.65/1.25") << "2.65" << "1.25" << QStringList{"26", "74", "90", "10"};
-    QTest::newRow("2.7/1.35") << "2.7" << "1.35" << QStringList{"28", "72", "66", "34"};
-    QTest::newRow("2.6/1.2") << "2.6" << "1.2" << QStringList{"10", "90", "34", "66"};
+    QTest::newRow("typical densities, K 52.83%") << "2.65" << "1.25" << QStringList{"26", "74", "90", "10"};
+    QTest::newRow("bulk density half the particle density") << "2.7" << "1.35" << QStringList{"28", "72", "66", "34"};
+    QTest::newRow("a looser soil, K 53.85%") << "2.6" << "1.2" << QStringList{"10", "90", "34", "66"};
     QTest::newRow("first cell") << "2.65" << "1.2482" << QStringList{"2", "98", "0", "100"};
     QTest::newRow("low end") << "2.65" << "2.1" << QStringList{"100", "0", "0", "100"};
     QTest::newRow("high end") << "2.65" << "" << QStringList{"2", "98", "100", "0"};
@@ -203,11 +203,12 @@ class CalculatorChainTest : public MainWindowTestCase {
     QTest::addColumn<QStringList>("inputs");
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("kmax");
-    QTest::newRow("row 1") << QStringList{"0", "100", "0", "100"} << "0.4142" << "53.5427";
-    QTest::newRow("row 21") << QStringList{"20", "80", "50", "50"} << "0.5290" << "58.1301";
-    QTest::newRow("row 14, single precision") << QStringList{"10", "90", "30", "70"} << "0.4917" << "56.5245";
-    QTest::newRow("row 26") << QStringList{"0", "100", "50", "50"} << "0.5577" << "59.2270";
-    QTest::newRow("row 45") << QStringList{"0", "100", "88", "12"} << "0.6668" << "63.6350";
+    QTest::newRow("β 0, the table's lowest A") << QStringList{"0", "100", "0", "100"} << "0.4142" << "53.5427";
+    QTest::newRow("ε 20 β 50 meets the A of β 40") << QStringList{"20", "80", "50", "50"} << "0.5290" << "58.1301";
+    QTest::newRow("single precision decides the nearest row")
+        << QStringList{"10", "90", "30", "70"} << "0.4917" << "56.5245";
+    QTest::newRow("β 50, a Kmax printed off its rule") << QStringList{"0", "100", "50", "50"} << "0.5577" << "59.2270";
+    QTest::newRow("β 88, an A printed off its rule") << QStringList{"0", "100", "88", "12"} << "0.6668" << "63.6350";
     QTest::newRow("empty") << QStringList{"", "", "", ""} << "0.0000" << "53.5427";
     QTest::newRow("above all") << QStringList{"100", "100", "100", "100"} << "1.5297" << "65.0112";
   }
@@ -229,7 +230,7 @@ class CalculatorChainTest : public MainWindowTestCase {
     QTest::addColumn<QString>("kmax");
     QTest::addColumn<QString>("lambda");
     QTest::newRow("K% text") << "52.8302%" << "53.5427" << "98.6693";
-    QTest::newRow("50") << "50" << "53.5427" << "93.3834";
+    QTest::newRow("K without its % sign") << "50" << "53.5427" << "93.3834";
     QTest::newRow("K empty") << "" << "53.5427" << "0.0000";
     QTest::newRow("above 100") << "60" << "59.2270" << "101.3052";
     QTest::newRow("Kmax empty") << "50" << "" << "inf";

@@ -1,9 +1,11 @@
-// Our window layer: dialog units, change notifications for the program's
-// own writes, the report of failures that escape a handler, and text limits.
+// Our window layer, on the main window: dialog units, change notifications
+// for the program's own writes, the report of failures that escape a
+// handler, and text limits.
 #include <QFontMetrics>
 #include <QtTest>
 
 #include "base/exception.h"
+#include "res/resource_ids.h"
 #include "tests/ui/main_window_test_case.h"
 
 using namespace uitest;
@@ -20,16 +22,16 @@ class FrameworkTest : public MainWindowTestCase {
     const int baseY = metrics.height();
     QCOMPARE(d.MapDialogRect(4, 8, 400, 800), QRect(baseX, baseY, 100 * baseX, 100 * baseY));
     // A field keeps its template place in those units.
-    QCOMPARE(d.GetDlgItem(1001)->geometry(), d.MapDialogRect(52, 25, 48, 13));
+    QCOMPARE(d.GetDlgItem(IDC_PARTICLE_DENSITY)->geometry(), d.MapDialogRect(52, 25, 48, 13));
   }
 
   void programWritesNotifyEvenWhenUnchanged() {
     CMainCalcDlg& d = m_session->Dialog();
-    d.SetDlgItemText(1006, "30");
-    QCOMPARE(Text(d, 1008), QString("70"));
-    Field(d, 1008)->setText("5");  // typed over, without a notification of 1006
-    d.SetDlgItemText(1006, "30");  // the same text again still notifies
-    QCOMPARE(Text(d, 1008), QString("70"));
+    d.SetDlgItemText(IDC_EPSILON, "30");
+    QCOMPARE(Text(d, IDC_DELTA), QString("70"));
+    Field(d, IDC_DELTA)->setText("5");  // typed over, without a notification of ε%
+    d.SetDlgItemText(IDC_EPSILON, "30");  // the same text again still notifies
+    QCOMPARE(Text(d, IDC_DELTA), QString("70"));
   }
 
   void textIsReadWithinItsByteLimit_data() {
@@ -46,8 +48,8 @@ class FrameworkTest : public MainWindowTestCase {
     QFETCH(int, limit);
     QFETCH(QString, read);
     CMainCalcDlg& d = m_session->Dialog();
-    Field(d, 1007)->setText(text);
-    QCOMPARE(QString::fromStdString(d.GetDlgItemText(1007, static_cast<std::size_t>(limit))), read);
+    Field(d, IDC_POROSITY)->setText(text);
+    QCOMPARE(QString::fromStdString(d.GetDlgItemText(IDC_POROSITY, static_cast<std::size_t>(limit))), read);
   }
 
   void failuresEscapingAHandlerAreReported_data() {
@@ -75,7 +77,7 @@ class FrameworkTest : public MainWindowTestCase {
     QCOMPARE(QString::fromStdString(messages[0].text), shown);
     QCOMPARE(messages[0].type & MB_ICONMASK, MB_ICONSTOP);
     // The window goes on.
-    Click(d, 1016);
+    Click(d, IDC_CLEAR_POROSITY);
     QVERIFY(d.isVisible());
   }
 };

@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <map>
 
+#include "res/resource_ids.h"
 #include "tests/ui/main_window_test_case.h"
 #include "ui/main_calc_dlg.h"
 #include "ui/shared_composition.h"
@@ -15,16 +16,42 @@ using namespace uitest;
 
 namespace {
 
+// The order Tab walks, from 退出程序, which has the focus at start-up.
 const std::vector<int> kFocusOrder = {
-    1,    1001, 1005, 1004, 1007, 1006, 1008, 1009, 1011, 1012, 1013, 1016, 1017, 1018, 1020,
-    1021, 1022, 1024, 1014, 1023, 1027, 1028, 1030, 1031, 1033, 1034, 1036, 1037, 1039, 1040,
-    1042, 1043, 1045, 1046, 1025, 1019, 1049, 1051, 1052, 1053, 1054, 1056, 1055, 1057, 1047,
-    1048, 1050, 1058, 1059};
+    IDOK,
+    IDC_PARTICLE_DENSITY, IDC_BULK_DENSITY, IDC_CALC_POROSITY, IDC_POROSITY,
+    IDC_EPSILON, IDC_DELTA, IDC_BETA, IDC_GAMMA, IDC_CALC_COEFFICIENT_A, IDC_COEFFICIENT_A,
+    IDC_CLEAR_POROSITY, IDC_CLEAR_COEFFICIENT_A,
+    IDC_KMAX, IDC_SHARE_POROSITY, IDC_CALC_PERMEABLE_SHARE, IDC_CLEAR_PERMEABLE_SHARE, IDC_PERMEABLE_SHARE,
+    IDC_PERCENT_OVER_1_0, IDC_ZERO_OVER_1_0,
+    IDC_PERCENT_0_5_TO_0_25, IDC_ZERO_0_5_TO_0_25,
+    IDC_PERCENT_0_25_TO_0_10, IDC_ZERO_0_25_TO_0_10,
+    IDC_PERCENT_0_10_TO_0_05, IDC_ZERO_0_10_TO_0_05,
+    IDC_PERCENT_0_05_TO_0_01, IDC_ZERO_0_05_TO_0_01,
+    IDC_PERCENT_0_01_TO_0_003, IDC_ZERO_0_01_TO_0_003,
+    IDC_PERCENT_0_003_TO_0_001, IDC_ZERO_0_003_TO_0_001,
+    IDC_PERCENT_UNDER_0_001, IDC_ZERO_UNDER_0_001,
+    IDC_ZERO_1_0_TO_0_5, IDC_PERCENT_1_0_TO_0_5,
+    IDC_COMPOSITION_SUM, IDC_CALC_COMPOSITION_SUM,
+    IDC_PERMEABILITY_POROSITY, IDC_CALC_PERMEABILITY, IDC_CLEAR_PERMEABILITY, IDC_PERMEABILITY,
+    IDC_PERMEABILITY_A, IDC_PERMEABILITY_SUM,
+    IDC_FORMULA_NOTES, IDC_PORE_WATER, IDC_CLEAR_ALL, IDC_THEORY_CURVES, IDC_REFERENCE_CHART};
 
-const std::vector<int> kAllEdits = {1001, 1005, 1007, 1006, 1008, 1009, 1011, 1013, 1018, 1020,
-                                    1024, 1014, 1019, 1027, 1030, 1033, 1036, 1039, 1042, 1045,
-                                    1010, 1015, 1026, 1029, 1032, 1035, 1038, 1041, 1044, 1049,
-                                    1052, 1055, 1057, 1056};
+const std::vector<int> kAllEdits = {
+    IDC_PARTICLE_DENSITY, IDC_BULK_DENSITY, IDC_POROSITY,
+    IDC_EPSILON, IDC_DELTA, IDC_BETA, IDC_GAMMA, IDC_COEFFICIENT_A,
+    IDC_KMAX, IDC_SHARE_POROSITY, IDC_PERMEABLE_SHARE,
+    IDC_PERCENT_OVER_1_0, IDC_PERCENT_1_0_TO_0_5, IDC_PERCENT_0_5_TO_0_25,
+    IDC_PERCENT_0_25_TO_0_10, IDC_PERCENT_0_10_TO_0_05, IDC_PERCENT_0_05_TO_0_01,
+    IDC_PERCENT_0_01_TO_0_003, IDC_PERCENT_0_003_TO_0_001, IDC_PERCENT_UNDER_0_001,
+    IDC_MEDIAN_OVER_1_0, IDC_MEDIAN_1_0_TO_0_5, IDC_MEDIAN_0_5_TO_0_25,
+    IDC_MEDIAN_0_25_TO_0_10, IDC_MEDIAN_0_10_TO_0_05, IDC_MEDIAN_0_05_TO_0_01,
+    IDC_MEDIAN_0_01_TO_0_003, IDC_MEDIAN_0_003_TO_0_001, IDC_MEDIAN_UNDER_0_001,
+    IDC_COMPOSITION_SUM,
+    IDC_PERMEABILITY_POROSITY, IDC_PERMEABILITY_A, IDC_PERMEABILITY_SUM, IDC_PERMEABILITY};
+
+// The three fields that show the measured porosity K%.
+constexpr int kPorosityFields[] = {IDC_POROSITY, IDC_SHARE_POROSITY, IDC_PERMEABILITY_POROSITY};
 
 std::map<int, QString> Snapshot(CDialog& dialog) {
   std::map<int, QString> texts;
@@ -65,13 +92,20 @@ class MainWindowTest : public MainWindowTestCase {
   void startValuesAndDisabledMedians() {
     CMainCalcDlg& d = m_session->Dialog();
     const std::vector<std::pair<int, const char*>> medians = {
-        {1010, "0"},     {1015, "0.075"},  {1026, "0.0375"}, {1029, "0.0175"}, {1032, "0.0075"},
-        {1035, "0.003"}, {1038, "0.0065"}, {1041, "0.0002"}, {1044, "0"}};
+        {IDC_MEDIAN_OVER_1_0, "0"},          {IDC_MEDIAN_1_0_TO_0_5, "0.075"},
+        {IDC_MEDIAN_0_5_TO_0_25, "0.0375"},  {IDC_MEDIAN_0_25_TO_0_10, "0.0175"},
+        {IDC_MEDIAN_0_10_TO_0_05, "0.0075"}, {IDC_MEDIAN_0_05_TO_0_01, "0.003"},
+        {IDC_MEDIAN_0_01_TO_0_003, "0.0065"}, {IDC_MEDIAN_0_003_TO_0_001, "0.0002"},
+        {IDC_MEDIAN_UNDER_0_001, "0"}};
     for (const auto& [id, text] : medians) {
       QCOMPARE(Text(d, id), QString(text));
       QVERIFY(!Field(d, id)->isEnabled());
     }
-    for (int id : {1014, 1019, 1027, 1030, 1033, 1036, 1039, 1042, 1045}) QCOMPARE(Text(d, id), QString("0"));
+    for (int id : {IDC_PERCENT_OVER_1_0, IDC_PERCENT_1_0_TO_0_5, IDC_PERCENT_0_5_TO_0_25,
+                   IDC_PERCENT_0_25_TO_0_10, IDC_PERCENT_0_10_TO_0_05, IDC_PERCENT_0_05_TO_0_01,
+                   IDC_PERCENT_0_01_TO_0_003, IDC_PERCENT_0_003_TO_0_001, IDC_PERCENT_UNDER_0_001}) {
+      QCOMPARE(Text(d, id), QString("0"));
+    }
     for (const std::string& text : SharedComposition.classPercentText) QCOMPARE(text, std::string("0"));
     QCOMPARE(SharedComposition.lambdaIjText, std::string());
     QCOMPARE(d.RunCount(), 0);
@@ -79,7 +113,7 @@ class MainWindowTest : public MainWindowTestCase {
 
   void tabWalksTheFocusOrder() {
     CMainCalcDlg& d = m_session->Dialog();
-    QCOMPARE(FocusedId(d), 1);
+    QCOMPARE(FocusedId(d), IDOK);
     std::vector<int> visited = {FocusedId(d)};
     for (std::size_t i = 1; i < kFocusOrder.size(); ++i) {
       QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
@@ -87,22 +121,22 @@ class MainWindowTest : public MainWindowTestCase {
     }
     QCOMPARE(visited, kFocusOrder);
     QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
-    QCOMPARE(FocusedId(d), 1);  // and round again
+    QCOMPARE(FocusedId(d), IDOK);  // and round again
   }
 
   void numericCheckOnLeavingAField_data() {
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("comma") << 1001 << "2,5" << true;
-    QTest::newRow("minus") << 1005 << "-1" << true;
-    QTest::newRow("exponent") << 1014 << "1e5" << true;
-    QTest::newRow("blank") << 1045 << " 3" << true;
-    QTest::newRow("chinese") << 1030 << "五" << true;
-    QTest::newRow("two points") << 1001 << "1.2.3" << false;
-    QTest::newRow("lone point") << 1019 << "." << false;
-    QTest::newRow("empty") << 1027 << "" << false;
-    QTest::newRow("digits") << 1005 << "1.25" << false;
+    QTest::newRow("comma") << IDC_PARTICLE_DENSITY << "2,5" << true;
+    QTest::newRow("minus") << IDC_BULK_DENSITY << "-1" << true;
+    QTest::newRow("exponent") << IDC_PERCENT_OVER_1_0 << "1e5" << true;
+    QTest::newRow("blank") << IDC_PERCENT_UNDER_0_001 << " 3" << true;
+    QTest::newRow("chinese") << IDC_PERCENT_0_25_TO_0_10 << "五" << true;
+    QTest::newRow("two points") << IDC_PARTICLE_DENSITY << "1.2.3" << false;
+    QTest::newRow("lone point") << IDC_PERCENT_1_0_TO_0_5 << "." << false;
+    QTest::newRow("empty") << IDC_PERCENT_0_5_TO_0_25 << "" << false;
+    QTest::newRow("digits") << IDC_BULK_DENSITY << "1.25" << false;
   }
   void numericCheckOnLeavingAField() {
     QFETCH(int, id);
@@ -124,13 +158,13 @@ class MainWindowTest : public MainWindowTestCase {
   void refusedFieldTakesTheClick() {
     // The message comes before the button's work, and the click is spent.
     CMainCalcDlg& d = m_session->Dialog();
-    TypeInto(d, 1005, "1.25");
-    TypeInto(d, 1001, "2,65");
-    Click(d, 1004);
+    TypeInto(d, IDC_BULK_DENSITY, "1.25");
+    TypeInto(d, IDC_PARTICLE_DENSITY, "2,65");
+    Click(d, IDC_CALC_POROSITY);
     QCOMPARE(m_session->Log().Texts(), std::vector<std::string>{"请输入数字"});
-    QCOMPARE(Text(d, 1001), QString());
-    QCOMPARE(Text(d, 1007), QString());
-    QCOMPARE(FocusedId(d), 1001);
+    QCOMPARE(Text(d, IDC_PARTICLE_DENSITY), QString());
+    QCOMPARE(Text(d, IDC_POROSITY), QString());
+    QCOMPARE(FocusedId(d), IDC_PARTICLE_DENSITY);
   }
 
   void complements_data() {
@@ -138,11 +172,12 @@ class MainWindowTest : public MainWindowTestCase {
     QTest::addColumn<int>("partner");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("30") << 1006 << 1008 << "30" << "70";
-    QTest::newRow("120") << 1006 << 1008 << "120" << "-20";
-    QTest::newRow("fraction") << 1009 << 1011 << "37.8" << "63";
-    QTest::newRow("cleared") << 1009 << 1011 << "" << "100";
-    QTest::newRow("huge") << 1006 << 1008 << "99999999999999" << "-2147483547";
+    QTest::newRow("ε% gives δ%") << IDC_EPSILON << IDC_DELTA << "30" << "70";
+    QTest::newRow("ε% above 100 gives a negative δ%") << IDC_EPSILON << IDC_DELTA << "120" << "-20";
+    QTest::newRow("β% fraction gives γ% of its whole part") << IDC_BETA << IDC_GAMMA << "37.8" << "63";
+    QTest::newRow("β% cleared gives γ% 100") << IDC_BETA << IDC_GAMMA << "" << "100";
+    QTest::newRow("ε% beyond int saturates δ%") << IDC_EPSILON << IDC_DELTA << "99999999999999"
+                                                << "-2147483547";
   }
   void complements() {
     QFETCH(int, source);
@@ -157,14 +192,14 @@ class MainWindowTest : public MainWindowTestCase {
 
   void mirrorsCompositionAndLambda() {
     CMainCalcDlg& d = m_session->Dialog();
-    TypeInto(d, 1014, "12345678901234567890");
+    TypeInto(d, IDC_PERCENT_OVER_1_0, "12345678901234567890");
     QCOMPARE(SharedComposition.classPercentText[0], std::string("12345678901234"));
-    TypeInto(d, 1045, "7.5");
+    TypeInto(d, IDC_PERCENT_UNDER_0_001, "7.5");
     QCOMPARE(SharedComposition.classPercentText[8], std::string("7.5"));
-    TypeInto(d, 1024, "98.6693");
+    TypeInto(d, IDC_PERMEABLE_SHARE, "98.6693");
     QCOMPARE(SharedComposition.lambdaIjText, std::string("98.6693"));
     // The program's own writes are mirrored too.
-    d.SetDlgItemText(1036, "20");
+    d.SetDlgItemText(IDC_PERCENT_0_05_TO_0_01, "20");
     QCOMPARE(SharedComposition.classPercentText[5], std::string("20"));
   }
 
@@ -172,23 +207,42 @@ class MainWindowTest : public MainWindowTestCase {
     QTest::addColumn<int>("button");
     QTest::addColumn<QList<int>>("emptied");
     QTest::addColumn<QList<int>>("zeroed");
-    QTest::newRow("1016") << 1016 << QList<int>{1001, 1005, 1007, 1020} << QList<int>{};
-    QTest::newRow("1017") << 1017 << QList<int>{1006, 1008, 1009, 1011, 1013} << QList<int>{};
-    QTest::newRow("1022") << 1022 << QList<int>{1018, 1020, 1024} << QList<int>{};
-    QTest::newRow("1054") << 1054 << QList<int>{1052, 1055, 1057, 1056} << QList<int>{};
-    QTest::newRow("1023") << 1023 << QList<int>{1010} << QList<int>{1014};
-    QTest::newRow("1025") << 1025 << QList<int>{} << QList<int>{1019};
-    QTest::newRow("1028") << 1028 << QList<int>{} << QList<int>{1027};
-    QTest::newRow("1031") << 1031 << QList<int>{} << QList<int>{1030};
-    QTest::newRow("1034") << 1034 << QList<int>{} << QList<int>{1033};
-    QTest::newRow("1037") << 1037 << QList<int>{} << QList<int>{1036};
-    QTest::newRow("1040") << 1040 << QList<int>{} << QList<int>{1039};
-    QTest::newRow("1043") << 1043 << QList<int>{} << QList<int>{1042};
-    QTest::newRow("1046") << 1046 << QList<int>{1044} << QList<int>{1045};
-    QTest::newRow("1050") << 1050
-                          << QList<int>{1001, 1005, 1007, 1020, 1006, 1008, 1009, 1011, 1013, 1018,
-                                        1024, 1052, 1055, 1057, 1056, 1049}
-                          << QList<int>{1014, 1019, 1027, 1030, 1033, 1036, 1039, 1042, 1045};
+    QTest::newRow("the porosity group's 清空") << IDC_CLEAR_POROSITY
+        << QList<int>{IDC_PARTICLE_DENSITY, IDC_BULK_DENSITY, IDC_POROSITY, IDC_SHARE_POROSITY} << QList<int>{};
+    QTest::newRow("the coefficient-A group's 清空") << IDC_CLEAR_COEFFICIENT_A
+        << QList<int>{IDC_EPSILON, IDC_DELTA, IDC_BETA, IDC_GAMMA, IDC_COEFFICIENT_A} << QList<int>{};
+    QTest::newRow("the permeable-share group's 清空") << IDC_CLEAR_PERMEABLE_SHARE
+        << QList<int>{IDC_KMAX, IDC_SHARE_POROSITY, IDC_PERMEABLE_SHARE} << QList<int>{};
+    QTest::newRow("the permeability group's 清空") << IDC_CLEAR_PERMEABILITY
+        << QList<int>{IDC_PERMEABILITY_POROSITY, IDC_PERMEABILITY_A, IDC_PERMEABILITY_SUM, IDC_PERMEABILITY}
+        << QList<int>{};
+    QTest::newRow("清零 of >1.0mm, with its median")
+        << IDC_ZERO_OVER_1_0 << QList<int>{IDC_MEDIAN_OVER_1_0} << QList<int>{IDC_PERCENT_OVER_1_0};
+    QTest::newRow("清零 of 1.0～0.5mm")
+        << IDC_ZERO_1_0_TO_0_5 << QList<int>{} << QList<int>{IDC_PERCENT_1_0_TO_0_5};
+    QTest::newRow("清零 of 0.5～0.25mm")
+        << IDC_ZERO_0_5_TO_0_25 << QList<int>{} << QList<int>{IDC_PERCENT_0_5_TO_0_25};
+    QTest::newRow("清零 of 0.25～0.10mm")
+        << IDC_ZERO_0_25_TO_0_10 << QList<int>{} << QList<int>{IDC_PERCENT_0_25_TO_0_10};
+    QTest::newRow("清零 of 0.10～0.05mm")
+        << IDC_ZERO_0_10_TO_0_05 << QList<int>{} << QList<int>{IDC_PERCENT_0_10_TO_0_05};
+    QTest::newRow("清零 of 0.05～0.01mm")
+        << IDC_ZERO_0_05_TO_0_01 << QList<int>{} << QList<int>{IDC_PERCENT_0_05_TO_0_01};
+    QTest::newRow("清零 of 0.01～0.003mm")
+        << IDC_ZERO_0_01_TO_0_003 << QList<int>{} << QList<int>{IDC_PERCENT_0_01_TO_0_003};
+    QTest::newRow("清零 of 0.003～0.001mm")
+        << IDC_ZERO_0_003_TO_0_001 << QList<int>{} << QList<int>{IDC_PERCENT_0_003_TO_0_001};
+    QTest::newRow("清零 of <0.001mm, with its median")
+        << IDC_ZERO_UNDER_0_001 << QList<int>{IDC_MEDIAN_UNDER_0_001} << QList<int>{IDC_PERCENT_UNDER_0_001};
+    QTest::newRow("数据清空")
+        << IDC_CLEAR_ALL
+        << QList<int>{IDC_PARTICLE_DENSITY, IDC_BULK_DENSITY, IDC_POROSITY, IDC_SHARE_POROSITY,
+                      IDC_EPSILON, IDC_DELTA, IDC_BETA, IDC_GAMMA, IDC_COEFFICIENT_A, IDC_KMAX,
+                      IDC_PERMEABLE_SHARE, IDC_PERMEABILITY_POROSITY, IDC_PERMEABILITY_A,
+                      IDC_PERMEABILITY_SUM, IDC_PERMEABILITY, IDC_COMPOSITION_SUM}
+        << QList<int>{IDC_PERCENT_OVER_1_0, IDC_PERCENT_1_0_TO_0_5, IDC_PERCENT_0_5_TO_0_25,
+                      IDC_PERCENT_0_25_TO_0_10, IDC_PERCENT_0_10_TO_0_05, IDC_PERCENT_0_05_TO_0_01,
+                      IDC_PERCENT_0_01_TO_0_003, IDC_PERCENT_0_003_TO_0_001, IDC_PERCENT_UNDER_0_001};
   }
   void clearButtons() {
     QFETCH(int, button);
@@ -206,42 +260,43 @@ class MainWindowTest : public MainWindowTestCase {
 
   void dataClearResetsTheMirror() {
     CMainCalcDlg& d = m_session->Dialog();
-    TypeInto(d, 1033, "20");
-    TypeInto(d, 1024, "60");
+    TypeInto(d, IDC_PERCENT_0_10_TO_0_05, "20");
+    TypeInto(d, IDC_PERMEABLE_SHARE, "60");
     SharedComposition.permeableSum = 55;
-    Click(d, 1050);
+    Click(d, IDC_CLEAR_ALL);
     for (const std::string& text : SharedComposition.classPercentText) QCOMPARE(text, std::string("0"));
     QCOMPARE(SharedComposition.lambdaIjText, std::string());
     QCOMPARE(SharedComposition.permeableSum, 55.0f);
-    QCOMPARE(Text(d, 1015), QString("0.075"));  // medians are not restored, nor touched
+    QCOMPARE(Text(d, IDC_MEDIAN_1_0_TO_0_5), QString("0.075"));  // medians are not restored, nor touched
   }
 
   void firstRowZeroBlanksItsMedianForGood() {
     CMainCalcDlg& d = m_session->Dialog();
-    Click(d, 1023);
-    Click(d, 1050);
-    QCOMPARE(Text(d, 1010), QString());
-    QVERIFY(!Field(d, 1010)->isEnabled());
+    Click(d, IDC_ZERO_OVER_1_0);
+    Click(d, IDC_CLEAR_ALL);
+    QCOMPARE(Text(d, IDC_MEDIAN_OVER_1_0), QString());
+    QVERIFY(!Field(d, IDC_MEDIAN_OVER_1_0)->isEnabled());
   }
 
   void measuredPorosity_data() {
     QTest::addColumn<QString>("particle");
     QTest::addColumn<QString>("bulk");
     QTest::addColumn<QString>("k");
-    QTest::newRow("2.65/1.25") << "2.65" << "1.25" << "52.8302%";
-    QTest::newRow("2.7/1.35") << "2.7" << "1.35" << "50.0000%";
+    QTest::newRow("typical densities") << "2.65" << "1.25" << "52.8302%";
+    QTest::newRow("bulk density half the particle density") << "2.7" << "1.35" << "50.0000%";
     QTest::newRow("bulk empty") << "2.65" << "" << "100.0000%";
-    QTest::newRow("17 characters") << "2.650000000000009" << "1.25" << "52.8302%";
+    QTest::newRow("particle density past the 14 characters read")
+        << "2.650000000000009" << "1.25" << "52.8302%";
   }
   void measuredPorosity() {
     QFETCH(QString, particle);
     QFETCH(QString, bulk);
     QFETCH(QString, k);
     CMainCalcDlg& d = m_session->Dialog();
-    Field(d, 1001)->setText(particle);
-    Field(d, 1005)->setText(bulk);
+    Field(d, IDC_PARTICLE_DENSITY)->setText(particle);
+    Field(d, IDC_BULK_DENSITY)->setText(bulk);
     d.OnCalcPorosity();
-    for (int id : {1007, 1020, 1052}) QCOMPARE(Text(d, id), k);
+    for (int id : kPorosityFields) QCOMPARE(Text(d, id), k);
   }
 
   void porosityRefusesBulkNotBelowParticle_data() {
@@ -256,14 +311,14 @@ class MainWindowTest : public MainWindowTestCase {
     QFETCH(QString, particle);
     QFETCH(QString, bulk);
     CMainCalcDlg& d = m_session->Dialog();
-    for (int id : {1007, 1020, 1052}) Field(d, id)->setText("earlier");
-    TypeInto(d, 1001, particle);
-    TypeInto(d, 1005, bulk);
-    Click(d, 1004);
+    for (int id : kPorosityFields) Field(d, id)->setText("earlier");
+    TypeInto(d, IDC_PARTICLE_DENSITY, particle);
+    TypeInto(d, IDC_BULK_DENSITY, bulk);
+    Click(d, IDC_CALC_POROSITY);
     QCOMPARE(m_session->Log().Texts(), std::vector<std::string>{"土壤密度必须大于土壤容重"});
-    QCOMPARE(Text(d, 1001), QString());
-    QCOMPARE(Text(d, 1005), QString());
-    for (int id : {1007, 1020, 1052}) QCOMPARE(Text(d, id), QString("earlier"));
+    QCOMPARE(Text(d, IDC_PARTICLE_DENSITY), QString());
+    QCOMPARE(Text(d, IDC_BULK_DENSITY), QString());
+    for (int id : kPorosityFields) QCOMPARE(Text(d, id), QString("earlier"));
   }
 
   void theoreticalCurvesChangeNothing() {
@@ -275,7 +330,7 @@ class MainWindowTest : public MainWindowTestCase {
       caption = modal->windowTitle();
       QTest::keyClick(modal, Qt::Key_Escape);
     });
-    Click(d, 1058);
+    Click(d, IDC_THEORY_CURVES);
     QCOMPARE(caption, QString("理论曲线"));
     QCOMPARE(Snapshot(d), before);
     QVERIFY(m_session->Log().messages.empty());
@@ -294,7 +349,7 @@ class MainWindowTest : public MainWindowTestCase {
       for (QAction* action : menu->actions()) {
         if (action->isSeparator()) continue;
         menuItems << action->text();
-        if (action->data().toUInt() == 16) about = action;
+        if (action->data().toUInt() == IDM_ABOUTBOX) about = action;
       }
       WhenModalOpens([&](QWidget* modal) {
         aboutCaption = modal->windowTitle();

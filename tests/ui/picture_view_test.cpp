@@ -9,6 +9,7 @@
 #include <tuple>
 #include <utility>
 
+#include "res/resource_ids.h"
 #include "res/resources.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/picture_layout.h"
@@ -98,8 +99,8 @@ class PictureViewTest : public QObject {
   void picturesLoadWithTheirSizes_data() {
     QTest::addColumn<int>("id");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("formula notes") << 177 << QSize(795, 1824);
-    QTest::newRow("reference chart") << 179 << QSize(4868, 1417);
+    QTest::newRow("formula notes") << IDB_FORMULA_NOTES << QSize(795, 1824);
+    QTest::newRow("reference chart") << IDB_REFERENCE_CHART << QSize(4868, 1417);
   }
   void picturesLoadWithTheirSizes() {
     QFETCH(int, id);
@@ -245,10 +246,12 @@ class PictureViewTest : public QObject {
   // says nothing.
   void missingPicture() {
     MessageLog log;
-    CPictureViewDlg dialog({169, 999, 1116, 1112, 1113});
+    constexpr int kMissingPicture = 999;  // the id of no picture
+    CPictureViewDlg dialog({IDD_FORMULA_NOTES, kMissingPicture, IDC_FORMULA_NOTES_VIEW, IDC_FORMULA_NOTES_VSCROLL,
+                            IDC_FORMULA_NOTES_HSCROLL});
     QVERIFY(ShowActive(dialog));
-    QVERIFY(Bar(dialog, 1112)->isHidden());
-    QVERIFY(Bar(dialog, 1113)->isHidden());
+    QVERIFY(Bar(dialog, IDC_FORMULA_NOTES_VSCROLL)->isHidden());
+    QVERIFY(Bar(dialog, IDC_FORMULA_NOTES_HSCROLL)->isHidden());
     const QImage shown = ShownInView(dialog);
     QImage background(shown.size(), QImage::Format_RGB32);
     background.fill(dialog.palette().window().color());

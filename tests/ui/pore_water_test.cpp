@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 
+#include "res/resource_ids.h"
 #include "tests/ui/main_window_test_case.h"
 #include "ui/main_calc_dlg.h"
 #include "ui/pore_water_dlg.h"
@@ -20,10 +21,25 @@ namespace {
 using FieldTexts = std::map<int, QString>;
 using Typing = QList<QPair<int, QString>>;
 
+// The order Tab walks, from 退出, which has the focus at opening.
 const QList<int> kFocusOrder = {
-    2,    1060, 1067, 1068, 1069, 1070, 1071, 1073, 1072, 1074, 1075, 1076, 1077, 1064, 1065,
-    1078, 1079, 1080, 1081, 1082, 1083, 1084, 1085, 1086, 1087, 1088, 1089, 1090, 1091, 1093,
-    1095, 1097, 1098, 1099, 1100, 1101, 1102, 1103, 1104, 1105, 1106, 1107, 1108};
+    IDCANCEL,
+    IDC_AIR_SHARE,
+    IDC_AIR_PERCENT_SHARE, IDC_AIR_PERCENT_LAMBDA_IJ, IDC_AIR_PERCENT, IDC_CALC_AIR_PERCENT,
+    IDC_CLEAR_AIR_SHARE, IDC_CLEAR_AIR_PERCENT,
+    IDC_GRAVITY_WATER_CAPACITY, IDC_GRAVITY_WATER_PERCENT, IDC_GRAVITY_WATER, IDC_CALC_GRAVITY_WATER,
+    IDC_CLEAR_GRAVITY_WATER,
+    IDC_CAPILLARY_SHARE_COARSER_CLASS, IDC_CAPILLARY_SHARE_FINER_CLASS, IDC_CAPILLARY_SHARE,
+    IDC_CALC_CAPILLARY_SHARE, IDC_CLEAR_CAPILLARY_SHARE,
+    IDC_CAPILLARY_PERCENT_SHARE, IDC_CAPILLARY_PERCENT_LAMBDA_IJ, IDC_CAPILLARY_PERCENT,
+    IDC_CALC_CAPILLARY_PERCENT, IDC_CLEAR_CAPILLARY_PERCENT,
+    IDC_CAPILLARY_WATER_CAPACITY, IDC_CAPILLARY_WATER_PERCENT, IDC_CAPILLARY_WATER,
+    IDC_CALC_CAPILLARY_WATER, IDC_CLEAR_CAPILLARY_WATER,
+    IDC_CALC_INEFFECTIVE_SHARE, IDC_CALC_INEFFECTIVE_PERCENT, IDC_CALC_INEFFECTIVE_WATER,
+    IDC_INEFFECTIVE_SHARE_COARSER_CLASS, IDC_INEFFECTIVE_SHARE_FINER_CLASS, IDC_INEFFECTIVE_SHARE,
+    IDC_INEFFECTIVE_PERCENT_SHARE, IDC_INEFFECTIVE_PERCENT_LAMBDA_IJ, IDC_INEFFECTIVE_PERCENT,
+    IDC_INEFFECTIVE_WATER_CAPACITY, IDC_INEFFECTIVE_WATER_PERCENT, IDC_INEFFECTIVE_WATER,
+    IDC_CLEAR_INEFFECTIVE_SHARE, IDC_CLEAR_INEFFECTIVE_PERCENT, IDC_CLEAR_INEFFECTIVE_WATER};
 
 // The text of every field of the window, by id.
 FieldTexts AllFields(CDialog& dialog) {
@@ -39,12 +55,13 @@ FieldTexts PrefilledFields(CDialog& dialog, const QString& sum, const QString& l
                            const QStringList& classTexts5To8) {
   FieldTexts texts = AllFields(dialog);
   for (auto& [id, text] : texts) text.clear();
-  texts[1060] = texts[1067] = sum;
-  texts[1068] = texts[1082] = texts[1101] = lambdaIj;
-  texts[1064] = classTexts5To8[0];
-  texts[1065] = classTexts5To8[1];
-  texts[1097] = classTexts5To8[2];
-  texts[1098] = classTexts5To8[3];
+  texts[IDC_AIR_SHARE] = texts[IDC_AIR_PERCENT_SHARE] = sum;
+  texts[IDC_AIR_PERCENT_LAMBDA_IJ] = texts[IDC_CAPILLARY_PERCENT_LAMBDA_IJ] =
+      texts[IDC_INEFFECTIVE_PERCENT_LAMBDA_IJ] = lambdaIj;
+  texts[IDC_CAPILLARY_SHARE_COARSER_CLASS] = classTexts5To8[0];
+  texts[IDC_CAPILLARY_SHARE_FINER_CLASS] = classTexts5To8[1];
+  texts[IDC_INEFFECTIVE_SHARE_COARSER_CLASS] = classTexts5To8[2];
+  texts[IDC_INEFFECTIVE_SHARE_FINER_CLASS] = classTexts5To8[3];
   return texts;
 }
 
@@ -80,11 +97,13 @@ class PoreWaterPrefillTest : public MainWindowTestCase {
 
   void afterCompositionSum() {
     CMainCalcDlg& d = m_session->Dialog();
-    const int ids[] = {1014, 1019, 1027, 1030, 1033, 1036, 1039, 1042, 1045};
+    const int ids[] = {IDC_PERCENT_OVER_1_0,      IDC_PERCENT_1_0_TO_0_5,     IDC_PERCENT_0_5_TO_0_25,
+                       IDC_PERCENT_0_25_TO_0_10,  IDC_PERCENT_0_10_TO_0_05,   IDC_PERCENT_0_05_TO_0_01,
+                       IDC_PERCENT_0_01_TO_0_003, IDC_PERCENT_0_003_TO_0_001, IDC_PERCENT_UNDER_0_001};
     const QStringList percents = {"0", "5", "10", "20", "20", "20", "10", "10", "5"};
     for (int i = 0; i < 9; ++i) TypeInto(d, ids[i], percents[i]);
-    TypeInto(d, 1024, "60");
-    Click(d, 1051);
+    TypeInto(d, IDC_PERMEABLE_SHARE, "60");
+    Click(d, IDC_CALC_COMPOSITION_SUM);
     QCOMPARE(SharedComposition.permeableSum, 55.0f);
 
     CPoreWaterDlg pore;
@@ -93,8 +112,8 @@ class PoreWaterPrefillTest : public MainWindowTestCase {
   }
 };
 
-// One open window, prefilled from an empty record: 1060 and 1067 hold
-// 0.000000, every other field is empty.
+// One open window, prefilled from an empty record: the air share and the
+// share of the air-percentage row hold 0.000000, every other field is empty.
 class PoreWaterRowTest : public QObject {
   Q_OBJECT
 
@@ -113,37 +132,59 @@ class PoreWaterRowTest : public QObject {
     QTest::addColumn<QList<int>>("written");  // result field, then the next row's operand
     volatile double zero = 0.0;               // keeps the compiler from folding the NaN
 
-    QTest::newRow("1079 capillary share") << Typing{{1064, "12.5"}, {1065, "7.25"}} << 1079
-                                          << "19.750000" << QList<int>{1078, 1081};
-    QTest::newRow("1084 capillary percentage") << Typing{{1081, "19.750000"}, {1082, "40"}} << 1084
-                                               << "49.375000" << QList<int>{1083, 1087};
-    QTest::newRow("1089 capillary water") << Typing{{1086, "45"}, {1087, "49.375000"}} << 1089
-                                          << "2221.875000" << QList<int>{1088};
-    QTest::newRow("1070 air percentage, first operand single")
-        << Typing{{1067, "33.3"}, {1068, "45"}} << 1070 << "73.999998" << QList<int>{1069, 1074};
-    QTest::newRow("1076 air water, percentage as shown")
-        << Typing{{1072, "45"}, {1074, "40"}} << 1076 << "1800.000000" << QList<int>{1075};
-    QTest::newRow("1079 empty second operand")
-        << Typing{{1064, "1234.5678"}} << 1079 << "1234.567749" << QList<int>{1078, 1081};
-    QTest::newRow("1091 ineffective share, negative")
-        << Typing{{1097, "-5"}, {1098, "2"}} << 1091 << "-3.000000" << QList<int>{1099, 1100};
-    QTest::newRow("1091 text that is no number")
-        << Typing{{1097, "abc"}, {1098, "7"}} << 1091 << "7.000000" << QList<int>{1099, 1100};
-    QTest::newRow("1091 operand read as 14 bytes")
-        << Typing{{1098, "1234567890123456"}} << 1091 << "12345678901234.000000" << QList<int>{1099, 1100};
-    QTest::newRow("1093 ineffective percentage") << Typing{{1100, "15"}, {1101, "60"}} << 1093
-                                                 << "25.000000" << QList<int>{1102, 1104};
-    QTest::newRow("1093 zero divisor") << Typing{{1100, "15"}, {1101, "0"}} << 1093
-                                       << PrintfText(15.0 / zero * 100.0) << QList<int>{1102, 1104};
-    QTest::newRow("1093 negative over empty divisor") << Typing{{1100, "-15"}} << 1093
-                                                      << PrintfText(-15.0 / zero * 100.0)
-                                                      << QList<int>{1102, 1104};
-    QTest::newRow("1084 zero over zero") << Typing{{1081, "0"}} << 1084
-                                         << PrintfText(zero / zero * 100.0) << QList<int>{1083, 1087};
-    QTest::newRow("1095 ineffective water, percent sign")
-        << Typing{{1103, "45"}, {1104, "35.5%"}} << 1095 << "1597.500000" << QList<int>{1105};
-    QTest::newRow("1095 large result in full")
-        << Typing{{1103, "1"}, {1104, "123456789"}} << 1095 << "123456789.000000" << QList<int>{1105};
+    QTest::newRow("capillary share")
+        << Typing{{IDC_CAPILLARY_SHARE_COARSER_CLASS, "12.5"}, {IDC_CAPILLARY_SHARE_FINER_CLASS, "7.25"}}
+        << IDC_CALC_CAPILLARY_SHARE << "19.750000" << QList<int>{IDC_CAPILLARY_SHARE, IDC_CAPILLARY_PERCENT_SHARE};
+    QTest::newRow("capillary percentage")
+        << Typing{{IDC_CAPILLARY_PERCENT_SHARE, "19.750000"}, {IDC_CAPILLARY_PERCENT_LAMBDA_IJ, "40"}}
+        << IDC_CALC_CAPILLARY_PERCENT << "49.375000"
+        << QList<int>{IDC_CAPILLARY_PERCENT, IDC_CAPILLARY_WATER_PERCENT};
+    QTest::newRow("capillary water")
+        << Typing{{IDC_CAPILLARY_WATER_CAPACITY, "45"}, {IDC_CAPILLARY_WATER_PERCENT, "49.375000"}}
+        << IDC_CALC_CAPILLARY_WATER << "2221.875000" << QList<int>{IDC_CAPILLARY_WATER};
+    QTest::newRow("air percentage, first operand single")
+        << Typing{{IDC_AIR_PERCENT_SHARE, "33.3"}, {IDC_AIR_PERCENT_LAMBDA_IJ, "45"}}
+        << IDC_CALC_AIR_PERCENT << "73.999998" << QList<int>{IDC_AIR_PERCENT, IDC_GRAVITY_WATER_PERCENT};
+    QTest::newRow("gravity water, percentage as shown")
+        << Typing{{IDC_GRAVITY_WATER_CAPACITY, "45"}, {IDC_GRAVITY_WATER_PERCENT, "40"}}
+        << IDC_CALC_GRAVITY_WATER << "1800.000000" << QList<int>{IDC_GRAVITY_WATER};
+    QTest::newRow("capillary share, empty second operand")
+        << Typing{{IDC_CAPILLARY_SHARE_COARSER_CLASS, "1234.5678"}}
+        << IDC_CALC_CAPILLARY_SHARE << "1234.567749" << QList<int>{IDC_CAPILLARY_SHARE, IDC_CAPILLARY_PERCENT_SHARE};
+    QTest::newRow("ineffective share, negative")
+        << Typing{{IDC_INEFFECTIVE_SHARE_COARSER_CLASS, "-5"}, {IDC_INEFFECTIVE_SHARE_FINER_CLASS, "2"}}
+        << IDC_CALC_INEFFECTIVE_SHARE << "-3.000000"
+        << QList<int>{IDC_INEFFECTIVE_SHARE, IDC_INEFFECTIVE_PERCENT_SHARE};
+    QTest::newRow("ineffective share, text that is no number")
+        << Typing{{IDC_INEFFECTIVE_SHARE_COARSER_CLASS, "abc"}, {IDC_INEFFECTIVE_SHARE_FINER_CLASS, "7"}}
+        << IDC_CALC_INEFFECTIVE_SHARE << "7.000000"
+        << QList<int>{IDC_INEFFECTIVE_SHARE, IDC_INEFFECTIVE_PERCENT_SHARE};
+    QTest::newRow("ineffective share, operand read as 14 bytes")
+        << Typing{{IDC_INEFFECTIVE_SHARE_FINER_CLASS, "1234567890123456"}}
+        << IDC_CALC_INEFFECTIVE_SHARE << "12345678901234.000000"
+        << QList<int>{IDC_INEFFECTIVE_SHARE, IDC_INEFFECTIVE_PERCENT_SHARE};
+    QTest::newRow("ineffective percentage")
+        << Typing{{IDC_INEFFECTIVE_PERCENT_SHARE, "15"}, {IDC_INEFFECTIVE_PERCENT_LAMBDA_IJ, "60"}}
+        << IDC_CALC_INEFFECTIVE_PERCENT << "25.000000"
+        << QList<int>{IDC_INEFFECTIVE_PERCENT, IDC_INEFFECTIVE_WATER_PERCENT};
+    QTest::newRow("ineffective percentage, zero divisor")
+        << Typing{{IDC_INEFFECTIVE_PERCENT_SHARE, "15"}, {IDC_INEFFECTIVE_PERCENT_LAMBDA_IJ, "0"}}
+        << IDC_CALC_INEFFECTIVE_PERCENT << PrintfText(15.0 / zero * 100.0)
+        << QList<int>{IDC_INEFFECTIVE_PERCENT, IDC_INEFFECTIVE_WATER_PERCENT};
+    QTest::newRow("ineffective percentage, negative over empty divisor")
+        << Typing{{IDC_INEFFECTIVE_PERCENT_SHARE, "-15"}}
+        << IDC_CALC_INEFFECTIVE_PERCENT << PrintfText(-15.0 / zero * 100.0)
+        << QList<int>{IDC_INEFFECTIVE_PERCENT, IDC_INEFFECTIVE_WATER_PERCENT};
+    QTest::newRow("capillary percentage, zero over zero")
+        << Typing{{IDC_CAPILLARY_PERCENT_SHARE, "0"}}
+        << IDC_CALC_CAPILLARY_PERCENT << PrintfText(zero / zero * 100.0)
+        << QList<int>{IDC_CAPILLARY_PERCENT, IDC_CAPILLARY_WATER_PERCENT};
+    QTest::newRow("ineffective water, percent sign")
+        << Typing{{IDC_INEFFECTIVE_WATER_CAPACITY, "45"}, {IDC_INEFFECTIVE_WATER_PERCENT, "35.5%"}}
+        << IDC_CALC_INEFFECTIVE_WATER << "1597.500000" << QList<int>{IDC_INEFFECTIVE_WATER};
+    QTest::newRow("ineffective water, large result in full")
+        << Typing{{IDC_INEFFECTIVE_WATER_CAPACITY, "1"}, {IDC_INEFFECTIVE_WATER_PERCENT, "123456789"}}
+        << IDC_CALC_INEFFECTIVE_WATER << "123456789.000000" << QList<int>{IDC_INEFFECTIVE_WATER};
   }
   void calculate() {
     QFETCH(Typing, typing);
@@ -161,28 +202,46 @@ class PoreWaterRowTest : public QObject {
   // A group's three buttons pressed in turn carry the chain to the water.
   void capillaryChainFromTheTop() {
     CPoreWaterDlg& d = *m_dialog;
-    TypeInto(d, 1064, "12.5");
-    TypeInto(d, 1065, "7.25");
-    TypeInto(d, 1082, "40");
-    TypeInto(d, 1086, "45");
-    for (int button : {1079, 1084, 1089}) Click(d, button);
-    QCOMPARE(Text(d, 1081), QString("19.750000"));
-    QCOMPARE(Text(d, 1087), QString("49.375000"));
-    QCOMPARE(Text(d, 1088), QString("2221.875000"));
+    TypeInto(d, IDC_CAPILLARY_SHARE_COARSER_CLASS, "12.5");
+    TypeInto(d, IDC_CAPILLARY_SHARE_FINER_CLASS, "7.25");
+    TypeInto(d, IDC_CAPILLARY_PERCENT_LAMBDA_IJ, "40");
+    TypeInto(d, IDC_CAPILLARY_WATER_CAPACITY, "45");
+    for (int button : {IDC_CALC_CAPILLARY_SHARE, IDC_CALC_CAPILLARY_PERCENT, IDC_CALC_CAPILLARY_WATER}) {
+      Click(d, button);
+    }
+    QCOMPARE(Text(d, IDC_CAPILLARY_PERCENT_SHARE), QString("19.750000"));
+    QCOMPARE(Text(d, IDC_CAPILLARY_WATER_PERCENT), QString("49.375000"));
+    QCOMPARE(Text(d, IDC_CAPILLARY_WATER), QString("2221.875000"));
   }
 
   void clear_data() {
     QTest::addColumn<int>("button");
     QTest::addColumn<QList<int>>("emptied");
-    QTest::newRow("1071 air share, not 1067") << 1071 << QList<int>{1060};
-    QTest::newRow("1073 air percentage") << 1073 << QList<int>{1067, 1068, 1069};
-    QTest::newRow("1077 air water") << 1077 << QList<int>{1072, 1074, 1075};
-    QTest::newRow("1080 capillary share") << 1080 << QList<int>{1064, 1065, 1078};
-    QTest::newRow("1085 capillary percentage") << 1085 << QList<int>{1081, 1082, 1083};
-    QTest::newRow("1090 capillary water") << 1090 << QList<int>{1086, 1087, 1088};
-    QTest::newRow("1106 ineffective share") << 1106 << QList<int>{1097, 1098, 1099};
-    QTest::newRow("1107 ineffective percentage") << 1107 << QList<int>{1100, 1101, 1102};
-    QTest::newRow("1108 ineffective water") << 1108 << QList<int>{1103, 1104, 1105};
+    QTest::newRow("air share, not its copy in the percentage row")
+        << IDC_CLEAR_AIR_SHARE << QList<int>{IDC_AIR_SHARE};
+    QTest::newRow("air percentage")
+        << IDC_CLEAR_AIR_PERCENT << QList<int>{IDC_AIR_PERCENT_SHARE, IDC_AIR_PERCENT_LAMBDA_IJ, IDC_AIR_PERCENT};
+    QTest::newRow("gravity water")
+        << IDC_CLEAR_GRAVITY_WATER
+        << QList<int>{IDC_GRAVITY_WATER_CAPACITY, IDC_GRAVITY_WATER_PERCENT, IDC_GRAVITY_WATER};
+    QTest::newRow("capillary share")
+        << IDC_CLEAR_CAPILLARY_SHARE
+        << QList<int>{IDC_CAPILLARY_SHARE_COARSER_CLASS, IDC_CAPILLARY_SHARE_FINER_CLASS, IDC_CAPILLARY_SHARE};
+    QTest::newRow("capillary percentage")
+        << IDC_CLEAR_CAPILLARY_PERCENT
+        << QList<int>{IDC_CAPILLARY_PERCENT_SHARE, IDC_CAPILLARY_PERCENT_LAMBDA_IJ, IDC_CAPILLARY_PERCENT};
+    QTest::newRow("capillary water")
+        << IDC_CLEAR_CAPILLARY_WATER
+        << QList<int>{IDC_CAPILLARY_WATER_CAPACITY, IDC_CAPILLARY_WATER_PERCENT, IDC_CAPILLARY_WATER};
+    QTest::newRow("ineffective share")
+        << IDC_CLEAR_INEFFECTIVE_SHARE
+        << QList<int>{IDC_INEFFECTIVE_SHARE_COARSER_CLASS, IDC_INEFFECTIVE_SHARE_FINER_CLASS, IDC_INEFFECTIVE_SHARE};
+    QTest::newRow("ineffective percentage")
+        << IDC_CLEAR_INEFFECTIVE_PERCENT
+        << QList<int>{IDC_INEFFECTIVE_PERCENT_SHARE, IDC_INEFFECTIVE_PERCENT_LAMBDA_IJ, IDC_INEFFECTIVE_PERCENT};
+    QTest::newRow("ineffective water")
+        << IDC_CLEAR_INEFFECTIVE_WATER
+        << QList<int>{IDC_INEFFECTIVE_WATER_CAPACITY, IDC_INEFFECTIVE_WATER_PERCENT, IDC_INEFFECTIVE_WATER};
   }
   void clear() {
     QFETCH(int, button);
@@ -211,10 +270,10 @@ class PoreWaterRowTest : public QObject {
   // leaves the window open.
   void enterOnARowButtonPressesIt() {
     CPoreWaterDlg& d = *m_dialog;
-    TypeInto(d, 1064, "12.5");
-    ButtonOf(d, 1079)->setFocus(Qt::TabFocusReason);
+    TypeInto(d, IDC_CAPILLARY_SHARE_COARSER_CLASS, "12.5");
+    ButtonOf(d, IDC_CALC_CAPILLARY_SHARE)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(d.focusWidget(), Qt::Key_Return);
-    QCOMPARE(Text(d, 1078), QString("12.500000"));
+    QCOMPARE(Text(d, IDC_CAPILLARY_SHARE), QString("12.500000"));
     QVERIFY(d.isVisible());
   }
 
@@ -309,7 +368,7 @@ class PoreWaterModalTest : public QObject {
     CPoreWaterDlg dialog;
     WhenModalOpens([how](QWidget* modal) {
       CDialog& d = AsDialog(modal);
-      if (how == 0 || how == 2) d.GotoDlgCtrl(1072);
+      if (how == 0 || how == 2) d.GotoDlgCtrl(IDC_GRAVITY_WATER_CAPACITY);
       if (how == 0 || how == 1) QTest::keyClick(d.focusWidget(), Qt::Key_Return);
       if (how == 2) QTest::keyClick(d.focusWidget(), Qt::Key_Escape);
       if (how == 3) QTest::mouseClick(ButtonOf(d, IDCANCEL), Qt::LeftButton);
@@ -326,11 +385,11 @@ class PoreWaterModalTest : public QObject {
       CPoreWaterDlg first;
       WhenModalOpens([](QWidget* modal) {
         CDialog& d = AsDialog(modal);
-        TypeInto(d, 1072, "45");
-        Click(d, 1070);
-        Click(d, 1076);
-        TypeInto(d, 1060, "12");
-        TypeInto(d, 1064, "3");
+        TypeInto(d, IDC_GRAVITY_WATER_CAPACITY, "45");
+        Click(d, IDC_CALC_AIR_PERCENT);
+        Click(d, IDC_CALC_GRAVITY_WATER);
+        TypeInto(d, IDC_AIR_SHARE, "12");
+        TypeInto(d, IDC_CAPILLARY_SHARE_COARSER_CLASS, "3");
         QTest::keyClick(d.focusWidget(), Qt::Key_Escape);
       });
       first.DoModal();

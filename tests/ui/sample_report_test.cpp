@@ -48,7 +48,7 @@ class SampleReportTest : public QObject {
     QTest::addColumn<calc::SampleTexts>("texts");
     QTest::addColumn<QString>("total");
     QTest::newRow("a lab sample") << "北坡 3 号 (A)" << ReadmeSampleTexts() << "100";
-    QTest::newRow("145 % and no results") << "" << OverfullSample() << "145";
+    QTest::newRow("overfull, with no results") << "" << OverfullSample() << "145";
   }
   void onePageWithEveryText() {
     QFETCH(QString, name);

@@ -3,6 +3,7 @@
 #include <QScrollBar>
 #include <QtTest>
 
+#include "res/resource_ids.h"
 #include "tests/ui/main_window_test_case.h"
 #include "ui/main_calc_dlg.h"
 #include "ui/picture_view_dlg.h"
@@ -17,8 +18,8 @@ class SecondaryWindowsTest : public MainWindowTestCase {
  private slots:
   void poreWaterOpensOverTheDisabledMainWindow() {
     CMainCalcDlg& d = m_session->Dialog();
-    TypeInto(d, 1036, "20");
-    TypeInto(d, 1024, "60");
+    TypeInto(d, IDC_PERCENT_0_05_TO_0_01, "20");
+    TypeInto(d, IDC_PERMEABLE_SHARE, "60");
     const SharedCompositionRecord before = SharedComposition;
     QString caption;
     bool mainEnabled = true;
@@ -28,12 +29,12 @@ class SecondaryWindowsTest : public MainWindowTestCase {
       mainEnabled = d.isEnabled();
       auto* pore = dynamic_cast<CPoreWaterDlg*>(modal);
       QVERIFY(pore != nullptr);
-      prefilled = QString::fromStdString(pore->GetDlgItemText(1064, 14)) + "|" +
-                  QString::fromStdString(pore->GetDlgItemText(1068, 14));
-      pore->SetDlgItemText(1072, "45");  // a capacity typed and then lost
+      prefilled = QString::fromStdString(pore->GetDlgItemText(IDC_CAPILLARY_SHARE_COARSER_CLASS, 14)) + "|" +
+                  QString::fromStdString(pore->GetDlgItemText(IDC_AIR_PERCENT_LAMBDA_IJ, 14));
+      pore->SetDlgItemText(IDC_GRAVITY_WATER_CAPACITY, "45");  // a capacity typed and then lost
       QTest::keyClick(modal->focusWidget(), Qt::Key_Escape);
     });
-    Click(d, 1048);
+    Click(d, IDC_PORE_WATER);
     QCOMPARE(caption, QString("孔隙类型和土壤水分类型"));
     QVERIFY(!mainEnabled);
     QVERIFY(d.isEnabled());
@@ -43,10 +44,10 @@ class SecondaryWindowsTest : public MainWindowTestCase {
     // A second opening is a fresh window.
     QString capacity = "unset";
     WhenModalOpens([&](QWidget* modal) {
-      capacity = Field(*dynamic_cast<CDialog*>(modal), 1072)->text();
+      capacity = Field(*dynamic_cast<CDialog*>(modal), IDC_GRAVITY_WATER_CAPACITY)->text();
       modal->close();
     });
-    Click(d, 1048);
+    Click(d, IDC_PORE_WATER);
     QCOMPARE(capacity, QString());
   }
 
@@ -54,8 +55,8 @@ class SecondaryWindowsTest : public MainWindowTestCase {
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("vScrollId");
-    QTest::newRow("formula notes") << 1047 << "土壤理论公式计算说明" << 1112;
-    QTest::newRow("reference chart") << 1059 << "对话" << 1115;
+    QTest::newRow("formula notes") << IDC_FORMULA_NOTES << "土壤理论公式计算说明" << IDC_FORMULA_NOTES_VSCROLL;
+    QTest::newRow("reference chart") << IDC_REFERENCE_CHART << "对话" << IDC_REFERENCE_CHART_VSCROLL;
   }
   void pictureWindowsOpenAtTheTopLeft() {
     QFETCH(int, button);
