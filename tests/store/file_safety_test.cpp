@@ -29,23 +29,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using store_test::Nobody;
+using store_test::OtherUser;
 using store_test::ReadDataSheet;
 
 const char kWorkbook[] = "实验数据.xls";
 const char kProtected[] = "是写保护（只读）的文件，本次没有写入。";
 
-struct OtherUser {
-  uid_t uid;
-  gid_t gid;
-};
-
-// nobody:nogroup, when this process may become them.
-std::optional<OtherUser> Nobody() {
-  const passwd* user = ::getpwnam("nobody");
-  const group* group = ::getgrnam("nogroup");
-  if (user == nullptr || group == nullptr || ::geteuid() != 0) return std::nullopt;
-  return OtherUser{user->pw_uid, group->gr_gid};
-}
 
 void WriteText(const fs::path& file, const std::string& text) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);

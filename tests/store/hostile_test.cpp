@@ -44,6 +44,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using store_test::ReadBytes;
+using store_test::Nobody;
+using store_test::OtherUser;
 using store_test::ReadDataSheet;
 using store_test::WriteBytes;
 using xls::CellValue;
@@ -400,18 +402,6 @@ TEST_F(ConcurrentReplaceTest, WritersWithoutALockAllSucceedAndTheFileIsAlwaysWho
 
 // ---- The name swapped after the checks -------------------------------------
 
-struct OtherUser {
-  uid_t uid;
-  gid_t gid;
-};
-
-// nobody:nogroup, when this process may give files to them.
-std::optional<OtherUser> Nobody() {
-  const passwd* user = ::getpwnam("nobody");
-  const group* group = ::getgrnam("nogroup");
-  if (user == nullptr || group == nullptr || ::geteuid() != 0) return std::nullopt;
-  return OtherUser{user->pw_uid, group->gr_gid};
-}
 
 std::string Describe(const fs::path& file) {
   struct stat status {};

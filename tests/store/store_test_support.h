@@ -2,8 +2,11 @@
 // reading a workbook file back through the codec.
 #pragma once
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -48,6 +51,19 @@ inline FileVersion VersionOf(const fs::path& file) {
   struct stat status {};
   if (::stat(file.c_str(), &status) != 0) return {};
   return {status.st_ino, std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec};
+}
+
+struct OtherUser {
+  uid_t uid;
+  gid_t gid;
+};
+
+// nobody:nogroup, when this process may become them or give files to them.
+inline std::optional<OtherUser> Nobody() {
+  const passwd* user = ::getpwnam("nobody");
+  const group* group = ::getgrnam("nogroup");
+  if (user == nullptr || group == nullptr || ::geteuid() != 0) return std::nullopt;
+  return OtherUser{user->pw_uid, group->gr_gid};
 }
 
 // Each test works in a fresh directory of its own, removed afterwards.
