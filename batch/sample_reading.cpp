@@ -198,8 +198,8 @@ class TableBuilder {
  public:
   explicit TableBuilder(std::size_t maxRows) : maxRows_(maxRows) {}
 
-  // The row's cells, each with the line the row starts on. Takes the cells
-  // it keeps out of `cells`.
+  // One row, which starts on `line`; the cells it keeps are moved out of
+  // `cells`.
   void Add(std::size_t line, std::vector<std::string>& cells) {
     if (IsBlank(cells)) return;
     if (haveHeader_) {

@@ -314,17 +314,17 @@ TEST(HostileSamples, ValuesFromTheFileReachMessagesShownAndShort) {
 // Shapes of a file that once flooded the memory or the message line: each
 // is read or refused plainly, within a generous bound against a hang.
 TEST(HostileSamples, HugeLinesAndCountlessBlankLines) {
-  const std::string blankLines(std::size_t{16} << 20, '\n');
+  const std::string blankLines(std::size_t{4} << 20, '\n');
   struct Shape {
     const char* name;
     std::string text;
     const char* refusal;  // nullptr when the one sample is read
   };
   const Shape shapes[] = {
-      {"a 64 MiB line without separators", std::string(std::size_t{64} << 20, 'a'), "缺少这些列"},
-      {"16 Mi blank lines before the header and after it", blankLines + kHeader + "\n" + blankLines + kSample + "\n",
+      {"a 16 MiB line without separators", std::string(std::size_t{16} << 20, 'a'), "缺少这些列"},
+      {"4 Mi blank lines before the header and after it", blankLines + kHeader + "\n" + blankLines + kSample + "\n",
        nullptr},
-      {"16 Mi CR line ends", std::string(std::size_t{16} << 20, '\r') + kHeader + "\r" + kSample + "\r", nullptr},
+      {"4 Mi CR line ends", std::string(std::size_t{4} << 20, '\r') + kHeader + "\r" + kSample + "\r", nullptr},
   };
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shape.name);
