@@ -11,6 +11,7 @@
 #include "base/ascii.h"
 #include "base/exception.h"
 #include "base/text.h"
+#include "base/utf8.h"
 #include "calc/composition.h"
 #include "store/file_access.h"
 #include "store/xls_workbook.h"
@@ -57,7 +58,7 @@ constexpr std::array<ByteOrderMark, 3> kByteOrderMarks = {{
 }};
 
 // The bytes converted to UTF-8, or nothing when they are not valid text in
-// that encoding. UTF-8 to UTF-8 checks the bytes.
+// that encoding.
 std::optional<std::string> ConvertToUtf8(std::span<const std::uint8_t> bytes, const char* encoding) {
   iconv_t converter = iconv_open("UTF-8", encoding);
   if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
@@ -81,7 +82,40 @@ std::optional<std::string> ConvertToUtf8(std::span<const std::uint8_t> bytes, co
   iconv_close(converter);
   if (!ok) return std::nullopt;
   out.resize(done);
+  out.shrink_to_fit();
   return out;
+}
+
+// The bytes as a text when they are UTF-8 as the project's one decoder reads
+// it (iconv lets five-byte forms and values beyond U+10FFFF through).
+std::optional<std::string> CheckedUtf8(std::span<const std::uint8_t> bytes) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = base::DecodeUtf8(text, i).length;
+    if (length == 0) return std::nullopt;
+    i += length;
+  }
+  return std::string(text);
+}
+
+std::optional<std::string> TextIn(std::span<const std::uint8_t> bytes, const char* encoding) {
+  if (std::string_view(encoding) == "UTF-8") return CheckedUtf8(bytes);
+  return ConvertToUtf8(bytes, encoding);
+}
+
+std::string DecodedText(std::span<const std::uint8_t> bytes) {
+  for (const ByteOrderMark& mark : kByteOrderMarks) {
+    if (bytes.size() >= mark.length && std::equal(mark.bytes.begin(), mark.bytes.begin() + mark.length,
+                                                  bytes.begin())) {
+      if (auto text = TextIn(bytes.subspan(mark.length), mark.encoding)) return std::move(*text);
+      throw BatchFailure(std::string("样品文件以 ") + mark.encoding + " 的字节顺序标记开头，但内容不是有效的 " +
+                         mark.encoding + " 文本。");
+    }
+  }
+  for (const char* encoding : {"UTF-8", "GB18030"}) {
+    if (auto text = TextIn(bytes, encoding)) return std::move(*text);
+  }
+  throw BatchFailure("无法识别样品文件的编码：它既不是 UTF-8，也不是 GB18030 文本。");
 }
 
 // ---------------------------------------------------------------- header
@@ -113,91 +147,127 @@ std::string HeaderKey(std::string_view header) {
   return base::FoldAsciiCase(key);
 }
 
+// The compared forms of each column's Chinese and English names.
+const std::array<std::array<std::string, 2>, kColumnCount>& ColumnKeys() {
+  static const auto keys = [] {
+    std::array<std::array<std::string, 2>, kColumnCount> k;
+    for (std::size_t c = 0; c < kColumnCount; ++c) {
+      k[c] = {HeaderKey(kColumnNames[c].chinese), HeaderKey(kColumnNames[c].english)};
+    }
+    return k;
+  }();
+  return keys;
+}
+
 std::optional<Column> ColumnOfHeader(std::string_view header) {
   const std::string key = HeaderKey(header);
   for (std::size_t c = 0; c < kColumnCount; ++c) {
-    if (key == HeaderKey(kColumnNames[c].chinese) || key == HeaderKey(kColumnNames[c].english)) {
-      return static_cast<Column>(c);
-    }
+    if (key == ColumnKeys()[c][0] || key == ColumnKeys()[c][1]) return static_cast<Column>(c);
   }
   return std::nullopt;
 }
 
-std::string TrimBlanks(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return std::string(text);
+bool IsBlankCharacter(char c) { return c == ' ' || c == '\t'; }
+
+// In place, so that a huge field is not copied.
+std::string TrimBlanks(std::string text) {
+  while (!text.empty() && IsBlankCharacter(text.back())) text.pop_back();
+  const auto first = std::find_if_not(text.begin(), text.end(), IsBlankCharacter);
+  text.erase(text.begin(), first);
+  return text;
 }
 
 bool IsBlank(const std::vector<std::string>& cells) {
   return std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return c.empty(); });
 }
 
-// The rows of a sheet or a CSV file, as texts, each with its line.
-struct RawRow {
-  std::size_t line;
-  std::vector<std::string> cells;
-};
+// Header names a message lists: each shown, and no more than these.
+constexpr std::size_t kListedHeaders = 20;
 
-// The first non-blank row names the columns; the rows after it are the
-// samples.
-SampleTable TableOfRows(const std::vector<RawRow>& rows) {
-  const auto header = std::find_if(rows.begin(), rows.end(),
-                                   [](const RawRow& r) { return !IsBlank(r.cells); });
-  if (header == rows.end()) throw BatchFailure("样品文件是空的：没有表头，也没有样品。");
+std::string ListedHeaders(const std::vector<std::string>& names) {
+  std::vector<std::string> shown;
+  shown.reserve(names.size());
+  for (const std::string& name : names) shown.push_back(base::ShownText(name));
+  return base::JoinedAtMost(shown, "、", kListedHeaders);
+}
 
-  SampleTable table;
-  std::array<std::size_t, kColumnCount> position{};
-  for (std::size_t i = 0; i < header->cells.size(); ++i) {
-    const std::string& name = header->cells[i];
-    if (name.empty()) continue;
-    const std::optional<Column> column = ColumnOfHeader(name);
-    if (!column) {
-      table.ignoredHeaders.push_back(name);
-      continue;
+// The table, built as the rows of a sheet or a CSV file are read, one at a
+// time, so that the file's texts are never held twice over: the first
+// non-blank row names the columns; the rows after it are the samples.
+class TableBuilder {
+ public:
+  explicit TableBuilder(std::size_t maxRows) : maxRows_(maxRows) {}
+
+  // One row, which starts on `line`; the cells it keeps are moved out of
+  // `cells`.
+  void Add(std::size_t line, std::vector<std::string>& cells) {
+    if (IsBlank(cells)) return;
+    if (haveHeader_) {
+      AddSample(line, cells);
+    } else {
+      ReadHeader(line, cells);
     }
-    if (table.present[*column]) {
-      throw BatchFailure("样品文件的表头有两列“" + std::string(kColumnNames[*column].chinese) + "”。");
+  }
+
+  SampleTable Finish() {
+    if (!haveHeader_) throw BatchFailure("样品文件是空的：没有表头，也没有样品。");
+    return std::move(table_);
+  }
+
+ private:
+  void ReadHeader(std::size_t line, std::vector<std::string>& cells) {
+    haveHeader_ = true;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (cells[i].empty()) continue;
+      namedWidth_ = i + 1;
+      const std::optional<Column> column = ColumnOfHeader(cells[i]);
+      if (!column) {
+        table_.ignoredHeaders.push_back(std::move(cells[i]));
+        continue;
+      }
+      if (table_.present[*column]) {
+        throw BatchFailure("样品文件的表头有两列“" + std::string(kColumnNames[*column].chinese) + "”。");
+      }
+      table_.present[*column] = true;
+      position_[*column] = i;
     }
-    table.present[*column] = true;
-    position[*column] = i;
-  }
-  std::vector<std::string> missing;
-  for (std::size_t c = 0; c < kColumnCount; ++c) {
-    if (kColumnNames[c].required && !table.present[c]) missing.push_back(kColumnNames[c].chinese);
-  }
-  if (!missing.empty()) {
-    std::string message = "样品文件的表头（第" + std::to_string(header->line) + "行）缺少这些列：" +
+    std::vector<std::string> missing;
+    for (std::size_t c = 0; c < kColumnCount; ++c) {
+      if (kColumnNames[c].required && !table_.present[c]) missing.push_back(kColumnNames[c].chinese);
+    }
+    if (missing.empty()) return;
+    std::string message = "样品文件的表头（第" + std::to_string(line) + "行）缺少这些列：" +
                           base::Joined(missing, "、") + "。";
-    if (!table.ignoredHeaders.empty()) message += "无法识别的列：" + base::Joined(table.ignoredHeaders, "、") + "。";
+    if (!table_.ignoredHeaders.empty()) message += "无法识别的列：" + ListedHeaders(table_.ignoredHeaders) + "。";
     throw BatchFailure(message);
   }
 
-  // Up to the header's last named column.
-  const std::size_t namedWidth = static_cast<std::size_t>(
-      std::find_if(header->cells.rbegin(), header->cells.rend(), [](const std::string& c) { return !c.empty(); })
-          .base() -
-      header->cells.begin());
-  for (auto row = header + 1; row != rows.end(); ++row) {
-    if (IsBlank(row->cells)) continue;
+  void AddSample(std::size_t line, std::vector<std::string>& cells) {
+    if (table_.rows.size() == maxRows_) {
+      throw BatchFailure("样品文件的样品多于 " + std::to_string(maxRows_) + " 行（第" + std::to_string(line) +
+                         "行已超出），超过了一次可以计算的数目；请把样品分成几个文件。");
+    }
     SampleRow sample;
-    sample.line = row->line;
+    sample.line = line;
     for (std::size_t c = 0; c < kColumnCount; ++c) {
-      if (table.present[c] && position[c] < row->cells.size()) sample.cells[c] = row->cells[position[c]];
+      if (table_.present[c] && position_[c] < cells.size()) sample.cells[c] = std::move(cells[position_[c]]);
     }
     // Values beyond the header's last column mean the cells have shifted,
     // as an unquoted decimal comma shifts them.
-    const auto extra = std::find_if(row->cells.begin() + static_cast<std::ptrdiff_t>(
-                                        std::min(row->cells.size(), namedWidth)),
-                                    row->cells.end(), [](const std::string& c) { return !c.empty(); });
-    if (extra != row->cells.end()) {
-      sample.problem = "这一行有表头以外的值“" + *extra + "”，各值可能错了位（例如小数点写成了逗号）";
+    const auto extra = std::find_if(cells.begin() + static_cast<std::ptrdiff_t>(std::min(cells.size(), namedWidth_)),
+                                    cells.end(), [](const std::string& c) { return !c.empty(); });
+    if (extra != cells.end()) {
+      sample.problem = "这一行有表头以外的值“" + base::ShownText(*extra) + "”，各值可能错了位（例如小数点写成了逗号）";
     }
-    table.rows.push_back(std::move(sample));
+    table_.rows.push_back(std::move(sample));
   }
-  return table;
-}
+
+  std::size_t maxRows_;
+  bool haveHeader_ = false;
+  std::array<std::size_t, kColumnCount> position_{};
+  std::size_t namedWidth_ = 0;  // up to the header's last named column
+  SampleTable table_;
+};
 
 // ---------------------------------------------------------------- CSV
 
@@ -221,21 +291,39 @@ char DetectSeparator(std::string_view text) {
   return kSeparators[best];
 }
 
-// Records of a CSV text: fields in double quotes may hold separators,
-// line breaks and doubled quotes; blanks around a field are dropped.
-std::vector<RawRow> CsvRows(std::string_view text, char separator) {
-  std::vector<RawRow> rows;
+// The length of the line end at text[at] (CR, LF or CR LF), 0 when there is none.
+std::size_t LineEndAt(std::string_view text, std::size_t at) {
+  if (text[at] == '\n') return 1;
+  if (text[at] != '\r') return 0;
+  return at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+}
+
+// Reads the records of a CSV text into the table: fields in double quotes
+// may hold separators, line breaks and doubled quotes; blanks around a
+// field are dropped.
+void ReadCsvRows(std::string_view text, char separator, std::size_t maxValues, TableBuilder& table) {
   std::size_t line = 1;
   std::size_t at = 0;
+  std::vector<std::string> cells;  // kept from row to row, so that a blank line costs no allocation
   while (at < text.size()) {
-    RawRow row{line, {}};
+    const std::size_t rowLine = line;
+    cells.clear();
     std::string field;
     bool wasQuoted = false;
-    bool endOfRecord = false;
-    while (!endOfRecord) {
-      if (at >= text.size()) break;
+    bool blankSoFar = true;  // the field holds only blanks so far: a quote opens a quoted field
+    const auto endField = [&] {
+      if (cells.size() == maxValues) {
+        throw BatchFailure("样品文件第" + std::to_string(rowLine) + "行的值多于 " + std::to_string(maxValues) +
+                           " 个，不是样品表。");
+      }
+      cells.push_back(wasQuoted ? std::move(field) : TrimBlanks(std::move(field)));
+      field.clear();
+      wasQuoted = false;
+      blankSoFar = true;
+    };
+    while (at < text.size()) {
       const char c = text[at];
-      if (c == '"' && TrimBlanks(field).empty() && !wasQuoted) {
+      if (c == '"' && blankSoFar && !wasQuoted) {
         const std::size_t quoteLine = line;
         field.clear();
         wasQuoted = true;
@@ -253,31 +341,37 @@ std::vector<RawRow> CsvRows(std::string_view text, char separator) {
             ++at;
             break;
           }
-          if (text[at] == '\n') ++line;
-          field += text[at++];
+          const std::size_t lineEnd = LineEndAt(text, at);
+          line += lineEnd != 0;
+          const std::size_t kept = std::max<std::size_t>(lineEnd, 1);
+          field.append(text.substr(at, kept));
+          at += kept;
         }
         continue;
       }
       if (c == separator) {
-        row.cells.push_back(wasQuoted ? field : TrimBlanks(field));
-        field.clear();
-        wasQuoted = false;
+        endField();
         ++at;
         continue;
       }
-      if (c == '\r' || c == '\n') {
-        at += (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ? 2 : 1;
+      if (const std::size_t lineEnd = LineEndAt(text, at); lineEnd != 0) {
+        at += lineEnd;
         ++line;
-        endOfRecord = true;
-        continue;
+        break;
       }
       field += c;
+      blankSoFar = blankSoFar && IsBlankCharacter(c);
       ++at;
     }
-    row.cells.push_back(wasQuoted ? field : TrimBlanks(field));
-    rows.push_back(std::move(row));
+    endField();
+    table.Add(rowLine, cells);
   }
-  return rows;
+}
+
+// A separator a "sep=" line may name: one ASCII character that is neither a
+// quote nor a line break, so that no UTF-8 character is split.
+bool IsNamableSeparator(char c) {
+  return static_cast<unsigned char>(c) < 0x80 && c != '"' && c != '\r' && c != '\n';
 }
 
 // ---------------------------------------------------------------- sheets
@@ -291,72 +385,81 @@ std::string NumberText(double value) {
   return std::string(buffer.data(), result.ptr);
 }
 
-std::vector<RawRow> SheetRows(std::span<const std::uint8_t> bytes) {
+SampleTable TableOfSheet(std::span<const std::uint8_t> bytes) {
   const xls::Workbook book = xls::Workbook::Parse(bytes);
   const std::vector<std::string> names = book.SheetNames();
   if (names.empty()) throw BatchFailure("样品工作簿中没有工作表。");
-  std::vector<RawRow> rows;
+  TableBuilder table(kMaxSampleRows);
+  std::vector<std::string> cells;
   std::size_t line = 1;
   for (const xls::Row& sheetRow : book.ReadSheet(names.front())) {
-    RawRow row{line++, {}};
+    cells.clear();
     for (const xls::CellValue& cell : sheetRow) {
       switch (cell.kind) {
-        case xls::CellKind::Empty: row.cells.emplace_back(); break;
-        case xls::CellKind::Text: row.cells.push_back(TrimBlanks(cell.text)); break;
-        case xls::CellKind::Number: row.cells.push_back(NumberText(cell.number)); break;
+        case xls::CellKind::Empty: cells.emplace_back(); break;
+        case xls::CellKind::Text: cells.push_back(TrimBlanks(cell.text)); break;
+        case xls::CellKind::Number: cells.push_back(NumberText(cell.number)); break;
       }
     }
-    rows.push_back(std::move(row));
+    table.Add(line++, cells);
   }
-  return rows;
+  return table.Finish();
 }
 
 }  // namespace
 
 std::string DecodeSamplesText(std::span<const std::uint8_t> bytes) {
-  for (const ByteOrderMark& mark : kByteOrderMarks) {
-    if (bytes.size() >= mark.length && std::equal(mark.bytes.begin(), mark.bytes.begin() + mark.length,
-                                                  bytes.begin())) {
-      if (auto text = ConvertToUtf8(bytes.subspan(mark.length), mark.encoding)) return *text;
-      throw BatchFailure(std::string("样品文件以 ") + mark.encoding + " 的字节顺序标记开头，但内容不是有效的 " +
-                         mark.encoding + " 文本。");
-    }
+  std::string text = DecodedText(bytes);
+  // No text file holds one; a UTF-16 file without its byte order mark is
+  // full of them.
+  if (text.find('\0') != std::string::npos) {
+    throw BatchFailure("样品文件含有空字符（NUL），不是 CSV 文本；UTF-16 文本须以字节顺序标记开头。");
   }
-  if (auto text = ConvertToUtf8(bytes, "UTF-8")) return *text;
-  if (auto text = ConvertToUtf8(bytes, "GB18030")) return *text;
-  throw BatchFailure("无法识别样品文件的编码：它既不是 UTF-8，也不是 GB18030 文本。");
+  return text;
 }
 
-SampleTable ParseCsvSamples(std::string_view text) {
+SampleTable ParseCsvSamples(std::string_view text, const SampleLimits& limits) {
+  char separator = 0;
   // Spreadsheet programs may name the separator in a first line "sep=;".
-  if (text.starts_with("sep=") && text.size() > 4) {
-    const char separator = text[4];
+  if (text.starts_with("sep=")) {
+    const std::size_t lineEnd = std::min(text.find_first_of("\r\n"), text.size());
+    if (lineEnd == 4 || !IsNamableSeparator(text[4])) {
+      throw BatchFailure("样品文件的第一行“" + base::ShownText(text.substr(0, lineEnd)) +
+                         "”没有指定可用的分隔符：应是一个 ASCII 字符，例如“sep=;”。");
+    }
+    separator = text[4];
     // From the line break on, so that the lines keep their numbers.
-    return TableOfRows(CsvRows(text.substr(std::min(text.find('\n'), text.size())), separator));
+    text.remove_prefix(lineEnd);
+  } else {
+    separator = DetectSeparator(text);
   }
-  return TableOfRows(CsvRows(text, DetectSeparator(text)));
+  TableBuilder table(limits.rows);
+  ReadCsvRows(text, separator, limits.rowValues, table);
+  return table.Finish();
 }
 
 SampleTable ReadSamples(const std::filesystem::path& file) {
+  const std::string described = "样品文件“" + file.string() + "”";
   std::optional<std::vector<std::uint8_t>> bytes;
   try {
-    bytes = ReadFileIfExists(file);
+    bytes = ReadFileIfExists(file, described, kMaxSamplesFileBytes);
   } catch (const CDBException& failure) {
     throw BatchFailure(failure.Message());
   }
-  if (!bytes) throw BatchFailure("样品文件“" + file.string() + "”不存在。");
+  if (!bytes) throw BatchFailure(described + "不存在。");
   if (StartsWith(*bytes, kZipSignature)) {
-    throw BatchFailure("样品文件“" + file.string() +
-                       "”是较新格式的工作簿（.xlsx 或 .ods）；请另存为 Excel 97-2003 工作簿（.xls）或 CSV。");
+    throw BatchFailure(described + "是较新格式的工作簿（.xlsx 或 .ods）；请另存为 Excel 97-2003 工作簿（.xls）或 CSV。");
   }
   if (StartsWith(*bytes, kCompoundSignature)) {
     try {
-      return TableOfRows(SheetRows(*bytes));
+      return TableOfSheet(*bytes);
     } catch (const xls::FormatError& failure) {
       throw BatchFailure("无法读取样品工作簿“" + file.string() + "”：" + failure.what() + "。");
     }
   }
-  return ParseCsvSamples(DecodeSamplesText(*bytes));
+  const std::string text = DecodeSamplesText(*bytes);
+  bytes.reset();  // the text is all that is read from here on
+  return ParseCsvSamples(text);
 }
 
 }  // namespace batch

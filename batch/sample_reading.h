@@ -56,11 +56,28 @@ struct SampleTable {
   std::vector<std::string> ignoredHeaders;   // header texts naming no column
 };
 
+// The largest samples file read; a larger one is refused before a byte of
+// it is read. The table read takes several times the file's size.
+inline constexpr std::uintmax_t kMaxSamplesFileBytes = std::uintmax_t{256} << 20;  // 256 MiB
+
+// The most sample rows read; reading stops with a refusal at the next one.
+inline constexpr std::size_t kMaxSampleRows = 2'000'000;
+
+// The most values a row of a CSV file may hold (spreadsheets hold far
+// fewer columns); a longer row is refused as soon as it passes the limit.
+inline constexpr std::size_t kMaxRowValues = std::size_t{1} << 20;  // 1048576
+
+// How much of a CSV text is read at most.
+struct SampleLimits {
+  std::size_t rows = kMaxSampleRows;
+  std::size_t rowValues = kMaxRowValues;
+};
+
 // The text of a CSV file as UTF-8. Throws BatchFailure.
 std::string DecodeSamplesText(std::span<const std::uint8_t> bytes);
 
 // Reads the samples of a CSV text (already UTF-8). Throws BatchFailure.
-SampleTable ParseCsvSamples(std::string_view text);
+SampleTable ParseCsvSamples(std::string_view text, const SampleLimits& limits = {});
 
 // Reads the samples of a file, by its content: an Excel 97-2003 workbook
 // or CSV. Throws BatchFailure.
