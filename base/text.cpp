@@ -42,6 +42,14 @@ std::string JoinedAtMost(const std::vector<std::string>& texts, std::string_view
   return Joined(first, separator) + std::string(separator) + "…";
 }
 
+std::string ListedValues(const std::vector<std::string>& values) {
+  std::vector<std::string> shown;
+  for (std::size_t i = 0; i < values.size() && i < kListedValues; ++i) shown.push_back(ShownText(values[i]));
+  std::string list = Joined(shown, "、");
+  if (values.size() > kListedValues) list += "、…（共 " + std::to_string(values.size()) + " 个）";
+  return list;
+}
+
 std::string ShownText(std::string_view text) {
   std::string out;
   std::size_t characters = 0;

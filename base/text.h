@@ -18,6 +18,12 @@ std::string Joined(const std::vector<std::string>& texts, std::string_view separ
 std::string JoinedAtMost(const std::vector<std::string>& texts, std::string_view separator,
                          std::size_t shown);
 
+// Values from a user's file as a message lists them: each shown as
+// ShownText shows it, at most kListedValues of them, the rest counted:
+// "a、b、…（共 1000000 个）".
+inline constexpr std::size_t kListedValues = 20;
+std::string ListedValues(const std::vector<std::string>& values);
+
 // Characters of a value a message shows before it cuts the rest off.
 inline constexpr std::size_t kShownCharacters = 60;
 

@@ -275,12 +275,6 @@ std::string UnwrittenList(const std::vector<UnwrittenReport>& unwritten) {
   return base::JoinedAtMost(texts, "\n", kListedItems);
 }
 
-std::string HeaderList(const std::vector<std::string>& headers) {
-  std::vector<std::string> texts;
-  for (const std::string& header : headers) texts.push_back(base::ShownText(header));
-  return base::JoinedAtMost(texts, "、", kListedItems);
-}
-
 }  // namespace
 
 fs::path DefaultResultsPath(const fs::path& samples) {
@@ -371,11 +365,7 @@ std::string SummaryText(const BatchSummary& summary) {
             UnwrittenList(summary.unwrittenReports);
   }
   if (!summary.ignoredHeaders.empty()) {
-    text += "\n未识别而略过的列：" + HeaderList(summary.ignoredHeaders);
-    if (summary.ignoredHeaders.size() > kListedItems) {
-      text += "（共 " + std::to_string(summary.ignoredHeaders.size()) + " 列）";
-    }
-    text += "。";
+    text += "\n未识别而略过的列：" + base::ListedValues(summary.ignoredHeaders) + "。";
   }
   return text;
 }

@@ -181,16 +181,6 @@ bool IsBlank(const std::vector<std::string>& cells) {
   return std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return c.empty(); });
 }
 
-// Header names a message lists: each shown, and no more than these.
-constexpr std::size_t kListedHeaders = 20;
-
-std::string ListedHeaders(const std::vector<std::string>& names) {
-  std::vector<std::string> shown;
-  shown.reserve(names.size());
-  for (const std::string& name : names) shown.push_back(base::ShownText(name));
-  return base::JoinedAtMost(shown, "、", kListedHeaders);
-}
-
 // The table, built as the rows of a sheet or a CSV file are read, one at a
 // time, so that the file's texts are never held twice over: the first
 // non-blank row names the columns; the rows after it are the samples.
@@ -238,7 +228,7 @@ class TableBuilder {
     if (missing.empty()) return;
     std::string message = "样品文件的表头（第" + std::to_string(line) + "行）缺少这些列：" +
                           base::Joined(missing, "、") + "。";
-    if (!table_.ignoredHeaders.empty()) message += "无法识别的列：" + ListedHeaders(table_.ignoredHeaders) + "。";
+    if (!table_.ignoredHeaders.empty()) message += "无法识别的列：" + base::ListedValues(table_.ignoredHeaders) + "。";
     throw BatchFailure(message);
   }
 

@@ -61,7 +61,7 @@ struct SampleTable {
 inline constexpr std::uintmax_t kMaxSamplesFileBytes = std::uintmax_t{256} << 20;  // 256 MiB
 
 // The most sample rows read; reading stops with a refusal at the next one.
-inline constexpr std::size_t kMaxSampleRows = 2'000'000;
+inline constexpr std::size_t kMaxSampleRows = 1'000'000;
 
 // The most values a row of a CSV file may hold (spreadsheets hold far
 // fewer columns); a longer row is refused as soon as it passes the limit.

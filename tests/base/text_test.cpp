@@ -49,6 +49,20 @@ TEST(ShownText, CutsALongValueToItsStartAndLength) {
   EXPECT_NE(shown.find("（共 10485760 个字符）"), std::string::npos);
 }
 
+TEST(ListedValues, ShowsEachAndCountsWhatItLeavesOut) {
+  const std::vector<std::string> two = {"a", "\x1B[2J"};
+  EXPECT_EQ(base::ListedValues(two), "a、\\x1B[2J");
+  std::vector<std::string> many;
+  for (int i = 0; i < 1000; ++i) {
+    std::string name = "u";  // appended: GCC 12 warns falsely about "u" + std::string
+    name += std::to_string(i);
+    many.push_back(name);
+  }
+  const std::string listed = base::ListedValues(many);
+  EXPECT_TRUE(listed.starts_with("u0、u1、")) << listed;
+  EXPECT_TRUE(listed.ends_with("、u19、…（共 1000 个）")) << listed;
+}
+
 TEST(JoinedAtMost, MarksWhatItLeavesOut) {
   const std::vector<std::string> three = {"a", "b", "c"};
   EXPECT_EQ(base::Joined(three, "、"), "a、b、c");

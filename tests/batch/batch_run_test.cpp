@@ -257,7 +257,7 @@ TEST_F(BatchRun, MessagesStayShortWhateverTheSamplesHold) {
     EXPECT_NE(err.find("拒绝 102 个（样品文件第 3、4、"), std::string::npos) << err.substr(0, 300);
     EXPECT_NE(err.find("、22、… 行，原因见“错误”列）"), std::string::npos) << err.substr(0, 300);
     EXPECT_NE(err.find("未识别而略过的列：\\x1B]0;title\\x07\\x1B[2J0、"), std::string::npos) << err.substr(0, 300);
-    EXPECT_NE(err.find("、…（共 5000 列）。"), std::string::npos) << err.substr(0, 300);
+    EXPECT_NE(err.find("、…（共 5000 个）。"), std::string::npos) << err.substr(0, 300);
   }
   const std::vector<xls::Row> rows = ResultRows();
   ASSERT_EQ(rows.size(), 104u);

@@ -124,7 +124,7 @@ PY
   longest="$(awk '{ if (length($0) > n) n = length($0) } END { print n + 0 }' "$err")"
   [ "$longest" -le 4000 ] || { echo "a line of $longest bytes on standard error"; return 1; }
   ! LC_ALL=C grep -q $'[\x01-\x09\x0B-\x1F\x7F]' "$err" || { echo "a control character on standard error"; return 1; }
-  says "（共 1000000 列）。" || return 1
+  says "（共 1000000 个）。" || return 1
 }
 
 # The program's own lock and temporary names are no results file.

@@ -299,7 +299,7 @@ TEST(HostileSamples, ValuesFromTheFileReachMessagesShownAndShort) {
                                "无法识别的列：" "999999999999999999999999999999999999999999999999999999999999"
                                "…（共 10485760 个字符）。",
                                "无法识别的列：u0、u1、u2、u3、u4、u5、u6、u7、u8、u9、u10、u11、u12、u13、u14、u15、"
-                               "u16、u17、u18、u19 等 1000000 个。"};
+                               "u16、u17、u18、u19、…（共 1000000 个）。"};
   for (std::size_t i = 0; i < std::size(headers); ++i) {
     SCOPED_TRACE(headers[i].first);
     const std::string message = RefusalOf([&] { batch::ParseCsvSamples(headers[i].second + "\n"); });
