@@ -19,6 +19,9 @@ TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   # a real X server with a window manager, and a German locale
   xvfb xauth xdotool x11-utils imagemagick openbox locales
+  # a session bus with the accessibility bus, and its Python client, through
+  # which the window tests reach the controls by name
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   # independent workbook readers, and the report's text and page read back
   python3-xlrd gnumeric libreoffice-calc-nogui libfreexl-dev poppler-utils
   # the package and its checks; libxcb's headers for the start-up benchmark
