@@ -46,7 +46,7 @@ start_xvfb() {
   Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp -noreset 3>"$fdfile" 2>"$WORK/xvfb.log" &
   XVFB_PID=$!
   # Xvfb ends the number with a newline; until then it may be cut (":1" of ":12").
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     [ "$(wc -l <"$fdfile")" -ge 1 ] && break
     sleep 0.1
   done
@@ -55,7 +55,7 @@ start_xvfb() {
   export QT_QPA_PLATFORM=xcb
   # The number is told when the server is set up; a client is let in a
   # moment later on a loaded machine.
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     xprop -root -len 0 _NET_SUPPORTED >/dev/null 2>&1 && return 0
     sleep 0.1
   done
@@ -67,7 +67,7 @@ start_xvfb() {
 start_window_manager() {
   openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
   WM_PID=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
     sleep 0.1
   done
@@ -222,9 +222,6 @@ wait_exit() {
   APP_PID=""
   EXIT_STATUS="$status"
 }
-
-# tab WINDOW N: moves the focus N controls on.
-tab() { keys "$1" $(printf 'Tab %.0s' $(seq "$2")); }
 
 # The composition rows' classes, ">1.0mm" first, as their fields are named.
 CLASSES=(">1.0mm" "1.0～0.5mm" "0.5～0.25mm" "0.25～0.10mm" "0.10～0.05mm" "0.05～0.01mm" "0.01～0.003mm"
