@@ -28,8 +28,7 @@ TIMEOUT = float(os.environ.get("ATSPI_TIMEOUT", "60"))
 STEP = 0.1
 WINDOWS = {pyatspi.ROLE_DIALOG, pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW, pyatspi.ROLE_FILE_CHOOSER, pyatspi.ROLE_ALERT}
 # A checkable button (a chart's choice) reads as a check box.
-CONTROLS = {pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON,
-            pyatspi.ROLE_CHECK_BOX}
+CONTROLS = {pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_BOX}
 
 
 class Gone(Exception):

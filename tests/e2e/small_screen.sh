@@ -35,12 +35,11 @@ inside_screen() {
 for scale in 1.25 1.5; do
   export QT_SCALE_FACTOR="$scale"
   start_program
-  main="$MAIN"
-  inside_screen "$main" "main window at $scale"
+  inside_screen "$MAIN" "main window at $scale"
   screenshot "small-screen-$scale-main.png"
 
   # 重力水 from the bottom row, four controls before 退出程序.
-  keys "$main" shift+Tab shift+Tab shift+Tab shift+Tab Return
+  keys "$MAIN" shift+Tab shift+Tab shift+Tab shift+Tab Return
   pores="$(wait_window "孔隙类型和土壤水分类型")"
   atspi ready "孔隙类型和土壤水分类型"
   inside_screen "$pores" "pore-water window at $scale"
@@ -51,7 +50,7 @@ for scale in 1.25 1.5; do
   wait_gone "孔隙类型和土壤水分类型"
   atspi wait_focused "重力水"
   # 理论曲线, resizable, two controls before 退出程序: made to fit, no scrolling.
-  keys "$main" Tab Tab Tab Tab shift+Tab shift+Tab space
+  keys "$MAIN" Tab Tab Tab Tab shift+Tab shift+Tab space
   curves="$(wait_window "理论曲线")"
   atspi ready "理论曲线"
   inside_screen "$curves" "理论曲线 at $scale"
@@ -59,7 +58,7 @@ for scale in 1.25 1.5; do
   keys "$curves" Escape
   wait_gone "理论曲线"
   atspi wait_focused "理论曲线"
-  keys "$main" Tab Tab Return
+  keys "$MAIN" Tab Tab Return
   wait_exit
   [ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS"
 done

@@ -81,7 +81,8 @@ start_accessibility_bus() {
   dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$WORK/bus.address" 4>"$WORK/bus.pid" \
     2>"$WORK/bus.log" || fail "no session bus: $(cat "$WORK/bus.log")"
   BUS_PID="$(cat "$WORK/bus.pid")"
-  export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$WORK/bus.address")"
+  DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$WORK/bus.address")"
+  export DBUS_SESSION_BUS_ADDRESS
   for _ in $(seq 300); do
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
       >/dev/null 2>&1 && return 0
