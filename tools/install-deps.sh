@@ -60,3 +60,9 @@ if [ "${1:-}" = --test ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$
   grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
   as_root locale-gen >/dev/null
 fi
+
+# The window tests' session bus needs the machine's id, which a bare
+# container may lack.
+if [ "${1:-}" = --test ] && [ ! -s /etc/machine-id ] && [ ! -s /var/lib/dbus/machine-id ]; then
+  as_root dbus-uuidgen --ensure
+fi
