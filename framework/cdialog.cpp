@@ -22,6 +22,7 @@
 
 #include "base/code_page.h"
 #include "base/exception.h"
+#include "framework/control_names.h"
 #include "framework/fonts.h"
 #include "framework/message_box.h"
 
@@ -134,9 +135,19 @@ void CDialog::CreateControls() {
     }
     ConnectNotifications(widget, control);
   }
+  NameControls();
   // Group frames lie beneath the controls they surround.
   for (QGroupBox* group : findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) group->lower();
   m_created = true;
+}
+
+// What a screen reader says for each control; the description stays free
+// for the hint a field may carry.
+void CDialog::NameControls() {
+  const std::vector<std::string> names = ControlNames(*m_template);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!names[i].empty()) m_placed[i]->setAccessibleName(QString::fromStdString(names[i]));
+  }
 }
 
 QWidget* CDialog::CreateControl(const ControlTemplate& control) {

@@ -148,6 +148,7 @@ class CDialog : public QDialog {
   void CreateControls();
   void InitWindow();
   QWidget* CreateControl(const ControlTemplate& control);
+  void NameControls();
   void ConnectNotifications(QWidget* widget, const ControlTemplate& control);
   void ConnectScrollBar(QScrollBar* bar, bool horizontal);
   void QueueKillFocus(int id);

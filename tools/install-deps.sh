@@ -19,6 +19,9 @@ TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   # a real X server with a window manager, and a German locale
   xvfb xauth xdotool x11-utils imagemagick openbox locales
+  # a session bus with the accessibility bus, and its Python client, through
+  # which the window tests reach the controls by name
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   # independent workbook readers, and the report's text and page read back
   python3-xlrd gnumeric libreoffice-calc-nogui libfreexl-dev poppler-utils
   # the package and its checks; libxcb's headers for the start-up benchmark
@@ -56,4 +59,10 @@ if [ "${1:-}" = --test ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$
   as_root sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
   grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
   as_root locale-gen >/dev/null
+fi
+
+# The window tests' session bus needs the machine's id, which a bare
+# container may lack.
+if [ "${1:-}" = --test ] && [ ! -s /etc/machine-id ] && [ ! -s /var/lib/dbus/machine-id ]; then
+  as_root dbus-uuidgen --ensure
 fi

@@ -7,8 +7,7 @@ source "$(dirname "$0")/xvfb_lib.sh"
 
 SCREEN_W=1366
 SCREEN_H=768
-start_xvfb "${SCREEN_W}x${SCREEN_H}"
-start_window_manager
+start_display --window-manager "${SCREEN_W}x${SCREEN_H}"
 
 # frame_on_screen WINDOW: the window's frame as "WxH at X,Y", and whether
 # it lies on the screen.
@@ -26,42 +25,40 @@ frame_on_screen() {
 # once the window manager has placed it (a loaded machine may take a while).
 inside_screen() {
   local frame
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     frame="$(frame_on_screen "$1")" && { echo "$2: frame $frame"; return 0; }
     sleep 0.2
   done
   fail "$2 does not lie on the ${SCREEN_W}x${SCREEN_H} screen: frame $frame"
 }
 
-dir="$WORK/lab"
-mkdir "$dir"
 for scale in 1.25 1.5; do
   export QT_SCALE_FACTOR="$scale"
-  start_app "$dir"
-  main="$(wait_window "欢迎使用土壤物理性质计算程序")"
-  sleep 1
-  inside_screen "$main" "main window at $scale"
+  start_program
+  inside_screen "$MAIN" "main window at $scale"
   screenshot "small-screen-$scale-main.png"
 
   # 重力水 from the bottom row, four controls before 退出程序.
-  keys "$main" shift+Tab shift+Tab shift+Tab shift+Tab Return
+  keys "$MAIN" shift+Tab shift+Tab shift+Tab shift+Tab Return
   pores="$(wait_window "孔隙类型和土壤水分类型")"
-  sleep 1
+  atspi ready "孔隙类型和土壤水分类型"
   inside_screen "$pores" "pore-water window at $scale"
   screenshot "small-screen-$scale-pore-water.png"
   # Closed from the keyboard, it gives the focus back to 重力水; four Tabs on,
   # 退出程序 ends the program.
   keys "$pores" Escape
   wait_gone "孔隙类型和土壤水分类型"
+  atspi wait_focused "重力水"
   # 理论曲线, resizable, two controls before 退出程序: made to fit, no scrolling.
-  keys "$main" Tab Tab Tab Tab shift+Tab shift+Tab space
+  keys "$MAIN" Tab Tab Tab Tab shift+Tab shift+Tab space
   curves="$(wait_window "理论曲线")"
-  sleep 1
+  atspi ready "理论曲线"
   inside_screen "$curves" "理论曲线 at $scale"
   screenshot "small-screen-$scale-theory-curves.png"
   keys "$curves" Escape
   wait_gone "理论曲线"
-  keys "$main" Tab Tab Return
+  atspi wait_focused "理论曲线"
+  keys "$MAIN" Tab Tab Return
   wait_exit
   [ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS"
 done

@@ -4,13 +4,12 @@
 # main window appears in its usual time rather than after the lock waits.
 source "$(dirname "$0")/xvfb_lib.sh"
 
-start_xvfb
-dir="$WORK/lab"
-mkdir "$dir"
+start_display
+mkdir "$LAB"
 ready="$WORK/locked"
 # The holder locks both lock files whole, as another copy of the program
 # would lock them, and keeps them until it is ended.
-/usr/bin/python3 - "$dir" "$ready" <<'PY' &
+/usr/bin/python3 - "$LAB" "$ready" <<'PY' &
 import fcntl, os, sys, time
 directory, ready = sys.argv[1], sys.argv[2]
 held = []
@@ -23,19 +22,18 @@ time.sleep(120)
 PY
 holder=$!
 trap 'kill "$holder" 2>/dev/null || true; cleanup' EXIT
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   [ -e "$ready" ] && break
-  sleep 0.1
+  sleep 0.2
 done
 [ -e "$ready" ] || fail "the holder did not take the locks"
 
-start_app "$dir"
 # Each busy workbook would cost a 10-second wait; the window must not.
-window="$(wait_window "欢迎使用土壤物理性质计算程序" 8)"
+start_program 8
 screenshot main-window-locks-held.png
-[ ! -e "$dir/实验数据.xls" ] || fail "实验数据.xls was created behind the holder's lock"
-[ ! -e "$dir/实验数据二.xls" ] || fail "实验数据二.xls was created behind the holder's lock"
-keys "$window" Return
+[ ! -e "$LAB/实验数据.xls" ] || fail "实验数据.xls was created behind the holder's lock"
+[ ! -e "$LAB/实验数据二.xls" ] || fail "实验数据二.xls was created behind the holder's lock"
+keys "$MAIN" Return
 wait_exit
 [ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS"
 echo "main window shown at once with both workbooks busy; nothing written"

@@ -1,57 +1,51 @@
 #!/usr/bin/env bash
-# The real program under Xvfb: after the whole chain, 理论曲线 is reached from
-# the keyboard (Shift+Tab twice from 退出程序, then Space), each of its three
-# charts is shown and photographed, and closing it leaves both workbooks as
-# they were; a report exported through the file dialog holds the results.
+# The real program under Xvfb: after the whole chain, 理论曲线 is opened,
+# each of its three charts is shown and photographed, and closing it leaves
+# both workbooks as they were; a report exported through the file dialog
+# holds the results. Controls are reached by their accessible names.
 source "$(dirname "$0")/xvfb_lib.sh"
 
-start_xvfb
-dir="$WORK/lab"
-mkdir "$dir"
-start_app "$dir"
-w="$(wait_window "欢迎使用土壤物理性质计算程序")"
-sleep 0.3
-run_chain "$w" 0 5 10 20 20 20 10 10 5
-sleep 0.5
-before="$(md5sum "$dir"/*.xls)"
-listing="$(ls -A "$dir")"
+start_session
+run_chain 0 5 10 20 20 20 10 10 5
+wait_rows "$LAB/实验数据.xls" 2
+before="$(md5sum "$LAB"/*.xls)"
+listing="$(ls -A "$LAB")"
 
-tab "$w" 10                           # from 1053 round to 退出程序
-keys "$w" shift+Tab shift+Tab space   # 1058 理论曲线
+press "理论曲线"
 curves="$(wait_window "理论曲线")"
-sleep 0.5
+atspi ready "理论曲线"
+atspi wait_checked "理论孔隙度曲线"
 screenshot theory-curves-porosity.png
 geometry="$(xdotool getwindowgeometry "$curves")"
-keys "$curves" Tab space              # A–Kmax 曲线
-sleep 0.3
-screenshot theory-curves-kmax.png
-keys "$curves" Tab space              # 颗粒级配曲线
-sleep 0.3
-screenshot theory-curves-grading.png
-keys "$curves" Tab                    # 样品名称
-type_text "$curves" "N-3"
-keys "$curves" Tab Tab space          # 导出报告
+for chart in "A–Kmax 曲线" "颗粒级配曲线"; do
+  press "$chart"
+  atspi wait_checked "$chart"
+  screenshot "theory-curves-$([ "$chart" = "A–Kmax 曲线" ] && echo kmax || echo grading).png"
+done
+set_field "样品名称" "N-3"
+press "导出报告"
 chooser="$(wait_window "导出报告")"
-sleep 0.5
+atspi ready "导出报告"
 keys "$chooser" ctrl+a
 type_text "$chooser" "$WORK/report.pdf"
 keys "$chooser" Return
-for _ in $(seq 100); do [ -s "$WORK/report.pdf" ] && break; sleep 0.1; done
-[ -s "$WORK/report.pdf" ] || fail "no report was written"
-sleep 0.3
+wait_gone "导出报告"
+# A report is read once it is whole.
+for _ in $(seq 300); do pdfinfo "$WORK/report.pdf" >/dev/null 2>&1 && break; sleep 0.2; done
+pdfinfo "$WORK/report.pdf" >/dev/null 2>&1 || fail "no whole report was written"
 report="$(pdftotext -enc UTF-8 "$WORK/report.pdf" -)"
 for shown in "N-3" "52.8302%" "0.6054" "61.1120" "86.4482" "0.0000989" "7.0119"; do
   grep -qF -- "$shown" <<<"$report" || fail "the report lacks $shown"
 done
 pdftoppm -png -r 60 -singlefile "$WORK/report.pdf" "$ARTIFACTS/theory-curves-report"
 keys "$curves" Escape
-sleep 0.3
-xdotool search --name "^理论曲线\$" >/dev/null 2>&1 && fail "理论曲线 stayed open after Escape"
+wait_gone "理论曲线"
 kill -0 "$APP_PID" 2>/dev/null || fail "the program ended with the window"
-[ "$(md5sum "$dir"/*.xls)" = "$before" ] || fail "the workbooks changed while 理论曲线 was open"
-[ "$(ls -A "$dir")" = "$listing" ] || fail "files appeared or went in the working directory: $(ls -A "$dir")"
+[ "$(md5sum "$LAB"/*.xls)" = "$before" ] || fail "the workbooks changed while 理论曲线 was open"
+[ "$(ls -A "$LAB")" = "$listing" ] || fail "files appeared or went in the working directory: $(ls -A "$LAB")"
 
-keys "$w" Escape
+atspi ready "$MAIN_CAPTION"
+keys "$MAIN" Escape
 wait_exit
 [ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS"
-echo "理论曲线 opened from the keyboard, showed its three charts, exported its report and changed no workbook ($geometry)"
+echo "理论曲线 opened, showed its three charts, exported its report and changed no workbook ($geometry)"
