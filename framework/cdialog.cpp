@@ -97,10 +97,6 @@ CDialog::CDialog(int templateId, const DialogResources& resources, QWidget* pare
   setAttribute(Qt::WA_OpaquePaintEvent);
   auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
   connect(menuKey, &QShortcut::activated, this, [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });
-  // The control that takes the focus is scrolled into view, however it got it.
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-    if (now != nullptr && now->window() == this) ScrollIntoView(now);
-  });
 }
 
 CDialog::~CDialog() {
@@ -232,8 +228,9 @@ void CDialog::ConnectNotifications(QWidget* widget, const ControlTemplate& contr
     });
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
     connect(edit, &QLineEdit::textChanged, this, [this, id] { Dispatch(Notify::Changed, id); });
-    edit->installEventFilter(this);
   }
+  // For its focus: a field's kill-focus check, and the scrolling into view.
+  if (TakesFocus(control.kind)) widget->installEventFilter(this);
 }
 
 void CDialog::ConnectScrollBar(QScrollBar* bar, bool horizontal) {
@@ -469,7 +466,17 @@ bool CDialog::RunPendingKillFocus() {
 }
 
 bool CDialog::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusOut && isVisible()) {
+  // A control that takes the focus is scrolled into view, however it got it,
+  // but for the start focus: the focus event a dialog sends as it shows (to
+  // a control that has no focus yet) and the focus given back as a window
+  // becomes active leave the view where the window starts, at its top left.
+  if (event->type() == QEvent::FocusIn) {
+    auto* control = static_cast<QWidget*>(watched);
+    if (control->hasFocus() && static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason) {
+      ScrollIntoView(control);
+    }
+  }
+  if (event->type() == QEvent::FocusOut && isVisible() && qobject_cast<QLineEdit*>(watched) != nullptr) {
     for (const auto& [id, widget] : m_controls) {
       if (widget == watched) {
         QueueKillFocus(id);

@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "res/resource_ids.h"
 #include "tests/ui/main_window_session.h"
 #include "ui/picture_view_dlg.h"
 #include "ui/pore_water_dlg.h"
@@ -150,6 +151,24 @@ class SmallScreenTest : public QObject {
       QCOMPARE(d.focusWidget(), first);
     }
     if (owned) owned->done(0);
+  }
+
+  // The focus a window starts with (the main window's 退出程序, at its bottom
+  // right) leaves the view at the top left, where step 1 is; a focus moved by
+  // the keyboard is still scrolled into view.
+  void startFocusLeavesTheViewAtItsStart() {
+    const bool laptop = qEnvironmentVariableIntValue("QUORVEL_EXPECT_SCROLL") != 0;
+    CMainCalcDlg& d = m_session->Dialog();
+    QVERIFY(ShowActive(d));
+    QCOMPARE(d.focusWidget(), d.GetDlgItem(IDOK));
+    QCOMPARE(d.ClientOffset(), QPoint(0, 0));
+    QVERIFY(View(d).contains(d.GetDlgItem(IDC_PARTICLE_DENSITY)->geometry()));
+    if (!laptop) return;
+    QVERIFY(!View(d).contains(d.GetDlgItem(IDOK)->geometry()));
+    QTest::keyClick(d.focusWidget(), Qt::Key_Backtab);
+    QCoreApplication::processEvents();
+    QVERIFY(d.ClientOffset() != QPoint(0, 0));
+    QVERIFY(View(d).contains(d.focusWidget()->geometry()));
   }
 
   void resizableWindowFitsWithoutScrolling() {
