@@ -29,6 +29,8 @@ constexpr std::size_t kProgressStep = 256;
 // Items a message lists before it counts the rest, so that every line of
 // it stays short whatever the samples hold.
 constexpr std::size_t kListedItems = 20;
+// Refused lines the summary names before it counts the rest.
+constexpr std::size_t kSummaryLines = 10;
 
 // The window's own sentence for the densities it refuses.
 constexpr char kDensityRefusal[] = "土壤密度必须大于土壤容重";
@@ -261,10 +263,15 @@ void WriteReports(const BatchOptions& options, const SampleTable& samples,
   }
 }
 
-std::string LineList(const std::vector<std::size_t>& lines) {
-  std::vector<std::string> texts;
-  for (std::size_t line : lines) texts.push_back(std::to_string(line));
-  return base::JoinedAtMost(texts, "、", kListedItems);
+// The refused lines as the summary names them: the first few, the rest
+// counted and left to the results' 错误 column, so that the summary's box
+// in the window stays small however many rows were refused.
+std::string RefusedLinesText(const std::vector<std::size_t>& lines) {
+  std::vector<std::string> first;
+  for (std::size_t i = 0; i < lines.size() && i < kSummaryLines; ++i) first.push_back(std::to_string(lines[i]));
+  const std::string named = "样品文件第 " + base::Joined(first, "、") + " 行";
+  if (lines.size() <= kSummaryLines) return named + "，原因见“错误”列";
+  return named + "……另有 " + std::to_string(lines.size() - kSummaryLines) + " 行，见结果的“错误”列";
 }
 
 std::string UnwrittenList(const std::vector<UnwrittenReport>& unwritten) {
@@ -355,8 +362,8 @@ std::string SummaryText(const BatchSummary& summary) {
   if (summary.cancelled) return "批量计算已取消，没有写出结果文件。";
   std::string text = "已计算 " + std::to_string(summary.computed) + " 个样品";
   if (!summary.refusedLines.empty()) {
-    text += "，拒绝 " + std::to_string(summary.refusedLines.size()) + " 个（样品文件第 " +
-            LineList(summary.refusedLines) + " 行，原因见“错误”列）";
+    text += "，拒绝 " + std::to_string(summary.refusedLines.size()) + " 个（" +
+            RefusedLinesText(summary.refusedLines) + "）";
   }
   text += "。结果已写入" + Quoted(summary.results) + "。";
   if (summary.reports > 0) text += "另写出 " + std::to_string(summary.reports) + " 份报告。";

@@ -120,9 +120,11 @@ TEST_F(BatchRun, RefusedRowsKeepTheirPlaceAndSayWhy) {
     // K% is the first result, after the thirteen inputs.
     EXPECT_EQ(row[13].kind == xls::CellKind::Empty, refused);
   }
+  // Ten lines named, the eleventh counted.
+  ASSERT_EQ(refusedLines.size(), 11u);
   std::string lines;
-  for (const std::string& line : refusedLines) lines += (lines.empty() ? "" : "、") + line;
-  EXPECT_EQ(Err(), "已计算 2 个样品，拒绝 11 个（样品文件第 " + lines + " 行，原因见“错误”列）。结果已写入“" +
+  for (std::size_t i = 0; i < 10; ++i) lines += (lines.empty() ? "" : "、") + refusedLines[i];
+  EXPECT_EQ(Err(), "已计算 2 个样品，拒绝 11 个（样品文件第 " + lines + " 行……另有 1 行，见结果的“错误”列）。结果已写入“" +
                        PathOf("results.xls") + "”。\n");
 }
 
@@ -254,8 +256,9 @@ TEST_F(BatchRun, MessagesStayShortWhateverTheSamplesHold) {
     EXPECT_EQ(std::count_if(err.begin(), err.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
               std::count(err.begin(), err.end(), '\n'));
     EXPECT_NE(err.find("（样品文件第 3、4、5、6、"), std::string::npos) << err.substr(0, 300);
-    EXPECT_NE(err.find("拒绝 102 个（样品文件第 3、4、"), std::string::npos) << err.substr(0, 300);
-    EXPECT_NE(err.find("、22、… 行，原因见“错误”列）"), std::string::npos) << err.substr(0, 300);
+    EXPECT_NE(err.find("拒绝 102 个（样品文件第 3、4、5、6、7、8、9、10、11、12 行……另有 92 行，见结果的“错误”列）"),
+              std::string::npos)
+        << err.substr(0, 300);
     EXPECT_NE(err.find("未识别而略过的列：\\x1B]0;title\\x07\\x1B[2J0、"), std::string::npos) << err.substr(0, 300);
     EXPECT_NE(err.find("、…（共 5000 个）。"), std::string::npos) << err.substr(0, 300);
   }
@@ -386,6 +389,42 @@ TEST_F(BatchRun, CancelLeavesNoResultsFile) {
     EXPECT_TRUE(summary.cancelled);
     EXPECT_EQ(batch::SummaryText(summary), "批量计算已取消，没有写出结果文件。");
     EXPECT_EQ(Entries(), std::vector<std::string>{"samples.csv"});
+  }
+}
+
+// The summary names at most ten refused lines and counts the rest, however
+// many there are.
+TEST(BatchSummaryText, NamesTheFirstTenRefusedLines) {
+  const auto lines = [](std::size_t count) {
+    std::vector<std::size_t> refused;
+    for (std::size_t i = 0; i < count; ++i) refused.push_back(2 * i + 3);
+    return refused;
+  };
+  struct Case {
+    const char* name;
+    std::size_t refused;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"none refused", 0, "已计算 5 个样品。结果已写入“r.xls”。"},
+      {"one refused", 1, "已计算 5 个样品，拒绝 1 个（样品文件第 3 行，原因见“错误”列）。结果已写入“r.xls”。"},
+      {"ten refused, all named", 10,
+       "已计算 5 个样品，拒绝 10 个（样品文件第 3、5、7、9、11、13、15、17、19、21 行，原因见“错误”列）。"
+       "结果已写入“r.xls”。"},
+      {"eleven refused, one counted", 11,
+       "已计算 5 个样品，拒绝 11 个（样品文件第 3、5、7、9、11、13、15、17、19、21 行……另有 1 行，"
+       "见结果的“错误”列）。结果已写入“r.xls”。"},
+      {"six thousand refused", 6000,
+       "已计算 5 个样品，拒绝 6000 个（样品文件第 3、5、7、9、11、13、15、17、19、21 行……另有 5990 行，"
+       "见结果的“错误”列）。结果已写入“r.xls”。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    batch::BatchSummary summary;
+    summary.results = "r.xls";
+    summary.computed = 5;
+    summary.refusedLines = lines(c.refused);
+    EXPECT_EQ(batch::SummaryText(summary), c.expected);
   }
 }
 

@@ -127,6 +127,20 @@ PY
   says "（共 1000000 个）。" || return 1
 }
 
+# Thousands of refused rows: the summary names the first ten lines and
+# counts the rest, on one short line.
+row_thousands_refused() {
+  {
+    echo "$header"
+    echo "A,2.65,1.25,$classes"
+    for i in $(seq 6000); do echo "B$i,1.25,2.65,$classes"; done
+  } >s.csv
+  batch 1 s.csv -o r.csv || return 1
+  says "已计算 1 个样品，拒绝 6000 个（样品文件第 3、4、5、6、7、8、9、10、11、12 行……另有 5990 行，见结果的“错误”列）。" ||
+    return 1
+  [ "$(wc -l <"$err")" -eq 1 ] || { echo "the summary takes $(wc -l <"$err") lines"; return 1; }
+}
+
 # The program's own lock and temporary names are no results file.
 row_sidecar_results_name() {
   samples s.csv s1
@@ -171,7 +185,7 @@ row_concurrent_results() {
 }
 
 rows=(planted_link existing_report colliding_names huge_cells csv_injection flood_lines_bounded
-      sidecar_results_name reports_not_written concurrent_results)
+      thousands_refused sidecar_results_name reports_not_written concurrent_results)
 for row in "${rows[@]}"; do
   mkdir "$work/$row"
   err="$work/$row.stderr"

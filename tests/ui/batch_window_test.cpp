@@ -2,9 +2,13 @@
 // from the main window's window menu, its file dialogs answered here.
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
 #include <QProgressDialog>
 #include <QtTest>
 #include <fstream>
+#include <functional>
 
 #include "batch/sample_reading.h"
 #include "calc/chain.h"
@@ -201,6 +205,52 @@ class BatchWindowTest : public MainWindowTestCase {
     QVERIFY(rows[2].back() == xls::CellValue::Text("土壤密度必须大于土壤容重"));
     // The window's own workbooks got nothing from the batch.
     QCOMPARE(ReadDataSheet(m_session->Dir().File("实验数据.xls")).size(), std::size_t{1});
+  }
+
+  // Thousands of refused rows and a hundred unknown columns: the summary
+  // names the first ten lines and counts the rest, and its box stays within
+  // the screen with 确定 on it.
+  void summaryOfThousandsOfRefusedRowsFitsTheScreen() {
+    const QString samples = m_session->Dir().File("refused.csv");
+    const QString results = m_session->Dir().File("refused.csv.xls");
+    // Columns no header names, each with a long name: the summary lists them too.
+    QString header = kHeader.chopped(1);
+    for (int i = 0; i < 100; ++i) header += QStringLiteral(",未知列%1").arg(i) + QString(100, QChar(0x5217));
+    QString text = header + "\n甲,2.65,1.25,0,5,10,20,20,20,10,10,5\n";
+    constexpr int kRefused = 6000;
+    for (int i = 0; i < kRefused; ++i) text += QStringLiteral("乙%1,1.25,2.65,0,5,10,20,20,20,10,10,5\n").arg(i);
+    WriteText(samples, text);
+    SetBatchFileDialogs({[&](QWidget*) { return std::optional<std::string>(samples.toStdString()); },
+                         [&](QWidget*, const std::string&) { return std::optional<std::string>(results.toStdString()); }});
+    SetMessageBoxResponder({});  // the real box, to be measured
+    QRect box;
+    QRect okButton;
+    QString shown;
+    QRect screen;
+    std::function<void()> measure = [&] {
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* message = qobject_cast<QMessageBox*>(window);
+        if (message == nullptr || !message->isVisible()) continue;
+        box = message->frameGeometry();
+        screen = message->screen()->availableGeometry();
+        QAbstractButton* ok = message->button(QMessageBox::Ok);
+        okButton = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+        shown = message->text();
+        ok->click();
+        return;
+      }
+      QTimer::singleShot(20, measure);
+    };
+    QTimer::singleShot(20, measure);
+    ChooseBatchFromWindowMenu(m_session->Dialog());
+
+    QVERIFY2(!box.isEmpty(), "no summary box was shown");
+    QVERIFY2(shown.startsWith(QStringLiteral("已计算 1 个样品，拒绝 6000 个（样品文件第 3、4、5、6、7、8、9、10、11、12 "
+                                             "行……另有 5990 行，见结果的“错误”列）。")),
+             qPrintable(shown.left(300)));
+    QVERIFY2(box.height() <= screen.height() && box.width() <= screen.width(),
+             qPrintable(QStringLiteral("%1 x %2").arg(box.width()).arg(box.height())));
+    QVERIFY(screen.contains(okButton));
   }
 
   void cancelledBatchLeavesNoResults() {
