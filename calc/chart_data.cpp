@@ -1,6 +1,7 @@
 // What the theoretical-curve charts plot.
 #include "calc/chart_data.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstddef>
@@ -121,8 +122,26 @@ Grading GradingOf(const std::array<float, kSizeClasses>& percents, float lambdaI
     }
     if (k + 1 < kSizeClasses) grading.finer[k] = {kClassBoundariesMm[k], finer};
   }
-  grading.total = finer;
+  const CompositionTotal total = TotalOfComposition(percents);
+  grading.total = total.total;
+  grading.addsUp = total.addsUp;
   return grading;
+}
+
+PercentAxis GradingAxis(const Grading& grading) {
+  constexpr double kStep = 10;
+  if (grading.addsUp) return {100, 11};
+  const double top = std::max(100.0, std::ceil(grading.total / kStep) * kStep);
+  const double steps = top / kStep;
+  return {top, steps < kMostPercentTicks ? static_cast<int>(steps) + 1 : 11};
+}
+
+std::string GradingTotalText(const Grading& grading) {
+  std::string text = base::FormatFixed(grading.total, grading.addsUp ? 1 : 4);
+  if (text.find('.') == std::string::npos) return text;  // "inf", "nan"
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
 }
 
 std::array<float, kSizeClasses> PositionPercents(const std::array<std::string, kSizeClasses>& coarseToFine) {

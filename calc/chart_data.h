@@ -78,12 +78,32 @@ struct Grading {
   // Cumulative percent finer than each boundary, fine to coarse.
   std::array<ChartPoint, kSizeClasses - 1> finer{};
   double total = 0;                                  // all nine classes
+  bool addsUp = false;                               // as the window's composition hint judges it
   std::array<GradingClass, kSizeClasses> classes{};  // position order
 };
 
 // percents in position order, fine to coarse, in single precision as the
 // composition sum reads them; the classes counted follow its rule.
 Grading GradingOf(const std::array<float, kSizeClasses>& percents, float lambdaIj);
+
+// The grading chart's percentage axis, from 0 to top with tickCount ticks.
+struct PercentAxis {
+  double top = 100;
+  int tickCount = 11;
+  bool operator==(const PercentAxis&) const = default;
+};
+
+// 0 to 100 in steps of 10 for a composition that adds up, however its
+// decimals round; else up to the next ten at or above the total, in steps
+// of 10 while that needs at most kMostPercentTicks ticks.
+inline constexpr int kMostPercentTicks = 21;
+PercentAxis GradingAxis(const Grading& grading);
+
+// The total as the chart's key writes it, as a person writes it: for a
+// composition that adds up the shortest text of at most one decimal
+// ("100", "99.6"), else of at most four, so that the amount off shows
+// ("100.6", "145", "99.9375").
+std::string GradingTotalText(const Grading& grading);
 
 // The nine percentage texts (coarse to fine) read as the composition sum
 // reads them, in position order (fine to coarse).

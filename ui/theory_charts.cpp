@@ -304,10 +304,12 @@ BuiltChart GradingChart(const calc::SampleTexts& texts) {
   // The λij the composition sum reads: the field's first 14 characters.
   const std::string lambdaText = base::CutToBytes(texts.permeableShare, calc::kFieldBytes);
   const calc::Grading grading = calc::GradingOf(percents, static_cast<float>(base::ParseNumber(lambdaText)));
-  const double top = std::max(100.0, std::ceil(grading.total / 10.0) * 10.0);
+  const calc::PercentAxis axis = calc::GradingAxis(grading);
+  const double top = axis.top;
   ChartBuilder b(QStringLiteral("颗粒级配曲线"), QStringLiteral("粒径（mm）"),
                  QStringLiteral("小于该粒径的累积含量（%）"), kDiameterAxis, AxisRange{0, top}, true,
                  Qt::AlignBottom);
+  b.ValueY()->setTickCount(axis.tickCount);
   b.ValueY()->setLabelFormat(QStringLiteral("%.0f"));
 
   // The classes are shaded for any numeric λij; its line only when on the axis.
@@ -351,7 +353,8 @@ BuiltChart GradingChart(const calc::SampleTexts& texts) {
   }
   QLineSeries* curve = b.Line(ToPoints(grading.finer), QColor(30, 90, 180), Qt::SolidLine, 2.0);
   curve->setPointsVisible(true);
-  b.Add(curve, QStringLiteral("累积（合计 %1%）").arg(Percent(grading.total)), kGradingCurve);
+  b.Add(curve, QStringLiteral("累积（合计 %1%）").arg(QString::fromStdString(calc::GradingTotalText(grading))),
+        kGradingCurve);
   AttachTips(b.Chart(), curve,
              [](const QPointF& p) { return QStringLiteral("< %1 mm：%2%").arg(p.x()).arg(Percent(p.y())); });
   if (lambdaIj && b.Y().Holds(*lambdaIj)) {

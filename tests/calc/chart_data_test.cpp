@@ -181,6 +181,40 @@ TEST(Grading, CumulativePercentFinerAtEachBoundary) {
   }
 }
 
+// A composition that adds up, as the window's hint judges it, gets the axis
+// 0–100 in steps of 10 and its total as a person writes it, however its
+// single-precision decimals add up; any other keeps its amount off.
+TEST(Grading, AxisAndTotalAsTheKeyWritesThem) {
+  struct Case {
+    const char* name;
+    Nine coarseToFine;
+    calc::PercentAxis axis;
+    const char* total;
+  };
+  const Case cases[] = {
+      {"a lab sample", {0, 5, 10, 20, 20, 20, 10, 10, 5}, {100, 11}, "100"},
+      {"decimals a hair over 100", {0.1f, 4.9f, 10.3f, 19.7f, 20.1f, 19.9f, 10.3f, 9.7f, 5}, {100, 11}, "100"},
+      {"decimals a hair under 100", {12.3f, 7.7f, 10.1f, 19.9f, 20.2f, 19.8f, 0.3f, 4.7f, 5}, {100, 11}, "100"},
+      {"0.4 short, within the hint's tolerance", {0, 5, 10, 20, 20, 20, 10, 10, 4.6f}, {100, 11}, "99.6"},
+      {"0.5 over, the tolerance's edge", {0, 5, 10, 20, 20, 20, 10, 10, 5.5f}, {100, 11}, "100.5"},
+      {"0.6 over, beyond the tolerance", {0, 5, 10, 20, 20, 20, 10, 10, 5.6f}, {110, 12}, "100.6"},
+      {"0.6 short, beyond the tolerance", {0, 5, 10, 20, 20, 20, 10, 10, 4.4f}, {100, 11}, "99.4"},
+      {"0.5625 short: up to four decimals", {0, 5, 10, 20, 20, 20, 10, 10, 4.4375f}, {100, 11}, "99.4375"},
+      {"a 145 % total", {20, 25, 30, 20, 20, 10, 10, 5, 5}, {150, 16}, "145"},
+      {"200 %, the most steps of 10", {100, 25, 25, 20, 10, 10, 5, 5, 0}, {200, 21}, "200"},
+      {"1000 %, eleven ticks", {900, 25, 25, 20, 10, 10, 5, 5, 0}, {1000, 11}, "1000"},
+      {"all zero", {0, 0, 0, 0, 0, 0, 0, 0, 0}, {100, 11}, "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Nine percents = FineToCoarse(c.coarseToFine);
+    const calc::Grading g = calc::GradingOf(percents, 60);
+    EXPECT_EQ(g.addsUp, calc::TotalOfComposition(percents).addsUp);
+    EXPECT_EQ(calc::GradingAxis(g), c.axis);
+    EXPECT_EQ(calc::GradingTotalText(g), c.total);
+  }
+}
+
 // The classes shaded as permeable are the classes the composition sum
 // counts: their counted parts add up to its permeable sum.
 TEST(Grading, PermeableClassesFollowTheCompositionSum) {

@@ -194,6 +194,52 @@ class TheoryCurvesTest : public MainWindowTestCase {
     QCOMPARE(bands, lambdaIj == "1e10" ? 8 : shown.contains(kLambdaIjLine) ? 7 : 0);
   }
 
+  // Decimals that add up to a hair over or under 100 give the grading chart
+  // the axis 0–100 in steps of 10 and the total as a person writes it, in
+  // the window and in the report alike.
+  void gradingAxisAndTotalOfACompositionThatAddsUp_data() {
+    QTest::addColumn<QStringList>("classes");  // ">1.0mm" first
+    QTest::addColumn<double>("top");
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<QString>("total");
+    QTest::newRow("a hair over 100") << QStringList{"0.1", "4.9", "10.3", "19.7", "20.1", "19.9", "10.3", "9.7", "5"}
+                                     << 100.0 << 11 << "100";
+    QTest::newRow("0.4 short") << QStringList{"0", "5", "10", "20", "20", "20", "10", "10", "4.6"} << 100.0 << 11
+                               << "99.6";
+    QTest::newRow("0.6 over, pointed out") << QStringList{"0", "5", "10", "20", "20", "20", "10", "10", "5.6"}
+                                           << 110.0 << 12 << "100.6";
+  }
+  void gradingAxisAndTotalOfACompositionThatAddsUp() {
+    QFETCH(QStringList, classes);
+    QFETCH(double, top);
+    QFETCH(int, ticks);
+    QFETCH(QString, total);
+    calc::SampleTexts texts = ReadmeSampleTexts();
+    for (qsizetype i = 0; i < classes.size(); ++i) texts.classPercents[static_cast<std::size_t>(i)] = classes[i].toStdString();
+    CTheoryCurvesDlg curves(texts);
+    curves.Create();
+    QChart* grading = curves.Chart(TheoryChart::Grading);
+    const QList<QAbstractAxis*> vertical = grading->axes(Qt::Vertical);
+    QCOMPARE(vertical.size(), qsizetype{1});
+    auto* axis = qobject_cast<QValueAxis*>(vertical[0]);
+    QVERIFY(axis != nullptr);
+    QCOMPARE(axis->min(), 0.0);
+    QCOMPARE(axis->max(), top);
+    QCOMPARE(axis->tickCount(), ticks);
+    const QString key = QStringLiteral("累积（合计 %1%）").arg(total);
+    QCOMPARE(Named(grading, kGradingCurve)->name(), key);
+
+    // The report's half-page chart has room for the key of a total that
+    // adds up; a longer one may be cut there.
+    if (top != 100.0) return;
+    QTemporaryDir out;
+    const QString path = out.filePath("报告.pdf");
+    SaveFileAnswer answer(path);
+    Click(curves, IDC_EXPORT_REPORT);
+    const QString text = PdfText(path);
+    QVERIFY2(text.contains(key), qPrintable(text.right(400)));
+  }
+
   void pointsTellTheirValues() {
     CTheoryCurvesDlg curves(ReadmeSampleTexts());
     curves.Create();
