@@ -1,11 +1,15 @@
 #include "app/calculator_app.h"
 
+#include <QCoreApplication>
+
+#include "app/qt_chinese_texts.h"
 #include "ui/main_calc_dlg.h"
 
 // The one application object, created before start-up.
 CCalculatorApp theApp;
 
 int CCalculatorApp::InitInstance() {
+  InstallQtChineseTexts(*QCoreApplication::instance());
   AfxEnableControlContainer();
   Enable3dControls();
   CMainCalcDlg dialog;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/qt_chinese_texts.h"
 #include "batch/batch_run.h"
 #include "framework/cwinapp.h"
 #include "ui/sample_report.h"
@@ -14,7 +15,8 @@ namespace {
 constexpr int kExitUsage = 2;
 
 // A batch needs no display: it runs before the window layer starts. Its
-// reports are drawn by Qt on the offscreen platform, all dated alike.
+// reports are drawn by Qt on the offscreen platform, all dated alike, with
+// Qt's texts in Chinese as in the window.
 int RunBatch(const Invocation& invocation, int argc, char** argv) {
   batch::BatchOptions options;
   options.samples = invocation.samples;
@@ -24,6 +26,7 @@ int RunBatch(const Invocation& invocation, int argc, char** argv) {
 
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
+  InstallQtChineseTexts(application);
   const std::string dateTime =
       QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
   options.reports = invocation.reports;

@@ -47,9 +47,10 @@ The interface is Simplified Chinese.")
 # What the binary links (Qt 6 Widgets, Gui, Core and Charts, libgsf, the C++
 # runtime) is read off the binary by dpkg-shlibdeps; what it only loads at
 # run time is named here: the X11 platform plugin, the two CJK faces its
-# windows ask for, and the icon theme its icons live in.
+# windows ask for, Qt's Chinese translation, and the icon theme its icons
+# live in.
 set(QUORVEL_RUNTIME_ONLY_DEPENDS
-  "qt6-qpa-plugins, fonts-arphic-uming, fonts-wqy-microhei, hicolor-icon-theme")
+  "qt6-qpa-plugins, fonts-arphic-uming, fonts-wqy-microhei, qt6-translations-l10n, hicolor-icon-theme")
 find_program(QUORVEL_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(QUORVEL_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -98,9 +98,9 @@ field Depends | tr ',|' '\n\n' | awk 'NF { print $1 }' | sort -u >"$work/depends
 depends_on() {
   grep -qx -- "$1" "$work/depends" || fail "Depends does not name $1: $(field Depends)"
 }
-# What the program loads only at run time: the X11 platform plugin and the
-# two faces its windows' fonts map onto.
-for package in qt6-qpa-plugins fonts-arphic-uming fonts-wqy-microhei; do
+# What the program loads only at run time: the X11 platform plugin, the
+# two faces its windows' fonts map onto, and Qt's Chinese translation.
+for package in qt6-qpa-plugins fonts-arphic-uming fonts-wqy-microhei qt6-translations-l10n; do
   depends_on "$package"
 done
 # Every library the packaged program links, by the package that holds it.
