@@ -1,5 +1,7 @@
 #include "ui/picture_layout.h"
 
+#include <algorithm>
+
 #include "framework/cdialog.h"
 
 PictureLayout ComputePictureLayout(QSize picture, const QRect& view) {
@@ -43,4 +45,8 @@ int ScrolledOffset(unsigned code, int offset, int position, int rangeMax) {
     default:
       return offset;  // arrows, troughs, release and end of scrolling
   }
+}
+
+int MovedOffset(int offset, int delta, int rangeMax) {
+  return std::clamp(offset + delta, 0, std::max(0, rangeMax));
 }

@@ -1,6 +1,6 @@
 // The arithmetic of the scrolled picture window, free of widgets: where the
 // picture and its bars go for a picture size and a view rectangle, and
-// where a scroll request leaves the offset.
+// where a scroll request or a key or the wheel leaves the offset.
 #pragma once
 
 #include <QRect>
@@ -37,3 +37,11 @@ PictureLayout ComputePictureLayout(QSize picture, const QRect& view);
 // The offset after a scroll request of one bar: only the thumb drag and
 // the jumps to the start and the end move the picture.
 int ScrolledOffset(unsigned code, int offset, int position, int rangeMax);
+
+// Pixels an arrow key moves the picture; a wheel's notch moves it this much
+// for each line the desktop scrolls by.
+inline constexpr int kLineStep = 20;
+
+// The offset moved by delta pixels, kept between 0 and rangeMax (0 when
+// the picture is no larger than the view, whose maximum is negative).
+int MovedOffset(int offset, int delta, int rangeMax);

@@ -1,9 +1,11 @@
 #include "ui/picture_view_dlg.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <array>
 
 #include "res/resources.h"
@@ -25,6 +27,26 @@ constexpr std::array<JumpKey, 4> kJumpKeys = {{
     {Qt::Key_Home, Qt::ControlModifier, true, QAbstractSlider::SliderToMinimum},
     {Qt::Key_End, Qt::ControlModifier, true, QAbstractSlider::SliderToMaximum},
 }};
+
+// Keys that move the picture by a line or by a view's height.
+struct StepKey {
+  int key;
+  int dx;  // in lines, or in views when byPage
+  int dy;
+  bool byPage;
+};
+
+constexpr std::array<StepKey, 6> kStepKeys = {{
+    {Qt::Key_Up, 0, -1, false},
+    {Qt::Key_Down, 0, 1, false},
+    {Qt::Key_Left, -1, 0, false},
+    {Qt::Key_Right, 1, 0, false},
+    {Qt::Key_PageUp, 0, -1, true},
+    {Qt::Key_PageDown, 0, 1, true},
+}};
+
+// A wheel's notch, in eighths of a degree.
+constexpr int kWheelNotch = 120;
 
 }  // namespace
 
@@ -135,5 +157,41 @@ void CPictureViewDlg::keyPressEvent(QKeyEvent* event) {
     if (!bar->isHidden()) bar->triggerAction(jump.action);
     return;
   }
+  if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+    for (const StepKey& step : kStepKeys) {
+      if (event->key() != step.key) continue;
+      const QSize unit = step.byPage ? QSize(m_viewWidth, m_viewHeight) : QSize(kLineStep, kLineStep);
+      ScrollPictureBy(QPoint(step.dx * unit.width(), step.dy * unit.height()));
+      return;
+    }
+  }
   CDialog::keyPressEvent(event);
+}
+
+// The wheel turns the picture down and up, with Shift (or a sideways
+// wheel) left and right; a window whose client scrolls gets the turn the
+// picture has no room for.
+void CPictureViewDlg::wheelEvent(QWheelEvent* event) {
+  QPoint turn = event->angleDelta();
+  if ((event->modifiers() & Qt::ShiftModifier) && turn.x() == 0) turn = QPoint(turn.y(), 0);
+  const bool sideways = turn.x() != 0 && !m_hScroll->isHidden();
+  const bool upright = turn.y() != 0 && !m_vScroll->isHidden();
+  if (!sideways && !upright) {
+    CDialog::wheelEvent(event);
+    return;
+  }
+  const int perNotch = QApplication::wheelScrollLines() * kLineStep;
+  ScrollPictureBy(QPoint(sideways ? -turn.x() * perNotch / kWheelNotch : 0,
+                         upright ? -turn.y() * perNotch / kWheelNotch : 0));
+  event->accept();
+}
+
+void CPictureViewDlg::ScrollPictureBy(QPoint delta) {
+  // As a thumb moved there: the bar and the picture follow alike.
+  if (delta.x() != 0 && !m_hScroll->isHidden()) {
+    OnHScroll(SB_THUMBTRACK, MovedOffset(m_hOffset, delta.x(), m_hScrollInfo.max), m_hScroll);
+  }
+  if (delta.y() != 0 && !m_vScroll->isHidden()) {
+    OnVScroll(SB_THUMBTRACK, MovedOffset(m_vOffset, delta.y(), m_vScrollInfo.max), m_vScroll);
+  }
 }

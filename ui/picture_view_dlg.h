@@ -1,5 +1,6 @@
 // The scrolled picture window: one large picture behind a fixed view, moved
-// by the thumbs of its two bars. Templates 169 and 178.
+// by the thumbs of its two bars, the arrow and page keys and the wheel.
+// Templates 169 and 178.
 #pragma once
 
 #include <QImage>
@@ -12,6 +13,7 @@
 
 class QFrame;
 class QKeyEvent;
+class QWheelEvent;
 
 // Which of the two picture windows: its template, picture and controls.
 struct PictureViewConfig {
@@ -49,8 +51,11 @@ class CPictureViewDlg : public CDialog {
   int OnEraseBkgnd(QPainter& dc) override;
   void OnPaint(QPainter& dc) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
+  // Moves the picture by that many pixels each way, as far as it goes.
+  void ScrollPictureBy(QPoint delta);
   void AfterScrollRequest();
   static void GiveScrollInfo(QScrollBar* bar, const ScrollInfo& info);
 

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
+#include <QWheelEvent>
 #include <QtTest>
 #include <tuple>
 #include <utility>
@@ -33,9 +34,38 @@ enum class Gesture { ArrowBack, ArrowOn, TroughBack, TroughOn, ToStart, ToEnd, D
 // position a drag or "scroll here" aims at.
 enum class Expect { Start, Zero, Maximum, Target };
 
+// A key pressed or a wheel turned over the picture, as a person does.
+struct Move {
+  int keyCode = 0;  // 0: the wheel
+  QPoint turn;      // the wheel's angle, in eighths of a degree
+  Qt::KeyboardModifiers modifiers;
+
+  static Move key(int code) { return {code, {}, Qt::NoModifier}; }
+  static Move wheel(QPoint angle, Qt::KeyboardModifiers with = Qt::NoModifier) { return {0, angle, with}; }
+
+  void Apply(CPictureViewDlg& dialog) const {
+    if (keyCode != 0) {
+      QTest::keyClick(&dialog, Qt::Key(keyCode), modifiers);
+      return;
+    }
+    // Over the middle of the view, handed on from the widget there to its
+    // parents until one takes it, as Qt delivers a real wheel's turn.
+    const QPoint centre = dialog.ViewRect().center();
+    for (QWidget* widget = dialog.childAt(centre); widget != nullptr;
+         widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
+      const QPointF at = widget->mapFrom(&dialog, QPointF(centre));
+      QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), turn, Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                        false);
+      QApplication::sendEvent(widget, &event);
+      if (event.isAccepted()) return;
+    }
+  }
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(PictureViewConfig)
+Q_DECLARE_METATYPE(Move)
 Q_DECLARE_METATYPE(Gesture)
 Q_DECLARE_METATYPE(Expect)
 
@@ -399,6 +429,99 @@ class PictureViewTest : public QObject {
     QCOMPARE(offsets(), QPoint(0, 0));
     QCOMPARE(bar->value(), 0);
     QVERIFY(dialog.isVisible());
+  }
+
+  // The arrow and page keys and the wheel move the picture a line, a view
+  // or a notch's lines, and back; the bar follows and the view shows the
+  // picture there.
+  void keysAndWheelMoveThePicture_data() {
+    QTest::addColumn<PictureViewConfig>("config");
+    QTest::addColumn<Move>("on");
+    QTest::addColumn<Move>("back");
+    QTest::addColumn<QPoint>("unit");  // the move in lines (x, y); a page key's in views
+    QTest::addColumn<bool>("byPage");
+    const std::pair<const char*, PictureViewConfig> windows[] = {{"notes", kFormulaNotesView},
+                                                                 {"chart", kReferenceChartView}};
+    for (const auto& [name, config] : windows) {
+      QTest::addRow("%s: down and up arrows", name) << config << Move::key(Qt::Key_Down) << Move::key(Qt::Key_Up)
+                                                    << QPoint(0, 1) << false;
+      QTest::addRow("%s: right and left arrows", name)
+          << config << Move::key(Qt::Key_Right) << Move::key(Qt::Key_Left) << QPoint(1, 0) << false;
+      QTest::addRow("%s: page down and up", name) << config << Move::key(Qt::Key_PageDown)
+                                                  << Move::key(Qt::Key_PageUp) << QPoint(0, 1) << true;
+      QTest::addRow("%s: wheel down and up", name) << config << Move::wheel(QPoint(0, -120))
+                                                   << Move::wheel(QPoint(0, 120)) << QPoint(0, 3) << false;
+      QTest::addRow("%s: sideways wheel", name) << config << Move::wheel(QPoint(-120, 0))
+                                                << Move::wheel(QPoint(120, 0)) << QPoint(3, 0) << false;
+      QTest::addRow("%s: wheel with Shift", name)
+          << config << Move::wheel(QPoint(0, -120), Qt::ShiftModifier)
+          << Move::wheel(QPoint(0, 120), Qt::ShiftModifier) << QPoint(3, 0) << false;
+    }
+  }
+  void keysAndWheelMoveThePicture() {
+    QFETCH(PictureViewConfig, config);
+    QFETCH(Move, on);
+    QFETCH(Move, back);
+    QFETCH(QPoint, unit);
+    QFETCH(bool, byPage);
+    CPictureViewDlg dialog(config);
+    QVERIFY(ShowActive(dialog));
+    const QImage picture = LoadBitmapResource(config.pictureId);
+    const QSize view = dialog.ViewRect().size();
+    // A wheel's notch moves as many lines as the desktop scrolls.
+    const int lines = unit.manhattanLength() == 3 ? QApplication::wheelScrollLines() : 1;
+    const QPoint expected = byPage ? QPoint(unit.x() * view.width(), unit.y() * view.height())
+                                   : QPoint(unit.x() ? lines : 0, unit.y() ? lines : 0) * kLineStep;
+
+    on.Apply(dialog);
+    QCOMPARE(QPoint(dialog.HOffset(), dialog.VOffset()), expected);
+    QCOMPARE(Bar(dialog, config.hScrollId)->value(), expected.x());
+    QCOMPARE(Bar(dialog, config.vScrollId)->value(), expected.y());
+    QCOMPARE(ShownInView(dialog), PictureBlock(picture, expected.x(), expected.y(), view));
+    back.Apply(dialog);
+    QCOMPARE(QPoint(dialog.HOffset(), dialog.VOffset()), QPoint(0, 0));
+    QCOMPARE(ShownInView(dialog), PictureBlock(picture, 0, 0, view));
+    back.Apply(dialog);  // no further than the edge
+    QCOMPARE(QPoint(dialog.HOffset(), dialog.VOffset()), QPoint(0, 0));
+  }
+
+  // Every part of both pictures can be brought into view by the keys alone
+  // and by the wheel alone: the far corner shows, and no move goes past it.
+  void everyPartOfThePictureIsReachable_data() {
+    QTest::addColumn<PictureViewConfig>("config");
+    QTest::addColumn<Move>("down");
+    QTest::addColumn<Move>("right");
+    QTest::newRow("notes by keys") << kFormulaNotesView << Move::key(Qt::Key_PageDown) << Move::key(Qt::Key_Right);
+    QTest::newRow("notes by wheel") << kFormulaNotesView << Move::wheel(QPoint(0, -120))
+                                    << Move::wheel(QPoint(0, -120), Qt::ShiftModifier);
+    QTest::newRow("chart by keys") << kReferenceChartView << Move::key(Qt::Key_Down) << Move::key(Qt::Key_Right);
+    QTest::newRow("chart by wheel") << kReferenceChartView << Move::wheel(QPoint(0, -120))
+                                    << Move::wheel(QPoint(-120, 0));
+  }
+  void everyPartOfThePictureIsReachable() {
+    QFETCH(PictureViewConfig, config);
+    QFETCH(Move, down);
+    QFETCH(Move, right);
+    CPictureViewDlg dialog(config);
+    QVERIFY(ShowActive(dialog));
+    const QImage picture = LoadBitmapResource(config.pictureId);
+    const QSize view = dialog.ViewRect().size();
+    const QPoint corner(picture.width() - view.width(), picture.height() - view.height());
+    QVERIFY(corner.x() > 0 && corner.y() > 0);
+    // Each move goes on until the picture stops; a bound against a loop.
+    for (int i = 0; i < picture.height() && dialog.VOffset() < corner.y(); ++i) down.Apply(dialog);
+    for (int i = 0; i < picture.width() && dialog.HOffset() < corner.x(); ++i) right.Apply(dialog);
+    QCOMPARE(QPoint(dialog.HOffset(), dialog.VOffset()), corner);
+    down.Apply(dialog);
+    right.Apply(dialog);
+    QCOMPARE(QPoint(dialog.HOffset(), dialog.VOffset()), corner);
+    const QImage shown = ShownInView(dialog);
+    QCOMPARE(shown, PictureBlock(picture, corner.x(), corner.y(), view));
+    // The picture's last column and last row are on the screen.
+    QCOMPARE(shown.copy(view.width() - 1, 0, 1, view.height()),
+             PictureBlock(picture, picture.width() - 1, corner.y(), QSize(1, view.height())));
+    QCOMPARE(shown.copy(0, view.height() - 1, view.width(), 1),
+             PictureBlock(picture, corner.x(), picture.height() - 1, QSize(view.width(), 1)));
   }
 
   // The keys and the close box still end the window's modal run.
