@@ -12,7 +12,7 @@ RUN_PACKAGES=(
   libqt6opengl6-dev  # Qt Charts' CMake package asks for Qt OpenGL's
   # the Chinese interface: a Song face for 宋体 and a sans face
   fonts-arphic-uming fonts-wqy-microhei fonts-dejavu-core
-  qt6-translations-l10n  # Qt's own texts in Chinese
+  qt6-translations-l10n qt6-svg-dev  # Qt's own texts in Chinese; the charts saved as SVG
 )
 
 # Testing, on top of the above.

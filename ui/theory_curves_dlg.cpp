@@ -3,8 +3,12 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QDateTime>
-#include <QPixmap>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QStackedWidget>
+#include <QSvgGenerator>
 #include <QtCharts/QChartView>
 
 #include "framework/file_dialog.h"
@@ -27,6 +31,10 @@ constexpr std::array<ChartChoice, kTheoryCharts.size()> kChartChoices = {{
 }};
 
 constexpr int kSmallestShare = 60;  // the window may shrink to 60 % of its first size
+
+// A saved PNG is as sharp as print wants it.
+constexpr int kPictureDotsPerInch = 300;
+constexpr double kMetresPerInch = 0.0254;
 
 std::size_t IndexOf(TheoryChart which) { return static_cast<std::size_t>(which); }
 
@@ -125,14 +133,80 @@ std::string CTheoryCurvesDlg::SuggestedName(const QString& what, const char* suf
       .toStdString();
 }
 
+QString CTheoryCurvesDlg::SampleName() const {
+  return QString::fromStdString(GetDlgItemText(IDC_SAMPLE_NAME, kWholeText)).trimmed();
+}
+
+// The chart shown, at its size on the screen, under a line that names the
+// sample and the date: the picture stays telling once it leaves the window.
+void CTheoryCurvesDlg::DrawPicture(QPainter& painter, const QString& dateTime) const {
+  const QChartView* view = m_views[IndexOf(m_visible)];
+  const QSize chart = view->viewport()->size();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillRect(QRect(QPoint(0, 0), PictureSize()), Qt::white);
+  painter.setFont(ChartFont(kCaptionPoints));
+  painter.setPen(Qt::black);
+  const QString name = SampleName().isEmpty() ? QStringLiteral("（未填写）") : SampleName();
+  const QRect caption(kCaptionMargin, 0, chart.width() - 2 * kCaptionMargin, CaptionHeight());
+  painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("样品名称：") + name);
+  painter.drawText(caption, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("日期时间：") + dateTime);
+  // The scene again, not the screen's pixels: drawn afresh at the painter's scale.
+  view->scene()->render(&painter, QRectF(QPointF(0, CaptionHeight()), QSizeF(chart)),
+                        view->mapToScene(view->viewport()->rect()).boundingRect());
+}
+
+int CTheoryCurvesDlg::CaptionHeight() const {
+  return QFontMetrics(ChartFont(kCaptionPoints), m_views[IndexOf(m_visible)]).height() * 2;
+}
+
+QSize CTheoryCurvesDlg::PictureSize() const {
+  return m_views[IndexOf(m_visible)]->viewport()->size() + QSize(0, CaptionHeight());
+}
+
+// A PNG of 300 dots per inch for the picture's size on the screen, that
+// resolution recorded in the file.
+bool CTheoryCurvesDlg::SavePng(const QString& path, const QString& dateTime) const {
+  const qreal scale = qreal(kPictureDotsPerInch) / m_views[IndexOf(m_visible)]->logicalDpiX();
+  QImage image((QSizeF(PictureSize()) * scale).toSize(), QImage::Format_RGB32);
+  QPainter painter(&image);
+  painter.scale(scale, scale);
+  DrawPicture(painter, dateTime);
+  painter.end();
+  // Recorded once drawn: while drawing, the image keeps the screen's
+  // resolution, so that the caption's points are the screen's as the chart's.
+  image.setDotsPerMeterX(qRound(kPictureDotsPerInch / kMetresPerInch));
+  image.setDotsPerMeterY(qRound(kPictureDotsPerInch / kMetresPerInch));
+  return image.save(path, "PNG");
+}
+
+bool CTheoryCurvesDlg::SaveSvg(const QString& path, const QString& dateTime) const {
+  QSvgGenerator svg;
+  svg.setFileName(path);
+  svg.setSize(PictureSize());
+  svg.setViewBox(QRect(QPoint(0, 0), PictureSize()));
+  svg.setResolution(m_views[IndexOf(m_visible)]->logicalDpiX());
+  svg.setTitle(m_titles[IndexOf(m_visible)]);
+  svg.setDescription(SampleName());
+  QPainter painter;
+  if (!painter.begin(&svg)) return false;
+  DrawPicture(painter, dateTime);
+  return painter.end() && QFileInfo(path).size() > 0;
+}
+
 void CTheoryCurvesDlg::OnSavePicture() {
-  const auto path = AfxChooseSaveFile(
-      this, {"保存图片", SuggestedName(m_titles[IndexOf(m_visible)], "png"), "PNG 图片 (*.png)", "png"});
+  const auto path =
+      AfxChooseSaveFile(this, {"保存图片", SuggestedName(m_titles[IndexOf(m_visible)], "png"),
+                               "PNG 图片 (*.png);;SVG 图片 (*.svg)", "png"});
   if (!path) return;
-  const QPixmap picture = m_views[IndexOf(m_visible)]->grab();
-  if (!picture.save(QString::fromStdString(*path), "PNG")) {
-    AfxMessageBox("无法保存图片 " + *path + "：该位置不能写入。", MB_ICONWARNING);
+  const QString file = QString::fromStdString(*path);
+  const QString suffix = QFileInfo(file).suffix().toLower();
+  if (suffix != QLatin1String("png") && suffix != QLatin1String("svg")) {
+    AfxMessageBox("无法保存图片 " + *path + "：只能保存为 .png 或 .svg 文件。", MB_ICONWARNING);
+    return;
   }
+  const QString dateTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+  const bool saved = suffix == QLatin1String("svg") ? SaveSvg(file, dateTime) : SavePng(file, dateTime);
+  if (!saved) AfxMessageBox("无法保存图片 " + *path + "：该位置不能写入。", MB_ICONWARNING);
 }
 
 void CTheoryCurvesDlg::OnExportReport() {

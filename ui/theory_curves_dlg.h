@@ -12,6 +12,7 @@
 #include "ui/theory_charts.h"
 
 class QChartView;
+class QPainter;
 class QStackedWidget;
 
 class CTheoryCurvesDlg : public CDialog {
@@ -35,6 +36,16 @@ class CTheoryCurvesDlg : public CDialog {
  private:
   void LayOutControls();
   std::string SuggestedName(const QString& what, const char* suffix) const;
+  QString SampleName() const;
+
+  // The picture 保存图片 writes: the chart shown under a caption line.
+  static constexpr int kCaptionPoints = 10;
+  static constexpr int kCaptionMargin = 8;
+  int CaptionHeight() const;
+  QSize PictureSize() const;  // in the screen's pixels
+  void DrawPicture(QPainter& painter, const QString& dateTime) const;
+  bool SavePng(const QString& path, const QString& dateTime) const;
+  bool SaveSvg(const QString& path, const QString& dateTime) const;
 
   calc::SampleTexts m_texts;
   TheoryChart m_visible = TheoryChart::Porosity;

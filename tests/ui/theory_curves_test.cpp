@@ -7,6 +7,7 @@
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QScreen>
+#include <QSvgRenderer>
 #include <QToolTip>
 #include <QValueAxis>
 #include <QtTest>
@@ -313,6 +314,7 @@ class TheoryCurvesTest : public MainWindowTestCase {
     QTest::newRow("cancelled") << QString() << false << 0;
     QTest::newRow("chosen") << "图.png" << true << 0;
     QTest::newRow("missing folder") << "no/such/folder/图.png" << false << 1;
+    QTest::newRow("neither PNG nor SVG") << "图.jpg" << false << 1;
   }
   void savePictureWritesOnlyTheChosenFile() {
     QFETCH(QString, chosen);
@@ -328,6 +330,7 @@ class TheoryCurvesTest : public MainWindowTestCase {
     Click(curves, IDC_SAVE_PICTURE);
     QCOMPARE(answer.requests.size(), std::size_t{1});
     QCOMPARE(answer.requests[0].suggestedName, std::string("样品1-A–Kmax 曲线.png"));
+    QCOMPARE(answer.requests[0].filter, std::string("PNG 图片 (*.png);;SVG 图片 (*.svg)"));
     if (!chosen.isEmpty()) QCOMPARE(QFileInfo::exists(path), written);
     QCOMPARE(QDir(out.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), written ? 1 : 0);
     QCOMPARE(static_cast<int>(m_session->Log().messages.size()), messages);
@@ -335,15 +338,65 @@ class TheoryCurvesTest : public MainWindowTestCase {
       QCOMPARE(m_session->Log().messages[0].type & MB_ICONMASK, MB_ICONWARNING);
       QVERIFY(QString::fromStdString(m_session->Log().messages[0].text).contains(path));
     }
-    if (written) {
-      const QImage picture(path, "PNG");
-      QChartView* shown = nullptr;
-      for (auto* view : curves.findChildren<QChartView*>()) {
-        if (view->chart() == curves.Chart(TheoryChart::Kmax)) shown = view;
-      }
-      QVERIFY(shown != nullptr && shown->isVisible());
-      QCOMPARE(picture.size(), shown->size() * curves.devicePixelRatio());
+    if (written) QVERIFY(!QImage(path, "PNG").isNull());
+  }
+
+  // 保存图片 writes the chart shown by the chosen file's type: a PNG of
+  // 300 dpi for the chart's size on the screen, or an SVG; both name the
+  // sample and the date above the chart.
+  void savedPictureIsPrintSharpAndNamesTheSample_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("PNG") << "图.png";
+    QTest::newRow("PNG, suffix in capitals") << "图.PNG";
+    QTest::newRow("SVG") << "图.svg";
+  }
+  void savedPictureIsPrintSharpAndNamesTheSample() {
+    QFETCH(QString, file);
+    QTemporaryDir out;
+    const QString path = out.filePath(file);
+    SaveFileAnswer answer(path);
+    CTheoryCurvesDlg curves(ReadmeSampleTexts());
+    curves.Create();
+    QVERIFY(QTest::qWaitForWindowExposed(&curves));
+    TypeInto(curves, IDC_SAMPLE_NAME, "北坡 3 号");
+    Click(curves, IDC_SHOW_GRADING_CURVE);
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    Click(curves, IDC_SAVE_PICTURE);
+    QVERIFY(m_session->Log().messages.empty());
+    QChartView* shown = nullptr;
+    for (auto* view : curves.findChildren<QChartView*>()) {
+      if (view->chart() == curves.Chart(TheoryChart::Grading)) shown = view;
     }
+    QVERIFY(shown != nullptr && shown->isVisible());
+    const QSize onScreen = shown->viewport()->size();
+
+    if (file.endsWith("svg")) {
+      QSvgRenderer svg(path);
+      QVERIFY(svg.isValid());
+      QCOMPARE(svg.viewBox().width(), onScreen.width());
+      QVERIFY(svg.viewBox().height() > onScreen.height());
+      const QString text = QString::fromUtf8(FileBytes(path));
+      for (const QString& expected : {QString("北坡 3 号"), today, QString("颗粒级配曲线")})
+        QVERIFY2(text.contains(expected), qPrintable(expected));
+      return;
+    }
+    QImage picture;
+    QVERIFY(picture.load(path, "PNG"));  // by its bytes, whatever its suffix's case
+    QCOMPARE(qRound(picture.dotsPerMeterX() * 0.0254), 300);
+    QCOMPARE(qRound(picture.dotsPerMeterY() * 0.0254), 300);
+    // As many dots as 300 dpi gives the chart's inches on the screen.
+    const double scale = 300.0 / shown->logicalDpiX();
+    QVERIFY(scale > 3.0);
+    QVERIFY2(qAbs(picture.width() - onScreen.width() * scale) <= 1,
+             qPrintable(QString("%1 for %2").arg(picture.width()).arg(onScreen.width())));
+    QVERIFY(picture.height() > onScreen.height() * scale);
+    // The caption above the chart carries ink: the sample's name and the date.
+    const int caption = picture.height() - qRound(onScreen.height() * scale);
+    const QImage strip = picture.copy(0, 0, picture.width(), caption).convertToFormat(QImage::Format_Grayscale8);
+    int dark = 0;
+    for (int y = 0; y < strip.height(); ++y)
+      for (int x = 0; x < strip.width(); ++x) dark += qGray(strip.pixel(x, y)) < 128;
+    QVERIFY(dark > 100);
   }
 
   void exportReportWritesThePdfChosen() {
