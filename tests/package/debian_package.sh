@@ -62,6 +62,11 @@ zcat "$root/usr/share/man/man1/quorvel.1.gz" | grep -q '^\.TH QUORVEL 1 ' || fai
 for option in help version; do
   zcat "$root/usr/share/man/man1/quorvel.1.gz" | grep -q -- "-\\\\-$option" || fail "the manual page does not document --$option"
 done
+# Its examples show a batch with reports and a CSV output.
+zcat "$root/usr/share/man/man1/quorvel.1.gz" | sed -n '/^\.SH EXAMPLES/,$p' >"$work/examples"
+grep -qF -- '\-\-batch 样品.csv \-\-reports reports' "$work/examples" &&
+  grep -qF -- '\-\-batch 样品.csv \-o results.csv' "$work/examples" ||
+  fail "the manual page has no examples of a batch with reports and a CSV output"
 
 # The desktop entry starts the packaged program with the packaged icon, under
 # its Chinese name, in the menus Education and Science.
