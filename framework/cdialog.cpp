@@ -315,7 +315,9 @@ void CDialog::OnSysCommand(unsigned id, long /*param*/) {
 }
 
 int CDialog::OnEraseBkgnd(QPainter& dc) {
-  dc.fillRect(QRect(QPoint(0, 0), ClientSize()), palette().window());
+  // The window as it is now, in template coordinates: a resized window
+  // paints opaquely beyond its template's size too.
+  dc.fillRect(rect().translated(m_clientOffset), palette().window());
   return 1;
 }
 

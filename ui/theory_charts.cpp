@@ -36,8 +36,10 @@ constexpr AxisRange kCoefficientAxis{0.40, 0.72};
 constexpr AxisRange kKmaxAxis{52, 66};
 constexpr AxisRange kDiameterAxis{0.0005, 2};  // mm, logarithmic
 
-// The key names every tenth row of the grid; the other rows share its colours.
-constexpr int kKeyedEpsilonStep = 10;
+// The key names every twentieth row of the grid, the other rows sharing its
+// colours: few enough that the sample's own entries below them keep their
+// room at the window's smallest size.
+constexpr int kKeyedEpsilonStep = 20;
 
 const QColor kMarkColour(200, 0, 0);
 const QColor kLineColour(40, 40, 40);

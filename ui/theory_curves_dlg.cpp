@@ -79,8 +79,9 @@ int CTheoryCurvesDlg::OnInitDialog() {
       button->setCheckable(true);
   }
   LayOutControls();
-  // The framework fits the window to the screen; it may shrink this far.
-  setMinimumSize(size() * kSmallestShare / 100);
+  // The framework fits the window to the screen; it may shrink this far,
+  // and never so far that a control leaves the window.
+  setMinimumSize((size() * kSmallestShare / 100).expandedTo(layout()->minimumSize()));
   ShowChart(TheoryChart::Porosity);
   return 1;
 }

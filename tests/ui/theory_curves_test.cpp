@@ -3,7 +3,9 @@
 // or the workbooks, and its picture and report are written only where the
 // user chose.
 #include <QChartView>
+#include <QGraphicsTextItem>
 #include <QImage>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QScreen>
@@ -74,6 +76,39 @@ class SaveFileAnswer {
   SaveFileAnswer& operator=(const SaveFileAnswer&) = delete;
   std::vector<SaveFileRequest> requests;
 };
+
+// The key's entries drawn whole inside the legend: their texts as the
+// legend's text items show them, an entry cut short or scrolled out of the
+// legend's room left out.
+QStringList KeyEntriesShown(QChart* chart) {
+  QLegend* legend = chart->legend();
+  const QRectF room = legend->sceneBoundingRect();
+  QStringList shown;
+  QList<QGraphicsItem*> items = legend->childItems();
+  while (!items.isEmpty()) {
+    QGraphicsItem* item = items.takeLast();
+    if (!item->isVisible()) continue;
+    items += item->childItems();
+    auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+    if (text != nullptr && room.contains(text->sceneBoundingRect())) shown << text->toPlainText();
+  }
+  return shown;
+}
+
+// The first pixel nothing painted when the window is drawn into a picture
+// marked beforehand: there the mark shows through.
+std::optional<QPoint> FirstUnpainted(QWidget& window) {
+  const QColor mark(255, 0, 255);
+  QImage picture(window.size(), QImage::Format_RGB32);
+  picture.fill(mark);
+  window.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      if (picture.pixelColor(x, y) == mark) return QPoint(x, y);
+    }
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -290,6 +325,56 @@ class TheoryCurvesTest : public MainWindowTestCase {
     QCOMPARE(view->size(), before + QSize(200, 150));
     // The buttons stay below the chart.
     QVERIFY(curves.GetDlgItem(IDC_EXPORT_REPORT)->geometry().top() >= view->geometry().bottom());
+  }
+
+  // Whatever size the user gives it, the window is painted all over, the
+  // chart takes the room and every other control stays whole inside the
+  // window, none over another; the key shows each of its entries whole,
+  // the sample's own marks among them.
+  void everySizeIsPaintedAndKeepsItsControls_data() {
+    QTest::addColumn<QSize>("size");  // empty: the smallest the window allows
+    QTest::newRow("larger than its first size") << QSize(1600, 1000);
+    QTest::newRow("the smallest") << QSize();
+  }
+  void everySizeIsPaintedAndKeepsItsControls() {
+    QFETCH(QSize, size);
+    CTheoryCurvesDlg curves(ReadmeSampleTexts());
+    curves.Create();
+    QVERIFY(QTest::qWaitForWindowExposed(&curves));
+    QWidget* view = curves.GetDlgItem(IDC_CURVE_VIEW);
+    const QSize first = curves.size();
+    const QSize firstView = view->size();
+    const QSize wanted = size.isEmpty() ? curves.minimumSize() : size;
+    curves.resize(wanted);
+    QApplication::processEvents();
+    QCOMPARE(curves.size(), wanted);
+    const std::optional<QPoint> unpainted = FirstUnpainted(curves);
+    QVERIFY2(!unpainted, qPrintable(QString("unpainted at %1, %2").arg(unpainted->x()).arg(unpainted->y())));
+    QCOMPARE(view->size(), firstView + (wanted - first));
+
+    std::vector<QWidget*> others;
+    for (const ControlTemplate& control : curves.Template().controls) {
+      if (control.id != IDC_CURVE_VIEW) others.push_back(curves.GetDlgItem(control.id));
+    }
+    for (QWidget* control : others) {
+      const QByteArray name = control->objectName().toLatin1();
+      QVERIFY2(control->isVisible() && curves.rect().contains(control->geometry()), name.constData());
+      QVERIFY2(!control->geometry().intersects(view->geometry()), name.constData());
+      for (QWidget* other : others) {
+        if (other != control) QVERIFY2(!control->geometry().intersects(other->geometry()), name.constData());
+      }
+    }
+    QVERIFY(!curves.GetDlgItem(IDC_SAMPLE_NAME)->visibleRegion().isEmpty());
+
+    for (TheoryChart which : kTheoryCharts) {
+      curves.ShowChart(which);
+      QApplication::processEvents();
+      QChart* chart = curves.Chart(which);
+      const QStringList shown = KeyEntriesShown(chart);
+      for (QLegendMarker* marker : chart->legend()->markers()) {
+        if (marker->isVisible()) QVERIFY2(shown.contains(marker->label()), qPrintable(marker->label()));
+      }
+    }
   }
 
   void choosingAChartShowsIt() {
