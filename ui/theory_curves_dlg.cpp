@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QBoxLayout>
+#include <QButtonGroup>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -29,6 +30,13 @@ constexpr std::array<ChartChoice, kTheoryCharts.size()> kChartChoices = {{
     {IDC_SHOW_KMAX_CURVE, TheoryChart::Kmax},
     {IDC_SHOW_GRADING_CURVE, TheoryChart::Grading},
 }};
+// In the charts' order, so that a chart finds its button by its place.
+static_assert([] {
+  for (std::size_t i = 0; i < kChartChoices.size(); ++i) {
+    if (kChartChoices[i].chart != kTheoryCharts[i]) return false;
+  }
+  return true;
+}());
 
 constexpr int kSmallestShare = 60;  // the window may shrink to 60 % of its first size
 
@@ -44,19 +52,11 @@ CTheoryCurvesDlg::CTheoryCurvesDlg(calc::SampleTexts texts, QWidget* parent)
     : CDialog(IDD_THEORY_CURVES, ProgramResources(), parent), m_texts(std::move(texts)) {}
 
 const std::vector<MessageEntry>& CTheoryCurvesDlg::GetMessageMap() const {
-  static const std::vector<MessageEntry> kMap = [] {
-    using D = CTheoryCurvesDlg;
-    std::vector<MessageEntry> map = {
-        OnClicked(IDC_SAVE_PICTURE, &D::OnSavePicture),
-        OnClicked(IDC_EXPORT_REPORT, &D::OnExportReport),
-    };
-    for (const ChartChoice& choice : kChartChoices) {
-      const TheoryChart chart = choice.chart;
-      map.push_back(
-          {Notify::Clicked, choice.buttonId, [chart](CDialog& d) { static_cast<D&>(d).ShowChart(chart); }});
-    }
-    return map;
-  }();
+  using D = CTheoryCurvesDlg;
+  static const std::vector<MessageEntry> kMap = {
+      OnClicked(IDC_SAVE_PICTURE, &D::OnSavePicture),
+      OnClicked(IDC_EXPORT_REPORT, &D::OnExportReport),
+  };
   return kMap;
 }
 
@@ -74,9 +74,18 @@ int CTheoryCurvesDlg::OnInitDialog() {
     m_titles[IndexOf(which)] = built.title;
     m_notes[IndexOf(which)] = built.notes;
   }
+  // A chart shows as its button becomes checked, however it does: a click,
+  // a key, or a screen reader's toggle, which checks without clicking. The
+  // group keeps one button checked, the shown chart's.
+  auto* group = new QButtonGroup(this);
   for (const ChartChoice& choice : kChartChoices) {
-    if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(choice.buttonId)))
-      button->setCheckable(true);
+    QAbstractButton* button = ChartButton(choice.chart);
+    button->setCheckable(true);
+    group->addButton(button);
+    const TheoryChart chart = choice.chart;
+    connect(button, &QAbstractButton::toggled, this, [this, chart](bool checked) {
+      if (checked) RunGuarded([&] { ShowChart(chart); });
+    });
   }
   LayOutControls();
   // The framework fits the window to the screen; it may shrink this far,
@@ -116,11 +125,11 @@ void CTheoryCurvesDlg::LayOutControls() {
 void CTheoryCurvesDlg::ShowChart(TheoryChart which) {
   m_visible = which;
   m_stack->setCurrentWidget(m_views[IndexOf(which)]);
-  for (const ChartChoice& choice : kChartChoices) {
-    if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(choice.buttonId))) {
-      button->setChecked(choice.chart == which);
-    }
-  }
+  ChartButton(which)->setChecked(true);  // the group unchecks the others
+}
+
+QAbstractButton* CTheoryCurvesDlg::ChartButton(TheoryChart which) const {
+  return static_cast<QAbstractButton*>(GetDlgItem(kChartChoices[IndexOf(which)].buttonId));
 }
 
 QChart* CTheoryCurvesDlg::Chart(TheoryChart which) const { return m_views[IndexOf(which)]->chart(); }

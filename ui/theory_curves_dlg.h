@@ -11,6 +11,7 @@
 #include "framework/cdialog.h"
 #include "ui/theory_charts.h"
 
+class QAbstractButton;
 class QChartView;
 class QPainter;
 class QStackedWidget;
@@ -35,6 +36,7 @@ class CTheoryCurvesDlg : public CDialog {
 
  private:
   void LayOutControls();
+  QAbstractButton* ChartButton(TheoryChart which) const;
   std::string SuggestedName(const QString& what, const char* suffix) const;
   QString SampleName() const;
 

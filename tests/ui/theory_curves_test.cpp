@@ -2,6 +2,8 @@
 // mark what the fields show, the window changes nothing of the main window
 // or the workbooks, and its picture and report are written only where the
 // user chose.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QChartView>
 #include <QGraphicsTextItem>
 #include <QImage>
@@ -377,7 +379,13 @@ class TheoryCurvesTest : public MainWindowTestCase {
     }
   }
 
+  void choosingAChartShowsIt_data() {
+    QTest::addColumn<bool>("byKey");  // Space on the button, else a mouse click
+    QTest::newRow("clicked") << false;
+    QTest::newRow("pressed with Space") << true;
+  }
   void choosingAChartShowsIt() {
+    QFETCH(bool, byKey);
     CTheoryCurvesDlg curves(ReadmeSampleTexts());
     curves.Create();
     QCOMPARE(curves.VisibleChart(), TheoryChart::Porosity);
@@ -385,11 +393,57 @@ class TheoryCurvesTest : public MainWindowTestCase {
                                                    {IDC_SHOW_KMAX_CURVE, TheoryChart::Kmax},
                                                    {IDC_SHOW_POROSITY_CURVES, TheoryChart::Porosity}};
     for (const auto& [button, chart] : choices) {
-      Click(curves, button);
+      if (byKey) {
+        QTest::keyClick(ButtonOf(curves, button), Qt::Key_Space);
+      } else {
+        Click(curves, button);
+      }
       QCOMPARE(curves.VisibleChart(), chart);
       for (const auto& [other, unused] : choices)
         QCOMPARE(ButtonOf(curves, other)->isChecked(), other == button);
     }
+  }
+
+  // A chart button checked without a click shows its chart: a screen
+  // reader offers a checkable button only its toggle, which checks it and
+  // clicks nothing. The shown chart's button stays checked.
+  void checkingAChartButtonShowsItsChart_data() {
+    QTest::addColumn<bool>("byScreenReader");  // else checked by the program
+    QTest::newRow("checked by the program") << false;
+    QTest::newRow("toggled by a screen reader") << true;
+  }
+  void checkingAChartButtonShowsItsChart() {
+    QFETCH(bool, byScreenReader);
+    CTheoryCurvesDlg curves(ReadmeSampleTexts());
+    curves.Create();
+    const std::pair<int, TheoryChart> choices[] = {{IDC_SHOW_GRADING_CURVE, TheoryChart::Grading},
+                                                   {IDC_SHOW_KMAX_CURVE, TheoryChart::Kmax},
+                                                   {IDC_SHOW_POROSITY_CURVES, TheoryChart::Porosity}};
+    // Asks for the button's state the other way round, as either would.
+    auto toggle = [&](QPushButton* button) {
+      if (!byScreenReader) {
+        button->setChecked(!button->isChecked());
+        return;
+      }
+      QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(button)->actionInterface();
+      QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+      QVERIFY(!actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+      actions->doAction(QAccessibleActionInterface::toggleAction());
+    };
+    int clicks = 0;
+    for (const auto& [button, chart] : choices)
+      connect(ButtonOf(curves, button), &QPushButton::clicked, [&clicks] { ++clicks; });
+    for (const auto& [button, chart] : choices) {
+      toggle(ButtonOf(curves, button));
+      QCOMPARE(curves.VisibleChart(), chart);
+      for (const auto& [other, unused] : choices)
+        QCOMPARE(ButtonOf(curves, other)->isChecked(), other == button);
+      // Asked to uncheck the shown chart's button, the window keeps it.
+      toggle(ButtonOf(curves, button));
+      QCOMPARE(curves.VisibleChart(), chart);
+      QVERIFY(ButtonOf(curves, button)->isChecked());
+    }
+    QCOMPARE(clicks, 0);
   }
 
   void savePictureWritesOnlyTheChosenFile_data() {
