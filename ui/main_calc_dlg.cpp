@@ -16,6 +16,7 @@
 #include "res/resources.h"
 #include "res/composition_classes.h"
 #include "res/resource_ids.h"
+#include "store/workbook_guard.h"
 #include "store/workbook_statements.h"
 #include "store/workbook_store.h"
 #include "ui/about_dlg.h"
@@ -175,7 +176,26 @@ int CMainCalcDlg::OnInitDialog() {
   m_runCount = 0;
   CreateExperimentTable();
   CreateGridTable();
+  ReportUnwritableFolder();
   return 1;
+}
+
+// Said once at start-up, in the words each recording step would use, so that
+// the user can move to another folder before typing anything; the window
+// opens all the same.
+void CMainCalcDlg::ReportUnwritableFolder() {
+  for (const char* workbook : {kExperimentWorkbook, kGridWorkbook}) {
+    std::optional<std::string> refusal;
+    try {
+      refusal = FolderRefusal(ResolveWorkbookFile(workbook));
+    } catch (const CDBException&) {
+      // A link that leads nowhere is told at the step that records.
+    }
+    if (refusal) {
+      AfxMessageBox(*refusal, MB_ICONWARNING);
+      return;
+    }
+  }
 }
 
 void CMainCalcDlg::WriteStartValues() {

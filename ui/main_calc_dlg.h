@@ -60,6 +60,7 @@ class CMainCalcDlg : public CDialog {
   void ClearFields(int buttonId);
   void SearchStructureCombination(double k);
   void WriteStartValues();
+  void ReportUnwritableFolder();
 
   QIcon m_hIcon;
   QPointer<CUserGuideDlg> m_guide;  // one guide window, kept open beside the calculator
