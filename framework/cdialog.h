@@ -127,8 +127,9 @@ class CDialog : public QDialog {
   // Opens the window menu at a position on the screen.
   void ShowSystemMenu(const QPoint& globalPos);
 
-  // The template's client area in pixels: the window's size, fixed unless
-  // the template has WS_THICKFRAME, and then only its first size. A fixed
+  // The template's client area in pixels: the window's size below its menu
+  // bar, fixed unless the template has WS_THICKFRAME, and then only its
+  // first size. A fixed
   // window that does not fit the screen's available area is made as large
   // as the area allows and shows this much through two scroll bars,
   // scrolled by ClientOffset; a resizable one is made smaller instead.
