@@ -20,6 +20,7 @@ inline constexpr unsigned SC_CLOSE = 0xF060;
 
 // Menu item kinds.
 inline constexpr unsigned MF_STRING = 0x0000;
+inline constexpr unsigned MF_POPUP = 0x0010;
 inline constexpr unsigned MF_SEPARATOR = 0x0800;
 
 // Window styles a dialog template uses.

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -61,6 +62,12 @@ Qt::Alignment TextAlignment(unsigned style) {
   return Qt::AlignLeft | Qt::AlignTop;
 }
 
+// The focus a menu takes while it is open: the menu bar's for the keyboard,
+// a drop-down's.
+bool MenuTookFocus(Qt::FocusReason reason) {
+  return reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason;
+}
+
 Qt::WindowFlags FlagsFor(unsigned style) {
   Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -72,7 +79,11 @@ Qt::WindowFlags FlagsFor(unsigned style) {
 }  // namespace
 
 void CMenu::AppendMenu(unsigned flags, unsigned id, const std::string& text) {
-  m_items.push_back({flags, id, text});
+  m_items.push_back({flags, id, text, {}});
+}
+
+void CMenu::AppendPopup(const CMenu& popup, const std::string& text) {
+  m_items.push_back({MF_POPUP, 0, text, popup.Items()});
 }
 
 CDialog* AfxGetMainWnd() { return g_mainWindow; }
@@ -430,6 +441,38 @@ void CDialog::GotoDlgCtrl(int id) {
 
 CMenu* CDialog::GetSystemMenu() { return m_hasSystemMenu ? &m_systemMenu : nullptr; }
 
+void CDialog::SetMenu(const CMenu& menu) {
+  const int before = MenuBarHeight();
+  delete m_menuBar;
+  m_menuBar = new QMenuBar(this);
+  m_menuBar->setObjectName(QStringLiteral("menuBar"));
+  // The client scrolls beneath it.
+  m_menuBar->setAutoFillBackground(true);
+  for (const CMenu::Item& popupItem : menu.Items()) {
+    QMenu* popup = m_menuBar->addMenu(QString::fromStdString(popupItem.text));
+    for (const CMenu::Item& item : popupItem.popup) {
+      if (item.flags & MF_SEPARATOR) {
+        popup->addSeparator();
+        continue;
+      }
+      const int id = static_cast<int>(item.id);
+      connect(popup->addAction(QString::fromStdString(item.text)), &QAction::triggered, this,
+              [this, id] { Dispatch(Notify::Clicked, id); });
+    }
+  }
+  m_menuBar->setGeometry(0, 0, width(), m_menuBar->sizeHint().height());
+  m_menuBar->show();
+  const int grown = MenuBarHeight() - before;
+  for (QWidget* widget : m_placed) widget->move(widget->pos() + QPoint(0, grown));
+  if (Resizable()) {
+    resize(width(), height() + grown);
+  } else {
+    setFixedSize(width(), height() + grown);
+  }
+}
+
+int CDialog::MenuBarHeight() const { return m_menuBar == nullptr ? 0 : m_menuBar->height(); }
+
 void CDialog::SetIcon(const QIcon& icon, bool /*big*/) { setWindowIcon(icon); }
 
 bool CDialog::IsIconic() const { return isMinimized(); }
@@ -478,7 +521,9 @@ bool CDialog::eventFilter(QObject* watched, QEvent* event) {
       ScrollIntoView(control);
     }
   }
-  if (event->type() == QEvent::FocusOut && isVisible() && qobject_cast<QLineEdit*>(watched) != nullptr) {
+  // A menu opening leaves the focus where it is, as on the platform: no check.
+  if (event->type() == QEvent::FocusOut && isVisible() && qobject_cast<QLineEdit*>(watched) != nullptr &&
+      !MenuTookFocus(static_cast<QFocusEvent*>(event)->reason())) {
     for (const auto& [id, widget] : m_controls) {
       if (widget == watched) {
         QueueKillFocus(id);
@@ -529,11 +574,16 @@ void CDialog::paintEvent(QPaintEvent* /*event*/) {
   QPainter dc(this);
   PaintScrollCorner(dc);
   // The window's own drawing is in template coordinates, as its controls are.
-  dc.translate(-m_clientOffset);
+  dc.translate(ClientOrigin());
   RunGuarded([&] {
     OnEraseBkgnd(dc);
     OnPaint(dc);
   });
+}
+
+void CDialog::resizeEvent(QResizeEvent* event) {
+  if (m_menuBar != nullptr) m_menuBar->resize(width(), m_menuBar->height());
+  QDialog::resizeEvent(event);
 }
 
 void CDialog::changeEvent(QEvent* event) {

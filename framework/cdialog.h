@@ -14,6 +14,7 @@
 #include "framework/afx.h"
 #include "framework/dialog_resources.h"
 
+class QMenuBar;
 class QPainter;
 class QScrollBar;
 
@@ -41,20 +42,29 @@ template <class D>
 MessageEntry OnChanged(int id, void (D::*handler)()) {
   return OnNotify(Notify::Changed, id, handler);
 }
+// A menu command reaches the message map as a button's click does, so that
+// a menu item and a button of the same id do the same.
+template <class D>
+MessageEntry OnCommand(unsigned id, void (D::*handler)()) {
+  return OnNotify(Notify::Clicked, static_cast<int>(id), handler);
+}
 template <class D>
 MessageEntry OnKillFocus(int id, void (D::*handler)()) {
   return OnNotify(Notify::KillFocus, id, handler);
 }
 
-// The window menu of a dialog (Qt cannot extend the window manager's own).
+// A menu: the window menu of a dialog (Qt cannot extend the window
+// manager's own), or a menu bar whose items are drop-down menus.
 class CMenu {
  public:
   struct Item {
     unsigned flags;
     unsigned id;
     std::string text;
+    std::vector<Item> popup;  // the items of a drop-down menu (MF_POPUP)
   };
   void AppendMenu(unsigned flags, unsigned id = 0, const std::string& text = {});
+  void AppendPopup(const CMenu& popup, const std::string& text);
   const std::vector<Item>& Items() const { return m_items; }
 
  private:
@@ -98,6 +108,11 @@ class CDialog : public QDialog {
   void GotoDlgCtrl(int id);
 
   CMenu* GetSystemMenu();  // nullptr when the template has no system menu
+  // Gives the window a menu bar above its client area: the window grows by
+  // its height, and the client, its controls and their order stay as they
+  // are. Each item's command goes through the message map.
+  void SetMenu(const CMenu& menu);
+  int MenuBarHeight() const;
   void SetIcon(const QIcon& icon, bool big);
   bool IsIconic() const;
   // Dialog units to pixels through the template font's base units.
@@ -112,14 +127,18 @@ class CDialog : public QDialog {
   // Opens the window menu at a position on the screen.
   void ShowSystemMenu(const QPoint& globalPos);
 
-  // The template's client area in pixels: the window's size, fixed unless
-  // the template has WS_THICKFRAME, and then only its first size. A fixed
+  // The template's client area in pixels: the window's size below its menu
+  // bar, fixed unless the template has WS_THICKFRAME, and then only its
+  // first size. A fixed
   // window that does not fit the screen's available area is made as large
   // as the area allows and shows this much through two scroll bars,
   // scrolled by ClientOffset; a resizable one is made smaller instead.
   QSize ClientSize() const;
   bool Resizable() const;
   QPoint ClientOffset() const { return m_clientOffset; }
+  // Where the client shows in the window: below the menu bar, inside the
+  // scroll bars.
+  QRect ClientRect() const;
   bool ScrollsClient() const;
   // Fits the window to the available area of its screen again.
   void FitToScreen();
@@ -141,6 +160,7 @@ class CDialog : public QDialog {
   void contextMenuEvent(QContextMenuEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -163,6 +183,8 @@ class CDialog : public QDialog {
   void ScrollClientTo(QPoint offset);
   void ScrollIntoView(const QWidget* control);
   void PaintScrollCorner(QPainter& dc);
+  // The client's top-left corner in the window, scrolled.
+  QPoint ClientOrigin() const;
 
   const DialogResources* m_resources;
   const DialogTemplate* m_template;
@@ -171,6 +193,7 @@ class CDialog : public QDialog {
   bool m_created = false;
   bool m_hasSystemMenu = false;
   CMenu m_systemMenu;
+  QMenuBar* m_menuBar = nullptr;
   std::map<int, QWidget*> m_controls;
   std::vector<QWidget*> m_placed;  // every control of the template, statics too
   std::vector<int> m_pendingKillFocus;

@@ -2,6 +2,7 @@
 // placed there, its client scrolled by bars of its own, a control that takes
 // the focus scrolled into view, the wheel turning the bars.
 #include <QApplication>
+#include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -38,6 +39,15 @@ QMargins CDialog::FrameMargins() const {
 
 bool CDialog::ScrollsClient() const { return Shown(m_clientHScroll) || Shown(m_clientVScroll); }
 
+QRect CDialog::ClientRect() const {
+  const int top = MenuBarHeight();
+  const int right = Shown(m_clientVScroll) ? m_clientVScroll->x() : width();
+  const int bottom = Shown(m_clientHScroll) ? m_clientHScroll->y() : height();
+  return QRect(0, top, right, bottom - top);
+}
+
+QPoint CDialog::ClientOrigin() const { return QPoint(0, MenuBarHeight()) - m_clientOffset; }
+
 QScrollBar* CDialog::ClientScrollBar(Qt::Orientation orientation) {
   QScrollBar*& bar = orientation == Qt::Horizontal ? m_clientHScroll : m_clientVScroll;
   if (bar == nullptr) {
@@ -66,7 +76,7 @@ void CDialog::FitToScreen() {
   const QRect area = screen->availableGeometry().marginsRemoved(QMargins(1, 1, 1, 1));
   const QMargins frame = FrameMargins();
   const QSize room = area.size().shrunkBy(frame);
-  const QSize wanted = Resizable() ? size() : ClientSize();
+  const QSize wanted = Resizable() ? size() : ClientSize() + QSize(0, MenuBarHeight());
   const bool fits = wanted.width() <= room.width() && wanted.height() <= room.height();
   QSize window = wanted.boundedTo(room);
   if (Resizable()) {
@@ -78,7 +88,10 @@ void CDialog::FitToScreen() {
   if (!fits) PlaceInside(area, window.grownBy(frame));
 }
 
+// The menu bar stands above the client and takes its share of the room.
 QSize CDialog::FitFixed(QSize room) {
+  const int top = MenuBarHeight();
+  room.rheight() -= top;
   const QSize client = ClientSize();
   const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
   bool horizontal = client.width() > room.width();
@@ -89,11 +102,11 @@ QSize CDialog::FitFixed(QSize room) {
   const QSize window(horizontal ? room.width() : client.width() + (vertical ? bar : 0),
                      vertical ? room.height() : client.height() + (horizontal ? bar : 0));
   const QSize view(window.width() - (vertical ? bar : 0), window.height() - (horizontal ? bar : 0));
-  setFixedSize(window);
+  setFixedSize(window.width(), window.height() + top);
 
   if (horizontal || ScrollsClient()) {
     QScrollBar* h = ClientScrollBar(Qt::Horizontal);
-    h->setGeometry(0, window.height() - bar, view.width(), bar);
+    h->setGeometry(0, top + window.height() - bar, view.width(), bar);
     h->setRange(0, std::max(0, client.width() - view.width()));
     h->setPageStep(view.width());
     h->setSingleStep(m_baseY * 2);
@@ -102,7 +115,7 @@ QSize CDialog::FitFixed(QSize room) {
   }
   if (vertical || ScrollsClient()) {
     QScrollBar* v = ClientScrollBar(Qt::Vertical);
-    v->setGeometry(window.width() - bar, 0, bar, view.height());
+    v->setGeometry(window.width() - bar, top, bar, view.height());
     v->setRange(0, std::max(0, client.height() - view.height()));
     v->setPageStep(view.height());
     v->setSingleStep(m_baseY * 2);
@@ -110,7 +123,7 @@ QSize CDialog::FitFixed(QSize room) {
     v->raise();
   }
   ScrollClientTo(QPoint(horizontal ? m_clientOffset.x() : 0, vertical ? m_clientOffset.y() : 0));
-  return window;
+  return size();
 }
 
 // Where the window manager put it when that is inside, else centred in it.
@@ -139,10 +152,10 @@ void CDialog::ScrollIntoView(const QWidget* control) {
   const QWidget* placed = control;
   while (placed != nullptr && placed->parentWidget() != this) placed = placed->parentWidget();
   if (placed == nullptr || placed == m_clientHScroll || placed == m_clientVScroll) return;
-  const QRect wanted = placed->geometry().translated(m_clientOffset).marginsAdded(
+  if (placed == m_menuBar) return;
+  const QRect wanted = placed->geometry().translated(-ClientOrigin()).marginsAdded(
       QMargins(kScrollMargin, kScrollMargin, kScrollMargin, kScrollMargin));
-  const QSize view(Shown(m_clientVScroll) ? m_clientVScroll->x() : width(),
-                   Shown(m_clientHScroll) ? m_clientHScroll->y() : height());
+  const QSize view = ClientRect().size();
   QPoint offset = m_clientOffset;
   if (wanted.right() >= offset.x() + view.width()) offset.setX(wanted.right() + 1 - view.width());
   if (wanted.left() < offset.x()) offset.setX(wanted.left());

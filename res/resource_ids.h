@@ -19,9 +19,11 @@ inline constexpr int IDS_ABOUTBOX = 101;  // the window-menu item of the About b
 // The program's one icon.
 inline constexpr int IDI_PROGRAM = 128;
 
-// The window-menu commands: the About box, and a batch of samples.
+// The window-menu commands: the About box, and a batch of samples; the
+// menu bar has them too, with the user guide.
 inline constexpr unsigned IDM_ABOUTBOX = 0x10;
 inline constexpr unsigned IDM_BATCH = 0x20;
+inline constexpr unsigned IDM_USER_GUIDE = 0x30;
 
 // Pictures of the main window: units and formulas beside its fields.
 inline constexpr int IDB_UNIT_DENSITY = 130;       // g·cm⁻³

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QtGlobal>
 
 #include "res/resources.h"
@@ -5,7 +6,10 @@
 #include "res/templates.h"
 
 // Resources compiled into a static library must be registered by hand.
-static void RegisterPictures() { Q_INIT_RESOURCE(pictures); }
+static void RegisterPictures() {
+  Q_INIT_RESOURCE(pictures);
+  Q_INIT_RESOURCE(guide);
+}
 
 namespace {
 
@@ -15,6 +19,17 @@ void EnsureRegistered() {
 }
 
 }  // namespace
+
+QString UserGuideFolder() {
+  EnsureRegistered();
+  return QStringLiteral(":/guide");
+}
+
+QString LoadUserGuide() {
+  QFile file(UserGuideFolder() + QStringLiteral("/user-guide.md"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(file.readAll());
+}
 
 QString BitmapResourcePath(int id) { return QStringLiteral(":/bitmaps/%1.png").arg(id); }
 

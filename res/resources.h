@@ -18,5 +18,9 @@ QString BitmapResourcePath(int id);
 QImage LoadBitmapResource(int id);
 // The icon of that number with all its sizes.
 QIcon LoadIconResource(int id);
+// The user guide, the README's 使用说明, as Markdown; the folder its
+// picture paths are relative to.
+QString LoadUserGuide();
+QString UserGuideFolder();
 // A string resource; empty when there is none of that number.
 std::string LoadStringResource(int id);

@@ -61,7 +61,23 @@ fs::path ResolveWorkbookFile(const fs::path& file) {
   FailLink(file, "无法找到它指向的文件：" + SystemErrorText(error));
 }
 
+std::optional<std::string> FolderRefusal(const fs::path& file) {
+  std::error_code unknown;
+  const fs::path folder = fs::absolute(file, unknown).parent_path();
+  if (unknown || ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0) return std::nullopt;
+  const char* why = nullptr;
+  switch (errno) {
+    case EACCES:
+    case EPERM: why = "没有写入权限"; break;
+    case EROFS: why = "只读文件系统"; break;
+    default: return std::nullopt;
+  }
+  return "文件夹“" + folder.string() + "”不能写入（" + why + "）：" + file.filename().string() +
+         " 无法记录。请换到可以写入的文件夹再启动程序。";
+}
+
 void RequireWritable(const fs::path& file) {
+  if (const std::optional<std::string> refusal = FolderRefusal(file)) throw CDBException(*refusal);
   struct stat status {};
   if (::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
       IsWriteProtected(status, AT_FDCWD, file.c_str(), 0)) {

@@ -16,6 +16,7 @@
 #include "res/resources.h"
 #include "res/composition_classes.h"
 #include "res/resource_ids.h"
+#include "store/workbook_guard.h"
 #include "store/workbook_statements.h"
 #include "store/workbook_store.h"
 #include "ui/about_dlg.h"
@@ -24,6 +25,7 @@
 #include "ui/pore_water_dlg.h"
 #include "ui/shared_composition.h"
 #include "ui/theory_curves_dlg.h"
+#include "ui/user_guide_dlg.h"
 
 namespace {
 
@@ -76,6 +78,39 @@ const std::array<ClearButton, 14>& ClearButtons() {
   return kButtons;
 }
 
+// The menu bar: where the batch, the theoretical curves, the guide and the
+// About box are found without the window menu, which window managers keep
+// for their own. Each item's command is a button's or a window-menu
+// item's, so both do the same. An empty text is a separator.
+struct MenuBarItem {
+  unsigned id;
+  std::string text;
+};
+struct MenuBarPopup {
+  const char* text;
+  std::vector<MenuBarItem> items;
+};
+
+std::vector<MenuBarPopup> MenuBarPopups() {
+  return {
+      {"文件(&F)", {{IDM_BATCH, kBatchMenuText}, {0, ""}, {IDOK, "退出(&X)"}}},
+      {"工具(&T)", {{IDC_THEORY_CURVES, "理论曲线(&C)..."}}},
+      {"帮助(&H)", {{IDM_USER_GUIDE, "使用说明(&H)"}, {0, ""}, {IDM_ABOUTBOX, LoadStringResource(IDS_ABOUTBOX)}}},
+  };
+}
+
+CMenu MenuBar() {
+  CMenu bar;
+  for (const MenuBarPopup& popup : MenuBarPopups()) {
+    CMenu menu;
+    for (const MenuBarItem& item : popup.items) {
+      menu.AppendMenu(item.text.empty() ? MF_SEPARATOR : MF_STRING, item.id, item.text);
+    }
+    bar.AppendPopup(menu, popup.text);
+  }
+  return bar;
+}
+
 }  // namespace
 
 CMainCalcDlg::CMainCalcDlg(QWidget* parent)
@@ -94,6 +129,9 @@ const std::vector<MessageEntry>& CMainCalcDlg::GetMessageMap() const {
         OnClicked(IDC_REFERENCE_CHART, &D::OnReferenceChart),
         OnClicked(IDC_PORE_WATER, &D::OnPoreWater),
         OnClicked(IDC_THEORY_CURVES, &D::OnTheoryCurves),
+        OnCommand(IDM_BATCH, &D::OnBatch),
+        OnCommand(IDM_USER_GUIDE, &D::OnUserGuide),
+        OnCommand(IDM_ABOUTBOX, &D::OnAbout),
         OnChanged(IDC_DELTA, &D::OnNothing),
         OnKillFocus(IDC_EPSILON, &D::OnNothing),
         OnChanged(IDC_EPSILON, &D::OnChangeEpsilon),
@@ -130,6 +168,7 @@ int CMainCalcDlg::OnInitDialog() {
     }
     systemMenu->AppendMenu(MF_STRING, IDM_BATCH, kBatchMenuText);
   }
+  SetMenu(MenuBar());
   SetIcon(m_hIcon, true);
   SetIcon(m_hIcon, false);
   WriteStartValues();
@@ -137,7 +176,26 @@ int CMainCalcDlg::OnInitDialog() {
   m_runCount = 0;
   CreateExperimentTable();
   CreateGridTable();
+  ReportUnwritableFolder();
   return 1;
+}
+
+// Said once at start-up, in the words each recording step would use, so that
+// the user can move to another folder before typing anything; the window
+// opens all the same.
+void CMainCalcDlg::ReportUnwritableFolder() {
+  for (const char* workbook : {kExperimentWorkbook, kGridWorkbook}) {
+    std::optional<std::string> refusal;
+    try {
+      refusal = FolderRefusal(ResolveWorkbookFile(workbook));
+    } catch (const CDBException&) {
+      // A link that leads nowhere is told at the step that records.
+    }
+    if (refusal) {
+      AfxMessageBox(*refusal, MB_ICONWARNING);
+      return;
+    }
+  }
 }
 
 void CMainCalcDlg::WriteStartValues() {
@@ -149,10 +207,9 @@ void CMainCalcDlg::WriteStartValues() {
 
 void CMainCalcDlg::OnSysCommand(unsigned id, long param) {
   if ((id & 0xFFF0u) == IDM_ABOUTBOX) {
-    CAboutDlg about;
-    about.DoModal();
+    OnAbout();
   } else if ((id & 0xFFF0u) == IDM_BATCH) {
-    RunBatchFromWindow(this);
+    OnBatch();
   } else {
     CDialog::OnSysCommand(id, param);
   }
@@ -187,6 +244,20 @@ void CMainCalcDlg::OnPoreWater() {
 void CMainCalcDlg::OnTheoryCurves() {
   CTheoryCurvesDlg curves(ShownTexts());
   curves.DoModal();
+}
+
+void CMainCalcDlg::OnAbout() {
+  CAboutDlg about;
+  about.DoModal();
+}
+
+void CMainCalcDlg::OnBatch() { RunBatchFromWindow(this); }
+
+void CMainCalcDlg::OnUserGuide() {
+  if (m_guide == nullptr) m_guide = new CUserGuideDlg(this);
+  m_guide->show();
+  m_guide->raise();
+  m_guide->activateWindow();
 }
 
 // The fields the theoretical curves and the report show, whole, as they stand.

@@ -2,12 +2,15 @@
 #pragma once
 
 #include <QIcon>
+#include <QPointer>
 #include <optional>
 #include <string>
 
 #include "calc/chart_data.h"
 #include "calc/composition.h"
 #include "framework/cdialog.h"
+
+class CUserGuideDlg;
 
 class CMainCalcDlg : public CDialog {
  public:
@@ -47,6 +50,9 @@ class CMainCalcDlg : public CDialog {
   void OnReferenceChart();
   void OnPoreWater();
   void OnTheoryCurves();
+  void OnAbout();
+  void OnBatch();
+  void OnUserGuide();
   calc::SampleTexts ShownTexts() const;
   void CheckNumericField(int id);
   void ShowCompositionHint(const calc::CompositionTotal& total);
@@ -54,7 +60,9 @@ class CMainCalcDlg : public CDialog {
   void ClearFields(int buttonId);
   void SearchStructureCombination(double k);
   void WriteStartValues();
+  void ReportUnwritableFolder();
 
   QIcon m_hIcon;
+  QPointer<CUserGuideDlg> m_guide;  // one guide window, kept open beside the calculator
   int m_runCount = 0;
 };

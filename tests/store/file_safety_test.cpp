@@ -35,6 +35,8 @@ using store_test::ReadDataSheet;
 
 const char kWorkbook[] = "实验数据.xls";
 const char kProtected[] = "是写保护（只读）的文件，本次没有写入。";
+const char kFolderRefused[] =
+    "文件夹“DIR”不能写入（没有写入权限）：实验数据.xls 无法记录。请换到可以写入的文件夹再启动程序。";
 
 
 void WriteText(const fs::path& file, const std::string& text) {
@@ -131,6 +133,13 @@ void PlantedTemporaryNames(const fs::path& dir) {
   }
 }
 
+// A folder the appender may read but not write, with a workbook in it or not.
+void ReadOnlyFolderWithWorkbook(const fs::path& dir) {
+  MakeWorkbook(dir / kWorkbook);
+  fs::permissions(dir, fs::perms(0555));
+}
+void ReadOnlyFolder(const fs::path& dir) { fs::permissions(dir, fs::perms(0555)); }
+
 void OpenInLibreOffice(const fs::path& dir) {
   MakeWorkbook(dir / kWorkbook);
   WriteText(dir / ".~lock.实验数据.xls#",
@@ -163,6 +172,8 @@ const FaultCase kFaultCases[] = {
     {"FIFO at the lock path", FifoAtTheLockPath, false,
      "的锁文件“DIR/.实验数据.xls.lock”是命名管道，不是普通文件；为安全起见没有使用它，本次没有写入。", nullptr},
     {"planted temporary names", PlantedTemporaryNames, false, nullptr, "实验数据.xls"},
+    {"0555 folder holding the workbook", ReadOnlyFolderWithWorkbook, true, kFolderRefused, nullptr},
+    {"0555 folder without a workbook", ReadOnlyFolder, true, kFolderRefused, nullptr},
     {"open in LibreOffice", OpenInLibreOffice, false,
      "正在 LibreOffice（用户“张三”） 中打开，请先在那里关闭它再试；本次没有写入。", nullptr},
     {"open in Excel", OpenInExcel, false,

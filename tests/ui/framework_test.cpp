@@ -21,8 +21,9 @@ class FrameworkTest : public MainWindowTestCase {
     const int baseX = (letters / 26 + 1) / 2;
     const int baseY = metrics.height();
     QCOMPARE(d.MapDialogRect(4, 8, 400, 800), QRect(baseX, baseY, 100 * baseX, 100 * baseY));
-    // A field keeps its template place in those units.
-    QCOMPARE(d.GetDlgItem(IDC_PARTICLE_DENSITY)->geometry(), d.MapDialogRect(52, 25, 48, 13));
+    // A field keeps its template place in those units, in the client area.
+    QCOMPARE(d.GetDlgItem(IDC_PARTICLE_DENSITY)->geometry().translated(-d.ClientRect().topLeft()),
+             d.MapDialogRect(52, 25, 48, 13));
   }
 
   void programWritesNotifyEvenWhenUnchanged() {

@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QtTest>
 #include <map>
 
@@ -73,14 +74,28 @@ class MainWindowTest : public MainWindowTestCase {
   void layoutFollowsTheTemplate() {
     CMainCalcDlg& d = m_session->Dialog();
     QCOMPARE(d.windowTitle(), QString("欢迎使用土壤物理性质计算程序"));
-    QCOMPARE(d.size(), d.MapDialogRect(0, 0, 523, 332).size());
+    // The client area is the template's, below the menu bar; the window is
+    // as much taller as the bar is high.
+    const QSize client = d.MapDialogRect(0, 0, 523, 332).size();
+    QVERIFY(d.MenuBarHeight() > 0);
+    QCOMPARE(d.ClientRect(), QRect(QPoint(0, d.MenuBarHeight()), client));
+    QCOMPARE(d.size(), client + QSize(0, d.MenuBarHeight()));
+    // Every control keeps its template place and size in the client area.
+    for (const ControlTemplate& control : d.Template().controls) {
+      QWidget* widget = d.GetDlgItem(control.id);
+      if (widget == nullptr || control.kind == ControlKind::Picture || control.kind == ControlKind::Icon) continue;
+      QCOMPARE(widget->geometry().translated(-d.ClientRect().topLeft()),
+               d.MapDialogRect(control.x, control.y, control.cx, control.cy));
+    }
     QVERIFY(d.windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(d.windowFlags() & Qt::WindowMaximizeButtonHint);
     QVERIFY(ButtonOf(d, IDOK)->isDefault());
     QCOMPARE(ButtonOf(d, IDOK)->text(), QString("退出程序"));
-    // Every control lies inside the window.
+    // Every control, statics too, lies inside the client area, and the menu
+    // bar above it.
     for (QWidget* child : d.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      QVERIFY2(d.rect().contains(child->geometry()), qPrintable(child->objectName()));
+      const QRect within = qobject_cast<QMenuBar*>(child) != nullptr ? d.rect() : d.ClientRect();
+      QVERIFY2(within.contains(child->geometry()), qPrintable(child->objectName()));
     }
     // The composition rows carry the full-width tilde.
     const auto labels = d.findChildren<QLabel*>();

@@ -5,6 +5,7 @@
 // every control through its scroll bars and to the keyboard; a window that
 // fits has no scroll bars. A resizable window is made smaller instead, and
 // never scrolls.
+#include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
 #include <QtTest>
@@ -36,18 +37,26 @@ QScrollBar* ClientBar(CDialog& d, const char* name) { return d.findChild<QScroll
 
 bool Shown(QScrollBar* bar) { return bar != nullptr && bar->isVisible(); }
 
-// The part of the window the controls show through.
+// The part of the window the controls show through: below the menu bar,
+// inside the scroll bars.
 QRect View(CDialog& d) {
   QScrollBar* h = ClientBar(d, "clientHScroll");
   QScrollBar* v = ClientBar(d, "clientVScroll");
-  return QRect(0, 0, Shown(v) ? v->x() : d.width(), Shown(h) ? h->y() : d.height());
+  const int top = d.MenuBarHeight();
+  return QRect(0, top, Shown(v) ? v->x() : d.width(), (Shown(h) ? h->y() : d.height()) - top);
 }
 
-// The controls of the template: every direct child but the window's own bars.
+// Where a control lies in the client area, however it is scrolled.
+QRect InClient(CDialog& d, const QWidget* control) {
+  return control->geometry().translated(d.ClientOffset() - QPoint(0, d.MenuBarHeight()));
+}
+
+// The controls of the template: every direct child but the window's own
+// bars and its menu bar.
 QList<QWidget*> Controls(CDialog& d) {
   QList<QWidget*> controls;
   for (QWidget* child : d.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (!child->objectName().startsWith("client")) controls << child;
+    if (!child->objectName().startsWith("client") && qobject_cast<QMenuBar*>(child) == nullptr) controls << child;
   }
   return controls;
 }
@@ -99,7 +108,7 @@ class SmallScreenTest : public QObject {
     if (laptop && tooLarge) QVERIFY(d.ScrollsClient());
     if (!d.ScrollsClient()) {
       QVERIFY(!laptop || !tooLarge);
-      QCOMPARE(d.size(), client);
+      QCOMPARE(d.size(), client + QSize(0, d.MenuBarHeight()));
       QVERIFY(ClientBar(d, "clientHScroll") == nullptr && ClientBar(d, "clientVScroll") == nullptr);
       return;
     }
@@ -116,8 +125,7 @@ class SmallScreenTest : public QObject {
             control.kind == ControlKind::HScrollBar || control.kind == ControlKind::VScrollBar) {
           continue;
         }
-        QCOMPARE(widget->geometry().translated(d.ClientOffset()),
-                 d.MapDialogRect(control.x, control.y, control.cx, control.cy));
+        QCOMPARE(InClient(d, widget), d.MapDialogRect(control.x, control.y, control.cx, control.cy));
       }
     }
 
@@ -125,7 +133,7 @@ class SmallScreenTest : public QObject {
     // top-left and its bottom-right corner.
     const QRect view = View(d);
     for (QWidget* control : Controls(d)) {
-      const QRect content = control->geometry().translated(d.ClientOffset());
+      const QRect content = InClient(d, control);
       const QByteArray name = (control->objectName() + " at " + QString::number(content.x()) + "," +
                                QString::number(content.y())).toUtf8();
       ScrollTo(d, content.topLeft());
@@ -185,7 +193,7 @@ class SmallScreenTest : public QObject {
     if (laptop) {
       QVERIFY(d.width() < client.width() || d.height() < client.height());
     } else {
-      QCOMPARE(d.size(), client);
+      QCOMPARE(d.size(), client + QSize(0, d.MenuBarHeight()));
     }
     // Laid out again at that size: every control lies whole inside it.
     for (const ControlTemplate& control : d.Template().controls) {
