@@ -43,6 +43,7 @@ has -rw-r--r-- ./usr/share/applications/quorvel.desktop
 has -rw-r--r-- ./usr/share/man/man1/quorvel.1.gz
 has -rw-r--r-- ./usr/share/doc/quorvel/copyright
 has -rw-r--r-- ./usr/share/doc/quorvel/changelog.gz
+has -rw-r--r-- ./usr/share/doc/quorvel/使用说明.md
 for size in 16 32 48 256; do
   has -rw-r--r-- "./usr/share/icons/hicolor/${size}x${size}/apps/quorvel.png"
 done
