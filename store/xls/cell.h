@@ -31,6 +31,18 @@ struct CellValue {
 
 using Row = std::vector<CellValue>;
 
+// How a new sheet shows on screen and prints, beyond its cells. The
+// default is a plain sheet whose columns fit their headers.
+struct SheetLook {
+  // Per column, the characters its widest text takes (a CJK character
+  // counts two); a column not listed fits its header and number format.
+  std::vector<std::size_t> widths;
+  // The header row and the first column stay in view while scrolling.
+  bool frozenHeader = false;
+  // Printed landscape on A4, one page wide, the header row on every page.
+  bool printedAsTable = false;
+};
+
 // BIFF8 holds at most this many rows in a sheet.
 inline constexpr std::size_t kMaxRows = 65536;
 
