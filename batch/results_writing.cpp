@@ -23,6 +23,7 @@ using calc::PoreWaterTexts;
 
 constexpr char kSheetName[] = "结果";
 constexpr char kErrorHeader[] = "错误";
+constexpr char kHintHeader[] = "提示";
 
 // Each result column shows its numbers with the decimals of the window's
 // text ("%0.4f" as "0.0000", "%d" as "0"), so that a spreadsheet shows what
@@ -103,7 +104,7 @@ Cell ResultCell(const std::string& text) { return {WithoutPercentSign(text), !te
 bool HasPoreColumns(const SampleTable& samples) { return samples.present[kSaturatedWater]; }
 
 // The inputs of the samples in the order of the results: the sample's name
-// first, beside the error, the others behind.
+// first, beside the error and the hint, the others behind.
 std::vector<std::size_t> InputsBehindTheError(const SampleTable& samples) {
   std::vector<std::size_t> inputs;
   for (std::size_t c = 0; c < kColumnCount; ++c) {
@@ -112,12 +113,13 @@ std::vector<std::size_t> InputsBehindTheError(const SampleTable& samples) {
   return inputs;
 }
 
-// The columns read first: the sample's name, then the error.
+// The columns read first: the sample's name, then the error and the hint.
 std::vector<Cell> ResultCells(const SampleTable& samples, const SampleRow& row,
                               const SampleResult& result) {
   std::vector<Cell> cells;
   if (samples.present[kSampleName]) cells.push_back(TextCell(row.cells[kSampleName]));
   cells.push_back({result.error, false, {}});
+  cells.push_back({result.hint, false, {}});
   for (std::size_t c : InputsBehindTheError(samples)) cells.push_back(InputCell(row.cells[c]));
   const bool computed = result.error.empty();
   for (const auto& column : kChainColumns) {
@@ -148,6 +150,7 @@ std::vector<ResultColumn> ResultColumns(const SampleTable& samples) {
   std::vector<ResultColumn> columns;
   if (samples.present[kSampleName]) columns.push_back({InputHeader(kSampleName), ""});
   columns.push_back({kErrorHeader, ""});
+  columns.push_back({kHintHeader, ""});
   for (std::size_t c : InputsBehindTheError(samples)) columns.push_back({InputHeader(c), ""});
   for (const auto& column : kChainColumns) {
     columns.push_back({column.header, NumberFormatWithDecimals(column.decimals)});
@@ -268,6 +271,11 @@ std::vector<std::uint8_t> CsvBytes(const SampleTable& samples, const std::vector
 }
 
 }  // namespace
+
+std::string CompositionHint(const calc::CompositionTotal& total) {
+  if (total.addsUp) return {};
+  return "九个径级的机械组成合计 " + base::FormatFixed(total.total, 1) + "%，不是 100%。";
+}
 
 bool IsCsvPath(const std::filesystem::path& file) {
   return base::EqualsIgnoringAsciiCase(file.extension().string(), ".csv");

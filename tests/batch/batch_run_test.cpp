@@ -72,7 +72,7 @@ class BatchRun : public store_test::TempDirTest {
 };
 
 // The error column stands beside the sample's name; a refused row has its
-// inputs and no results.
+// inputs and no results, nor a hint.
 TEST_F(BatchRun, RefusedRowsKeepTheirPlaceAndSayWhy) {
   struct BadRow {
     const char* name;
@@ -118,8 +118,10 @@ TEST_F(BatchRun, RefusedRowsKeepTheirPlaceAndSayWhy) {
     const bool refused = *rows[i].error != '\0';
     EXPECT_EQ(row[errorColumn], refused ? CellValue::Text(rows[i].error) : CellValue{});
     if (refused) refusedLines.push_back(std::to_string(i + 2));
-    // K% is the first result, after the thirteen inputs and the error.
-    EXPECT_EQ(row[14].kind == xls::CellKind::Empty, refused);
+    // K% is the first result, after the thirteen inputs, the error and the
+    // hint.
+    EXPECT_EQ(row[15].kind == xls::CellKind::Empty, refused);
+    EXPECT_EQ(row[2], CellValue{});
   }
   // Ten lines named, the eleventh counted.
   ASSERT_EQ(refusedLines.size(), 11u);
@@ -138,7 +140,7 @@ TEST_F(BatchRun, ResultsHoldTheWindowsTextsAsNumbers) {
   const std::vector<xls::Row> results = ResultRows();
   ASSERT_EQ(results.size(), 3u);
   const std::vector<std::string> header = {
-      "样品",         "错误",             "土粒密度 (g/cm³)", "土壤容重 (g/cm³)", ">1.0mm (%)",       "1.0～0.5mm (%)",
+      "样品",         "错误",             "提示",             "土粒密度 (g/cm³)", "土壤容重 (g/cm³)", ">1.0mm (%)",       "1.0～0.5mm (%)",
       "0.5～0.25mm (%)", "0.25～0.10mm (%)", "0.10～0.05mm (%)", "0.05～0.01mm (%)", "0.01～0.003mm (%)",
       "0.003～0.001mm (%)", "<0.001mm (%)", "饱和持水量",       "K (%)",            "ε (%)",
       "δ (%)",        "β (%)",            "γ (%)",            "A",                "Kmax (%)",
@@ -160,14 +162,60 @@ TEST_F(BatchRun, ResultsHoldTheWindowsTextsAsNumbers) {
   EXPECT_EQ(results[2][0], CellValue::Text("黄土"));
   for (std::size_t r = 0; r < expected.size(); ++r) {
     SCOPED_TRACE("sample " + std::to_string(r + 1));
-    // Behind the name and the empty error.
-    ASSERT_EQ(results[r + 1].size(), expected[r].size() + 2);
+    // Behind the name, the empty error and the empty hint.
+    ASSERT_EQ(results[r + 1].size(), expected[r].size() + 3);
     EXPECT_EQ(results[r + 1][1], CellValue{});
+    EXPECT_EQ(results[r + 1][2], CellValue{});
     for (std::size_t c = 0; c < expected[r].size(); ++c) {
-      EXPECT_EQ(results[r + 1][c + 2], CellValue::Number(base::ParseNumber(expected[r][c]))) << header[c + 2];
+      EXPECT_EQ(results[r + 1][c + 3], CellValue::Number(base::ParseNumber(expected[r][c]))) << header[c + 3];
     }
   }
   EXPECT_EQ(Err(), "已计算 2 个样品。结果已写入“" + PathOf("results.xls") + "”。\n");
+}
+
+// A composition that does not add up to 100 is computed all the same, as
+// the window computes it, with the window's hint beside the error; a row
+// refused is given none.
+TEST_F(BatchRun, CompositionsThatDoNotAddUpAreComputedAndPointedOut) {
+  struct Composition {
+    const char* name;
+    std::string line;
+    const char* hint;
+  };
+  const std::vector<Composition> rows = {
+      {"adds up", Sample("A", "2.65,1.25"), ""},
+      {"150 percent", Sample("B", "2.65,1.25", "10,15,20,25,20,20,15,15,10"), "九个径级的机械组成合计 150.0%，不是 100%。"},
+      {"half a percent short: within", Sample("C", "2.65,1.25", "0,5,10,20,20,20,10,10,4.5"), ""},
+      {"more than half a percent short", Sample("D", "2.65,1.25", "0,5,10,20,20,20,10,10,4.4"),
+       "九个径级的机械组成合计 99.4%，不是 100%。"},
+      {"nothing at all", Sample("E", "2.65,1.25", "0,0,0,0,0,0,0,0,0"), "九个径级的机械组成合计 0.0%，不是 100%。"},
+      {"refused for its densities", Sample("F", "1.25,2.65", "10,15,20,25,20,20,15,15,10"), ""},
+  };
+  std::string text = kHeader;
+  for (const Composition& row : rows) text += row.line;
+  WriteSamples(text);
+  EXPECT_EQ(Run(Options()), 1);
+  EXPECT_EQ(Run(Options("results.csv")), 1);
+  const std::vector<std::uint8_t> bytes = store_test::ReadBytes(PathOf("results.csv"));
+  const std::string csv(bytes.begin(), bytes.end());
+  const std::vector<xls::Row> results = ResultRows();
+  ASSERT_EQ(results.size(), rows.size() + 1);
+  EXPECT_EQ(results[0][2], CellValue::Text("提示"));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    xls::Row row = results[i + 1];
+    row.resize(results[0].size());
+    const bool refused = i + 1 == rows.size();
+    EXPECT_EQ(row[1].kind == xls::CellKind::Empty, !refused);
+    EXPECT_EQ(row[2], *rows[i].hint ? CellValue::Text(rows[i].hint) : CellValue{});
+    EXPECT_EQ(row[15].kind == xls::CellKind::Number, !refused);  // K%
+    EXPECT_NE(csv.find("\r\n" + std::string(1, static_cast<char>('A' + i)) + "," + (refused ? "土壤密度必须大于土壤容重" : "") +
+                       "," + rows[i].hint + "," + rows[i].line.substr(2, 4)),
+              std::string::npos)
+        << csv;
+  }
+  // The sum takes the classes as they are, as the window's does.
+  EXPECT_NE(results[2][23], results[1][23]);
 }
 
 TEST_F(BatchRun, CsvResultsHoldTheTextsAsShown) {
@@ -177,10 +225,10 @@ TEST_F(BatchRun, CsvResultsHoldTheTextsAsShown) {
   EXPECT_EQ(Run(Options("results.csv")), 0);
   const std::vector<std::uint8_t> bytes = store_test::ReadBytes(PathOf("results.csv"));
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
-            "\xEF\xBB\xBF样品,错误,土粒密度 (g/cm³),土壤容重 (g/cm³),>1.0mm (%),1.0～0.5mm (%),0.5～0.25mm (%),"
+            "\xEF\xBB\xBF样品,错误,提示,土粒密度 (g/cm³),土壤容重 (g/cm³),>1.0mm (%),1.0～0.5mm (%),0.5～0.25mm (%),"
             "0.25～0.10mm (%),0.10～0.05mm (%),0.05～0.01mm (%),0.01～0.003mm (%),0.003～0.001mm (%),"
             "<0.001mm (%),K (%),ε (%),δ (%),β (%),γ (%),A,Kmax (%),λij (%),Σ di² λi % (cm²),u (mm/min)\r\n"
-            "\"A, the first\",,2.65,1.25,0,5,10,20,20,20,10,10,5,52.8302,26,74,90,10,0.6054,61.1120,86.4482,"
+            "\"A, the first\",,,2.65,1.25,0,5,10,20,20,20,10,10,5,52.8302,26,74,90,10,0.6054,61.1120,86.4482,"
             "0.0000989,7.0119\r\n");
   EXPECT_NE(Err().find("未识别而略过的列：备注。"), std::string::npos) << Err();
 }
@@ -244,7 +292,7 @@ TEST_F(BatchRun, CellsNoResultsCellHoldsAreBadRows) {
   // What no cell holds is kept as its start and length; a number beyond
   // any double as its text.
   EXPECT_EQ(results[3][0], CellValue::Text(std::string(60, 'n') + "…（共 32768 个字符）"));
-  EXPECT_EQ(results[2][2], CellValue::Text(huge));
+  EXPECT_EQ(results[2][3], CellValue::Text(huge));
 }
 
 // Whatever the samples hold, every message line stays short and shows
@@ -311,16 +359,16 @@ TEST_F(BatchRun, CsvTextsThatLookLikeFormulasStayTexts) {
   const std::string written(bytes.begin(), bytes.end());
   for (const Formula& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_NE(written.find("\r\n" + row.shown + ",,2.65,1.25,0,5,"), std::string::npos) << written;
+    EXPECT_NE(written.find("\r\n" + row.shown + ",,,2.65,1.25,0,5,"), std::string::npos) << written;
   }
-  EXPECT_NE(written.find("\r\nN,土壤容重“-1.25”不是数字,2.65,'-1.25,0,5,"), std::string::npos) << written;
+  EXPECT_NE(written.find("\r\nN,土壤容重“-1.25”不是数字,,2.65,'-1.25,0,5,"), std::string::npos) << written;
 
   EXPECT_EQ(Run(Options("results.xls")), 1);
   const std::vector<xls::Row> results = ResultRows();
   ASSERT_EQ(results.size(), rows.size() + 2);
   EXPECT_EQ(results[1][0], CellValue::Text("=HYPERLINK(\"file:///etc/passwd\",\"x\")"));
   EXPECT_EQ(results[2][0], CellValue::Text("=1+1"));
-  EXPECT_EQ(results[9][3], CellValue::Text("-1.25"));
+  EXPECT_EQ(results[9][4], CellValue::Text("-1.25"));
 }
 
 // Results files the batch will not write: nothing is created or changed,

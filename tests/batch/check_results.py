@@ -60,6 +60,16 @@ def same(cell, text, as_number):
     return kind == "text" and value == text
 
 
+def composition_hint(classes):
+    """The window's hint on nine percentages, coarse to fine, that do not
+    add up to 100 within half a percent: summed fine to coarse, each as a
+    single-precision field value."""
+    total = 0.0
+    for text in reversed(classes):
+        total += chain_model.f32(float(text or 0))
+    return "" if abs(total - 100) <= 0.5 else "九个径级的机械组成合计 %.1f%%，不是 100%%。" % total
+
+
 def main():
     samples_path, results_path = sys.argv[1], sys.argv[2]
     with open(samples_path, encoding="utf-8", newline="") as f:
@@ -69,9 +79,10 @@ def main():
     results = read_results(results_path)
     if len(results) != len(samples) + 1:
         fail("%d result rows for %d samples" % (len(results) - 1, len(samples)))
-    # The sample's name and the error first, the other inputs behind them.
+    # The sample's name, the error and the hint first, the other inputs
+    # behind them.
     inputs = [h for h in INPUTS if h in header]
-    order = inputs[:1] + ["错误"] + inputs[1:] if inputs[:1] == ["样品"] else ["错误"] + inputs
+    order = inputs[:1] + ["错误", "提示"] + inputs[1:] if inputs[:1] == ["样品"] else ["错误", "提示"] + inputs
     shown = [value.split(" (")[0] for _, value in results[0]]
     if shown[:len(order)] != order:
         fail("unexpected header %r" % results[0])
@@ -90,11 +101,14 @@ def main():
                                         cells.get("饱和持水量") or None)
         error = row[column["错误"]][1]
         if texts is None:
-            if error != "土壤密度必须大于土壤容重":
-                fail("line %d: refused with %r" % (line, error))
+            if error != "土壤密度必须大于土壤容重" or row[column["提示"]][1]:
+                fail("line %d: refused with %r, hint %r" % (line, error, row[column["提示"]][1]))
             continue
         if error:
             fail("line %d: refused with %r, the model computes it" % (line, error))
+        hint = composition_hint([cells[n] for n in INPUTS[3:12]])
+        if not same(row[column["提示"]], hint, False):
+            fail("line %d: hint %r, expected %r" % (line, row[column["提示"]], hint))
         expected = [texts[n].rstrip("%") for n in MAIN]
         if water:
             expected += [texts.get(n, "") for n in PORE]

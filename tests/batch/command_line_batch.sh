@@ -62,7 +62,7 @@ check samples.csv results.csv
 sed -e 's/^黄土-1,/=1+1,/' -e 's/^砂土,/@砂土,/' samples.csv >formulas.csv
 batch 0 formulas.csv -o formulas-results.csv
 check formulas.csv formulas-results.csv
-grep -q "^'=1+1,,2.65," formulas-results.csv && grep -q "^'@砂土,,2.66," formulas-results.csv ||
+grep -q "^'=1+1,,,2.65," formulas-results.csv && grep -q "^'@砂土,,,2.66," formulas-results.csv ||
   fail "formula-like names in CSV: $(cat formulas-results.csv)"
 
 # What a spreadsheet shows: each result in its window text's format, each
@@ -77,24 +77,25 @@ book = xlrd.open_workbook(sys.argv[2], formatting_info=True)
 sheet = book.sheet_by_index(0)
 four, six = "0.0000", "0.000000"
 results = [four, "0", "0", "0", "0", four, four, four, "0.0000000", four] + [six] * 9
-assert sheet.ncols == 2 + 12 + len(results), sheet.ncols
+assert sheet.ncols == 3 + 12 + len(results), sheet.ncols
 
 def typed(text):
     return "0" if "." not in text else "0." + "0" * (len(text) - text.index(".") - 1)
 
 numbered = set()
 for r in range(1, sheet.nrows):
-    # The name and the error, then the inputs as typed, then the results.
-    expected = ["General", "General"] + [typed(t) if t else "General" for t in samples[r - 1][1:]] + results
+    # The name, the error and the hint, then the inputs as typed, then the
+    # results.
+    expected = ["General"] * 3 + [typed(t) if t else "General" for t in samples[r - 1][1:]] + results
     for c, want in enumerate(expected):
         if sheet.cell_type(r, c) != xlrd.XL_CELL_NUMBER:
-            assert c < 2 or sheet.cell_type(r, c) == xlrd.XL_CELL_EMPTY, "row %d column %d" % (r, c)
+            assert c < 3 or sheet.cell_type(r, c) == xlrd.XL_CELL_EMPTY, "row %d column %d" % (r, c)
             continue
         numbered.add(c)
         xf = book.xf_list[sheet.cell_xf_index(r, c)]
         shown = book.format_map[xf.format_key].format_str
         assert shown == want, "column %d row %d shows %r, expected %r" % (c, r, shown, want)
-assert numbered == set(range(2, sheet.ncols)), sorted(set(range(2, sheet.ncols)) - numbered)
+assert numbered == set(range(3, sheet.ncols)), sorted(set(range(3, sheet.ncols)) - numbered)
 PY
 LC_ALL=C.UTF-8 soffice -env:UserInstallation=file://"$work/profile" --headless --convert-to \
   'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true' --outdir shown shown.xls >/dev/null 2>&1 ||
@@ -105,7 +106,7 @@ import csv, sys
 samples = list(csv.reader(open(sys.argv[1], encoding="utf-8")))
 shown = list(csv.reader(open(sys.argv[2], encoding="utf-8")))
 for typed, row in zip(samples[1:], shown[1:]):
-    assert [row[0]] + row[2:14] == typed, (row, typed)
+    assert [row[0]] + row[3:15] == typed, (row, typed)
 PY
 
 # A results workbook that reads and prints as a table: each column as wide

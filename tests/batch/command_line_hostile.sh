@@ -103,7 +103,7 @@ PY
 row_csv_injection() {
   samples s.csv "=1+1" "+1" "-1" "@SUM(A1)" '"=HYPERLINK(""file:///etc/passwd"",""x"")"'
   batch 0 s.csv -o r.csv || return 1
-  for shown in "'=1+1,,2.65" "'+1,,2.65" "'-1,,2.65" "'@SUM(A1),,2.65" "\"'=HYPERLINK("; do
+  for shown in "'=1+1,,,2.65" "'+1,,,2.65" "'-1,,,2.65" "'@SUM(A1),,,2.65" "\"'=HYPERLINK("; do
     grep -qF -- "$shown" r.csv || { echo "r.csv lacks $shown: $(cat r.csv)"; return 1; }
   done
 }
