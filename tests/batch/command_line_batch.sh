@@ -35,7 +35,7 @@ batch() {
 cat >samples.csv <<'EOF'
 样品,土粒密度,土壤容重,>1.0mm,1.0～0.5mm,0.5～0.25mm,0.25～0.10mm,0.10～0.05mm,0.05～0.01mm,0.01～0.003mm,0.003～0.001mm,<0.001mm,饱和持水量
 黄土-1,2.65,1.25,0,5,10,20,20,20,10,10,5,45
-黄土-2,2.7,1.35,0,0,30,30,20,10,10,0,0,38.5
+黄土-2,2.70,1.350,0,0,30,30,20,10,10,0,0,38.50
 砂土,2.66,1.52,12.5,20.25,30,15,10,5,3,2.25,2,
 黏土 3,2.71,1.18,0,0,2,5,8,15,20,25,25,52.25
 EOF
@@ -101,13 +101,18 @@ LC_ALL=C.UTF-8 soffice -env:UserInstallation=file://"$work/profile" --headless -
   'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true' --outdir shown shown.xls >/dev/null 2>&1 ||
   fail "LibreOffice could not convert shown.xls"
 check samples.csv shown/shown.csv
-/usr/bin/python3 - samples.csv shown/shown.csv <<'PY' || fail "inputs as LibreOffice shows them"
+LC_ALL=C.UTF-8 ssconvert -T Gnumeric_stf:stf_assistant -O 'format=preserve separator=,' shown.xls shown/gnumeric.csv 2>/dev/null ||
+  fail "gnumeric could not convert shown.xls"
+for reader in shown/shown.csv shown/gnumeric.csv; do
+  /usr/bin/python3 - samples.csv "$reader" <<'PY' || fail "inputs as $reader shows them"
 import csv, sys
 samples = list(csv.reader(open(sys.argv[1], encoding="utf-8")))
 shown = list(csv.reader(open(sys.argv[2], encoding="utf-8")))
+assert len(shown) == len(samples), len(shown)
 for typed, row in zip(samples[1:], shown[1:]):
     assert [row[0]] + row[3:15] == typed, (row, typed)
 PY
+done
 
 # A results workbook that reads and prints as a table: each column as wide
 # as the widest text LibreOffice shows in it, a CJK character counting two,
