@@ -169,18 +169,6 @@ std::vector<std::string> ResultHeaders(const SampleTable& samples) {
   return headers;
 }
 
-// How wide a text shows in characters of the default font: a CJK
-// character takes two.
-std::size_t ShownWidth(std::string_view text) {
-  std::size_t width = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const base::Utf8Character c = base::DecodeUtf8(text, i);
-    width += (c.length != 0 && c.codePoint >= 0x2E80) ? 2 : 1;
-    i += c.length == 0 ? 1 : c.length;
-  }
-  return width;
-}
-
 // The first characters that make a spreadsheet take a cell for a formula.
 constexpr std::string_view kFormulaStarts = "=+-@\t\r";
 
@@ -217,7 +205,7 @@ std::vector<std::uint8_t> WorkbookBytes(const SampleTable& samples,
   for (const ResultColumn& column : ResultColumns(samples)) {
     header.push_back(xls::CellValue::Text(column.header));
     formats.push_back(column.numberFormat);
-    look.widths.push_back(ShownWidth(column.header));
+    look.widths.push_back(xls::ShownWidth(column.header));
   }
   std::vector<xls::Row> rows;
   std::vector<std::vector<std::string>> cellFormats;
@@ -230,7 +218,7 @@ std::vector<std::uint8_t> WorkbookBytes(const SampleTable& samples,
     for (std::size_t c = 0; c < cells.size(); ++c) {
       row.push_back(WorkbookCell(cells[c]));
       rowFormats.push_back(cells[c].numberFormat);
-      look.widths[c] = std::max(look.widths[c], ShownWidth(cells[c].text));
+      look.widths[c] = std::max(look.widths[c], xls::ShownWidth(cells[c].text));
     }
   }
   try {

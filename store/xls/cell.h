@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace xls {
@@ -42,6 +43,10 @@ struct SheetLook {
   // Printed landscape on A4, one page wide, the header row on every page.
   bool printedAsTable = false;
 };
+
+// How many characters of the default font a UTF-8 text takes, as the
+// widths of a look count them: a CJK character two, any other one.
+std::size_t ShownWidth(std::string_view utf8);
 
 // BIFF8 holds at most this many rows in a sheet.
 inline constexpr std::size_t kMaxRows = 65536;

@@ -2,20 +2,27 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/utf8.h"
 #include "store/xls/sheet_records.h"
+#include "store/xls/text.h"
 #include "store/xls/worksheet.h"
 
 namespace xls {
 
-namespace {
-
 // Widths in characters of the default font, whose digits are its narrowest
-// glyphs: a CJK character takes two.
-std::size_t ShownWidth(std::u16string_view text) {
+// glyphs: a CJK character takes two. A byte that starts no character
+// counts one.
+std::size_t ShownWidth(std::string_view utf8) {
   std::size_t width = 0;
-  for (char16_t c : text) width += c >= 0x2E80 ? 2 : 1;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const base::Utf8Character c = base::DecodeUtf8(utf8, i);
+    width += (c.length != 0 && c.codePoint >= 0x2E80) ? 2 : 1;
+    i += c.length == 0 ? 1 : c.length;
+  }
   return width;
 }
+
+namespace {
 
 // A number in that format: the code itself, with room for a sign and, in
 // fixed notation, three more digits before the point. General numbers
@@ -32,7 +39,8 @@ std::size_t NumberWidth(std::u16string_view format) {
 std::uint16_t ColumnWidth(const NewColumn& column, std::optional<std::size_t> textWidth) {
   constexpr std::size_t kMargin = 2;
   const std::size_t chars =
-      textWidth.value_or(std::max(ShownWidth(column.header), NumberWidth(column.numberFormat))) + kMargin;
+      textWidth.value_or(std::max(ShownWidth(Utf16ToUtf8(column.header)), NumberWidth(column.numberFormat))) +
+      kMargin;
   return static_cast<std::uint16_t>(std::min<std::size_t>(chars, 255) * 256);
 }
 
