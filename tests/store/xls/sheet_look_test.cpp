@@ -86,7 +86,8 @@ TEST_F(SheetLookTest, TablesKeepTheirLookBesideOtherSheets) {
   book.AddSheet("结果", kHeader, {"", "0.00"}, kTable);
   book.AppendRows("结果", {{CellValue::Text("甲"), CellValue::Number(1)}}, {{"", "0.0"}});
   Workbook parsed = Workbook::Parse(book.Serialize());
-  parsed.AppendRows("结果", {{CellValue::Text("乙"), CellValue::Number(2.5)}, {CellValue::Text("丙"), CellValue::Number(3)}},
+  parsed.AppendRows("结果",
+                    {{CellValue::Text("乙"), CellValue::Number(2.5)}, {CellValue::Text("丙"), CellValue::Number(3)}},
                     {{"", "0.000"}});
   parsed.AddSheet("second", kHeader, {}, SheetLook{{4}, false, true});
   parsed.AppendRows("plain", {{CellValue::Text("x"), CellValue::Number(7)}});
