@@ -307,10 +307,15 @@ SampleResult ComputeSample(const SampleTable& samples, const SampleRow& row) {
     result.error = base::Joined(problems, "；");
     return result;
   }
-  result.texts = calc::RunChain(ChainInputOf(samples, row));
+  const calc::ChainInput input = ChainInputOf(samples, row);
+  result.texts = calc::RunChain(input);
   if (result.texts.refused) {
     result.error = kDensityRefusal;
-  } else if (const auto bad = NonFiniteResults(result.texts); !bad.empty()) {
+    return result;
+  }
+  // As the window does: the composition is computed, and pointed out.
+  result.hint = CompositionHint(calc::TotalOfComposition(calc::PositionPercents(input.classPercents)));
+  if (const auto bad = NonFiniteResults(result.texts); !bad.empty()) {
     std::vector<std::string> problems;
     for (const auto& [header, text] : bad) problems.push_back(header + "算得“" + text + "”，不是有限的数");
     result.error = base::Joined(problems, "；");

@@ -23,6 +23,7 @@ using calc::PoreWaterTexts;
 
 constexpr char kSheetName[] = "结果";
 constexpr char kErrorHeader[] = "错误";
+constexpr char kHintHeader[] = "提示";
 
 // Each result column shows its numbers with the decimals of the window's
 // text ("%0.4f" as "0.0000", "%d" as "0"), so that a spreadsheet shows what
@@ -76,29 +77,50 @@ bool IsPlainDecimal(const std::string& text) {
          std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// A cell of the results: its text, and whether it holds a number.
+// A cell of the results: its text, whether it holds a number, and for an
+// input the number format that shows it as typed (empty: its column's).
 struct Cell {
   std::string text;
   bool number = false;
+  std::string numberFormat;
 };
+
+// The number format that shows a plain decimal with the decimals typed:
+// "0.0" for "1.0", "0.000" for "2.650".
+std::string TypedNumberFormat(const std::string& text) {
+  const std::size_t point = text.find('.');
+  return NumberFormatWithDecimals(point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1));
+}
 
 // A text of the samples: one too long for any cell is cut to its start and
 // length, and a number that is no finite double stays its text.
-Cell TextCell(const std::string& text) { return {FitsACell(text) ? text : base::ShownText(text), false}; }
+Cell TextCell(const std::string& text) { return {FitsACell(text) ? text : base::ShownText(text), false, {}}; }
 Cell InputCell(const std::string& text) {
-  if (IsPlainDecimal(text) && std::isfinite(base::ParseNumber(text))) return {text, true};
+  if (IsPlainDecimal(text) && std::isfinite(base::ParseNumber(text))) return {text, true, TypedNumberFormat(text)};
   return TextCell(text);
 }
-Cell ResultCell(const std::string& text) { return {WithoutPercentSign(text), !text.empty()}; }
+Cell ResultCell(const std::string& text) { return {WithoutPercentSign(text), !text.empty(), {}}; }
 
 bool HasPoreColumns(const SampleTable& samples) { return samples.present[kSaturatedWater]; }
 
+// The inputs of the samples in the order of the results: the sample's name
+// first, beside the error and the hint, the others behind.
+std::vector<std::size_t> InputsBehindTheError(const SampleTable& samples) {
+  std::vector<std::size_t> inputs;
+  for (std::size_t c = 0; c < kColumnCount; ++c) {
+    if (c != kSampleName && samples.present[c]) inputs.push_back(c);
+  }
+  return inputs;
+}
+
+// The columns read first: the sample's name, then the error and the hint.
 std::vector<Cell> ResultCells(const SampleTable& samples, const SampleRow& row,
                               const SampleResult& result) {
   std::vector<Cell> cells;
-  for (std::size_t c = 0; c < kColumnCount; ++c) {
-    if (samples.present[c]) cells.push_back(c == kSampleName ? TextCell(row.cells[c]) : InputCell(row.cells[c]));
-  }
+  if (samples.present[kSampleName]) cells.push_back(TextCell(row.cells[kSampleName]));
+  cells.push_back({result.error, false, {}});
+  cells.push_back({result.hint, false, {}});
+  for (std::size_t c : InputsBehindTheError(samples)) cells.push_back(InputCell(row.cells[c]));
   const bool computed = result.error.empty();
   for (const auto& column : kChainColumns) {
     cells.push_back(computed ? ResultCell(result.texts.*column.text) : Cell{});
@@ -109,26 +131,27 @@ std::vector<Cell> ResultCells(const SampleTable& samples, const SampleRow& row,
       cells.push_back(pore ? ResultCell(*result.texts.poreWater.*column.text) : Cell{});
     }
   }
-  cells.push_back({result.error, false});
   return cells;
 }
 
 // A column of the results: its header, and the number format of its cells
-// in a workbook (empty for General, which shows an input as it was typed).
+// in a workbook (empty for General; an input's cells carry their own).
 struct ResultColumn {
   std::string header;
   std::string numberFormat;
 };
 
+std::string InputHeader(std::size_t column) {
+  const ColumnNames& names = kColumnNames[column];
+  return std::string(names.chinese) + (*names.unit != '\0' ? std::string(" (") + names.unit + ")" : std::string());
+}
+
 std::vector<ResultColumn> ResultColumns(const SampleTable& samples) {
   std::vector<ResultColumn> columns;
-  for (std::size_t c = 0; c < kColumnCount; ++c) {
-    if (!samples.present[c]) continue;
-    const ColumnNames& names = kColumnNames[c];
-    columns.push_back({std::string(names.chinese) +
-                           (*names.unit != '\0' ? std::string(" (") + names.unit + ")" : std::string()),
-                       ""});
-  }
+  if (samples.present[kSampleName]) columns.push_back({InputHeader(kSampleName), ""});
+  columns.push_back({kErrorHeader, ""});
+  columns.push_back({kHintHeader, ""});
+  for (std::size_t c : InputsBehindTheError(samples)) columns.push_back({InputHeader(c), ""});
   for (const auto& column : kChainColumns) {
     columns.push_back({column.header, NumberFormatWithDecimals(column.decimals)});
   }
@@ -137,7 +160,6 @@ std::vector<ResultColumn> ResultColumns(const SampleTable& samples) {
       columns.push_back({column.header, NumberFormatWithDecimals(column.decimals)});
     }
   }
-  columns.push_back({kErrorHeader, ""});
   return columns;
 }
 
@@ -172,27 +194,37 @@ xls::CellValue WorkbookCell(const Cell& cell) {
   return xls::CellValue::Text(cell.text);
 }
 
+// The results sheet: columns as wide as their widest text, the header row
+// and the sample's name kept in view, and printed one page wide with the
+// header on every page.
 std::vector<std::uint8_t> WorkbookBytes(const SampleTable& samples,
                                         const std::vector<SampleResult>& results) {
   xls::Row header;
   std::vector<std::string> formats;
+  xls::SheetLook look{{}, true, true};
   for (const ResultColumn& column : ResultColumns(samples)) {
     header.push_back(xls::CellValue::Text(column.header));
     formats.push_back(column.numberFormat);
+    look.widths.push_back(xls::ShownWidth(column.header));
   }
   std::vector<xls::Row> rows;
+  std::vector<std::vector<std::string>> cellFormats;
   rows.reserve(results.size());
+  cellFormats.reserve(results.size());
   for (std::size_t i = 0; i < results.size(); ++i) {
-    xls::Row row;
-    for (const Cell& cell : ResultCells(samples, samples.rows[i], results[i])) {
-      row.push_back(WorkbookCell(cell));
+    xls::Row& row = rows.emplace_back();
+    std::vector<std::string>& rowFormats = cellFormats.emplace_back();
+    const std::vector<Cell> cells = ResultCells(samples, samples.rows[i], results[i]);
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      row.push_back(WorkbookCell(cells[c]));
+      rowFormats.push_back(cells[c].numberFormat);
+      look.widths[c] = std::max(look.widths[c], xls::ShownWidth(cells[c].text));
     }
-    rows.push_back(std::move(row));
   }
   try {
     xls::Workbook book = xls::Workbook::New();
-    book.AddSheet(kSheetName, header, formats);
-    book.AppendRows(kSheetName, rows);
+    book.AddSheet(kSheetName, header, formats, look);
+    book.AppendRows(kSheetName, rows, cellFormats);
     return book.Serialize();
   } catch (const xls::FormatError& failure) {
     throw BatchFailure(std::string("无法生成结果工作簿：") + failure.what() + "。");
@@ -227,6 +259,11 @@ std::vector<std::uint8_t> CsvBytes(const SampleTable& samples, const std::vector
 }
 
 }  // namespace
+
+std::string CompositionHint(const calc::CompositionTotal& total) {
+  if (total.addsUp) return {};
+  return "九个径级的机械组成合计 " + base::FormatFixed(total.total, 1) + "%，不是 100%。";
+}
 
 bool IsCsvPath(const std::filesystem::path& file) {
   return base::EqualsIgnoringAsciiCase(file.extension().string(), ".csv");

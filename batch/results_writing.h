@@ -16,7 +16,12 @@ namespace batch {
 struct SampleResult {
   calc::ChainTexts texts;  // meaningful only without an error
   std::string error;       // why the sample was not computed; empty when it was
+  std::string hint;        // the main window's hint on its composition; empty when none
 };
+
+// The hint the main window gives on a composition whose nine percentages
+// do not add up to 100; empty when they do.
+std::string CompositionHint(const calc::CompositionTotal& total);
 
 // A sheet's rows, less the header.
 inline constexpr std::size_t kMaxWorkbookSamples = xls::kMaxRows - 1;
@@ -36,11 +41,14 @@ struct HeaderAndText {
 // cell can hold, with their headers.
 std::vector<HeaderAndText> NonFiniteResults(const calc::ChainTexts& texts);
 
-// Writes the results file: the sample's inputs as read, the chain's texts
-// as the windows show them (K% without its sign), the pore-water texts when
-// the samples have a saturated water column, and the error; numbers as
-// numbers; an input that fits no cell as its start and length (its row's
-// error says why). In CSV a text that a spreadsheet would take for a formula
+// Writes the results file: the sample's name, the error and the hint first,
+// then the other inputs as read, the chain's texts as the windows show them (K%
+// without its sign) and the pore-water texts when the samples have a
+// saturated water column; numbers as numbers, an input showing the digits
+// typed; an input that fits no cell as its start and length (its row's
+// error says why). A workbook's columns are as wide as their texts, its
+// header and names stay in view, and it prints one page wide, landscape,
+// with the header on every page. In CSV a text that a spreadsheet would take for a formula
 // (starting with = + - @, a tab or a carriage return) gets a leading
 // apostrophe. Replaces the file atomically: on failure it is as it was.
 // Throws BatchFailure.

@@ -349,7 +349,7 @@ void TakeAppended(Sheet& sheet, AppendedSheet appended) {
 }  // namespace
 
 void Workbook::AddSheet(std::string_view name, const Row& header,
-                        const std::vector<std::string>& numberFormats) {
+                        const std::vector<std::string>& numberFormats, const SheetLook& look) {
   std::u16string checked = CheckedSheetName(name);
   if (HasSheet(name)) throw FormatError("工作表 " + std::string(name) + " 已存在");
   // Everything that can fail happens on copies.
@@ -364,11 +364,12 @@ void Workbook::AddSheet(std::string_view name, const Row& header,
   Sheet sheet;
   sheet.name = checked;
   sheet.worksheet = true;
-  sheet.made.push_back(EmptyWorksheet(impl_->sheets.empty(), columns));
+  sheet.made.push_back(EmptyWorksheet(impl_->sheets.empty(), columns, look));
   const std::span<const std::uint8_t> empty = sheet.made.back();
   TakeAppended(sheet,
                AppendToSheet(empty, ScanSheet(empty, 0), {header}, globals.xfs, globals.sst, name));
   AddBoundSheet(globals, checked);
+  if (look.printedAsTable) AddPrintTitles(globals, impl_->sheets.size());
   impl_->globals = std::move(globals);
   impl_->sheets.push_back(std::move(sheet));
 }
@@ -397,27 +398,46 @@ Workbook::TableEdges Workbook::Edges(std::string_view name) const {
 }
 
 void Workbook::AppendRows(std::string_view name, const std::vector<Row>& rows) {
+  AppendRows(name, rows, {});
+}
+
+void Workbook::AppendRows(std::string_view name, const std::vector<Row>& rows,
+                          const std::vector<std::vector<std::string>>& numberFormats) {
   if (rows.empty()) return;
   // Worksheet refuses what is no worksheet.
   const std::size_t index = static_cast<std::size_t>(&impl_->Worksheet(name) - impl_->sheets.data());
   Sheet& sheet = impl_->sheets[index];
   // Everything that can fail happens on copies; the workbook changes only
   // once all of it has succeeded. The sheet's walk is used up either way.
-  SharedStrings strings = impl_->globals.sst;
+  // Only cell formats of its own make a row copy more than the strings.
+  std::optional<Globals> formatted;
+  CellFormats cellXfs;
+  if (!numberFormats.empty()) {
+    formatted = impl_->globals;
+    for (const std::vector<std::string>& codes : numberFormats) {
+      std::vector<std::uint16_t>& xfs = cellXfs.emplace_back();
+      for (const std::string& code : codes) {
+        xfs.push_back(code.empty() ? kPlaceXf : CellFormatFor(*formatted, Utf8ToUtf16(code)));
+      }
+    }
+  }
+  Globals& globals = formatted ? *formatted : impl_->globals;
+  SharedStrings strings = globals.sst;
   const std::span<const std::uint8_t> bytes = Impl::Bytes(sheet);
   SheetLayout layout = sheet.layout ? std::move(*sheet.layout) : ScanSheet(bytes, sheet.basePosition);
   sheet.layout.reset();
   AppendedSheet appended =
-      AppendToSheet(bytes, std::move(layout), rows, impl_->globals.xfs, strings, name);
+      AppendToSheet(bytes, std::move(layout), rows, globals.xfs, strings, name, cellXfs);
   const std::size_t usedBefore = appended.usedBefore;
-  auto tableName = FindTableName(impl_->globals, index, sheet.name, usedBefore);
+  auto tableName = FindTableName(globals, index, sheet.name, usedBefore);
 
   TakeAppended(sheet, std::move(appended));
-  impl_->globals.sst = std::move(strings);
+  globals.sst = std::move(strings);
   if (tableName) {
     auto lastRow = static_cast<std::uint16_t>(usedBefore + rows.size() - 1);
-    PutU16(impl_->globals.records[tableName->record].data, tableName->lastRowAt, lastRow);
+    PutU16(globals.records[tableName->record].data, tableName->lastRowAt, lastRow);
   }
+  if (formatted) impl_->globals = std::move(*formatted);
 }
 
 }  // namespace xls

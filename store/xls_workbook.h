@@ -55,7 +55,7 @@ class Workbook {
   // the Excel number format code given for it ("0.000000"; General when
   // no code or an empty one is given).
   void AddSheet(std::string_view name, const Row& header,
-                const std::vector<std::string>& numberFormats = {});
+                const std::vector<std::string>& numberFormats = {}, const SheetLook& look = {});
   // All rows of a sheet from its first row; empty cells inside a row are
   // Empty, rows past the last cell are not listed.
   std::vector<Row> ReadSheet(std::string_view name) const;
@@ -77,6 +77,11 @@ class Workbook {
   // Appends rows directly below the last used row. Throws FormatError past
   // kMaxRows, leaving the workbook unchanged.
   void AppendRows(std::string_view name, const std::vector<Row>& rows);
+  // The same, with a number format code per row and cell that the cell's
+  // number shows in instead of its column's (none or an empty code: the
+  // column's).
+  void AppendRows(std::string_view name, const std::vector<Row>& rows,
+                  const std::vector<std::vector<std::string>>& numberFormats);
 
  private:
   struct Impl;

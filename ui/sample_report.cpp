@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/number_text.h"
+#include "batch/results_writing.h"
 #include "calc/composition.h"
 #include "framework/fonts.h"
 #include "ui/theory_charts.h"
@@ -106,6 +107,24 @@ void DrawChart(QPainter& painter, TheoryChart which, const calc::SampleTexts& te
   scene.render(&painter, QRectF(target), source);
 }
 
+// The grading chart, and under it the window's hint when the nine classes
+// do not add up to 100, so that the printed curve is not taken for a whole
+// composition.
+void DrawGrading(QPainter& painter, const calc::SampleTexts& texts, const QRect& target) {
+  const std::string hint =
+      batch::CompositionHint(calc::TotalOfComposition(calc::PositionPercents(texts.classPercents)));
+  if (hint.empty()) {
+    DrawChart(painter, TheoryChart::Grading, texts, target);
+    return;
+  }
+  painter.setFont(ChartFont(10, true));
+  const int lineHeight = painter.fontMetrics().height();
+  DrawChart(painter, TheoryChart::Grading, texts, target.adjusted(0, 0, 0, -lineHeight));
+  painter.setPen(Qt::black);
+  painter.drawText(QRect(target.left(), target.bottom() - lineHeight, target.width(), lineHeight),
+                   Qt::AlignHCenter | Qt::AlignVCenter, QString::fromStdString(hint));
+}
+
 void DrawPage(QPainter& painter, const SampleReport& report, const QRect& page) {
   const int gap = page.width() / 40;
   int y = page.top();
@@ -137,7 +156,7 @@ void DrawPage(QPainter& painter, const SampleReport& report, const QRect& page) 
   const int secondTop = y + firstHeight + gap / 3;
   const QRect lower(page.left(), secondTop, columnWidth, page.bottom() - secondTop);
   DrawChart(painter, TheoryChart::Kmax, report.texts, lower);
-  DrawChart(painter, TheoryChart::Grading, report.texts, lower.translated(columnWidth + gap, 0));
+  DrawGrading(painter, report.texts, lower.translated(columnWidth + gap, 0));
 }
 
 // Writes the report's page as PDF into out; nullopt when drawn, else what

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace xls {
@@ -30,6 +31,22 @@ struct CellValue {
 };
 
 using Row = std::vector<CellValue>;
+
+// How a new sheet shows on screen and prints, beyond its cells. The
+// default is a plain sheet whose columns fit their headers.
+struct SheetLook {
+  // Per column, the characters its widest text takes (a CJK character
+  // counts two); a column not listed fits its header and number format.
+  std::vector<std::size_t> widths;
+  // The header row and the first column stay in view while scrolling.
+  bool frozenHeader = false;
+  // Printed landscape on A4, one page wide, the header row on every page.
+  bool printedAsTable = false;
+};
+
+// How many characters of the default font a UTF-8 text takes, as the
+// widths of a look count them: a CJK character two, any other one.
+std::size_t ShownWidth(std::string_view utf8);
 
 // BIFF8 holds at most this many rows in a sheet.
 inline constexpr std::size_t kMaxRows = 65536;

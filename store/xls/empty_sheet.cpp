@@ -1,20 +1,28 @@
 // The empty worksheet a new table starts from.
 #include <algorithm>
+#include <optional>
 
+#include "base/utf8.h"
 #include "store/xls/sheet_records.h"
+#include "store/xls/text.h"
 #include "store/xls/worksheet.h"
 
 namespace xls {
 
-namespace {
-
 // Widths in characters of the default font, whose digits are its narrowest
-// glyphs: a CJK character takes two.
-std::size_t ShownWidth(std::u16string_view text) {
+// glyphs: a CJK character takes two. A byte that starts no character
+// counts one.
+std::size_t ShownWidth(std::string_view utf8) {
   std::size_t width = 0;
-  for (char16_t c : text) width += c >= 0x2E80 ? 2 : 1;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const base::Utf8Character c = base::DecodeUtf8(utf8, i);
+    width += (c.length != 0 && c.codePoint >= 0x2E80) ? 2 : 1;
+    i += c.length == 0 ? 1 : c.length;
+  }
   return width;
 }
+
+namespace {
 
 // A number in that format: the code itself, with room for a sign and, in
 // fixed notation, three more digits before the point. General numbers
@@ -28,16 +36,42 @@ std::size_t NumberWidth(std::u16string_view format) {
 
 // COLINFO counts widths in 1/256 of a character, and a little margin keeps
 // the widest text off the cell border.
-std::uint16_t ColumnWidth(const NewColumn& column) {
+std::uint16_t ColumnWidth(const NewColumn& column, std::optional<std::size_t> textWidth) {
   constexpr std::size_t kMargin = 2;
   const std::size_t chars =
-      std::max(ShownWidth(column.header), NumberWidth(column.numberFormat)) + kMargin;
+      textWidth.value_or(std::max(ShownWidth(Utf16ToUtf8(column.header)), NumberWidth(column.numberFormat))) +
+      kMargin;
   return static_cast<std::uint16_t>(std::min<std::size_t>(chars, 255) * 256);
+}
+
+// WSBOOL: automatic page breaks shown, outline symbols, rows and columns
+// summarised below and right; fitting to pages when printed as a table.
+std::uint16_t SheetOptions(const SheetLook& look) {
+  constexpr std::uint16_t kFitToPage = 0x0100;
+  return static_cast<std::uint16_t>(0x04C1 | (look.printedAsTable ? kFitToPage : 0));
+}
+
+// SETUP for a table: A4 landscape, one page wide and as many pages long as
+// it takes, half-inch header and footer margins, one copy.
+void PageSetup(RecordWriter& w) {
+  constexpr std::uint16_t kA4 = 9;
+  constexpr std::uint16_t kLandscape = 0x0000;  // fPortrait clear, the fields valid
+  constexpr std::uint16_t kDpi = 600;
+  w.Begin(rec::kSetup).U16s({kA4, 100, 1, 1, 0, kLandscape, kDpi, kDpi}).F64(0.5).F64(0.5).U16(1);
+  w.Commit();
+}
+
+// WINDOW2: gridlines, headers, zeros, outline symbols; the first sheet is
+// the selected one; a frozen header freezes without a split line.
+std::uint16_t WindowOptions(bool selected, const SheetLook& look) {
+  constexpr std::uint16_t kFrozen = 0x0008 | 0x0100;
+  return static_cast<std::uint16_t>((selected ? 0x06B6 : 0x00B6) | (look.frozenHeader ? kFrozen : 0));
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> EmptyWorksheet(bool selected, std::span<const NewColumn> columns) {
+std::vector<std::uint8_t> EmptyWorksheet(bool selected, std::span<const NewColumn> columns,
+                                         const SheetLook& look) {
   std::vector<std::uint8_t> out;
   RecordWriter w(out);
   w.Begin(rec::kBof).U16s({kBiff8, kWorksheetType, 0x0DBB, 0x07CC, 0, 0, 6, 0}).Commit();
@@ -53,20 +87,22 @@ std::vector<std::uint8_t> EmptyWorksheet(bool selected, std::span<const NewColum
   w.Begin(rec::kGridSet).U16(1).Commit();
   w.Begin(rec::kGuts).U16s({0, 0, 0, 0}).Commit();
   w.Begin(rec::kDefaultRowHeight).U16s({0, 0x00FF}).Commit();
-  w.Begin(rec::kWsBool).U16(0x04C1).Commit();
+  w.Begin(rec::kWsBool).U16(SheetOptions(look)).Commit();
   w.Begin(rec::kHCenter).U16(0).Commit();
   w.Begin(rec::kVCenter).U16(0).Commit();
+  if (look.printedAsTable) PageSetup(w);
   w.Begin(rec::kDefColWidth).U16(8).Commit();
   for (std::size_t c = 0; c < columns.size(); ++c) {
     const auto col = static_cast<std::uint16_t>(c);
-    w.Begin(rec::kColInfo).U16(col).U16(col).U16(ColumnWidth(columns[c])).U16(columns[c].xf);
+    const std::optional<std::size_t> textWidth =
+        c < look.widths.size() ? std::optional(look.widths[c]) : std::nullopt;
+    w.Begin(rec::kColInfo).U16(col).U16(col).U16(ColumnWidth(columns[c], textWidth)).U16(columns[c].xf);
     w.U16(0).U16(0).Commit();  // shown, no outline
   }
   w.Begin(rec::kDimensions).U16s({0, 0, 0, 0, 0, 0, 0}).Commit();
-  // Gridlines, headers, zeros, outline symbols; the first sheet is the
-  // selected one.
-  const std::uint16_t window = selected ? 0x06B6 : 0x00B6;
-  w.Begin(rec::kWindow2).U16s({window, 0, 0, 0x40, 0, 0, 0, 0, 0}).Commit();
+  w.Begin(rec::kWindow2).U16s({WindowOptions(selected, look), 0, 0, 0x40, 0, 0, 0, 0, 0}).Commit();
+  // One row and one column frozen; the active pane is the lower right.
+  if (look.frozenHeader) w.Begin(rec::kPane).U16s({1, 1, 1, 1, 0}).Commit();
   w.Begin(rec::kEof).Commit();
   return out;
 }

@@ -319,6 +319,87 @@ BuiltGlobals BuildGlobals(const Globals& globals) {
   return out;
 }
 
+namespace {
+
+constexpr std::uint8_t kPrintTitles = 0x07;  // the built-in name's code
+constexpr std::uint8_t kPtgArea3dReference = 0x3B;
+
+std::optional<std::size_t> FirstOf(const Globals& globals, std::uint16_t type) {
+  for (std::size_t i = 0; i < globals.records.size(); ++i) {
+    if (globals.records[i].type == type) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> LastOf(const Globals& globals, std::uint16_t type) {
+  std::optional<std::size_t> last;
+  for (std::size_t i = 0; i < globals.records.size(); ++i) {
+    if (globals.records[i].type == type) last = i;
+  }
+  return last;
+}
+
+// The index of the SUPBOOK that refers to this workbook's own sheets,
+// added behind the other SUPBOOK records (before the names) when missing.
+std::uint16_t SelfBook(Globals& globals) {
+  std::uint16_t book = 0;
+  for (const Record& r : globals.records) {
+    if (r.type != rec::kSupBook) continue;
+    if (r.data.size() == 4 && GetU16(r.data, 2) == kSelfReference) return book;
+    ++book;
+  }
+  const std::optional<std::size_t> lastBook = LastOf(globals, rec::kSupBook);
+  const std::size_t at = lastBook ? *lastBook + 1 : FirstOf(globals, rec::kName).value_or(globals.sstAt);
+  const auto sheets = static_cast<std::uint16_t>(CountOf(globals, rec::kBoundSheet));
+  InsertRecord(globals, at, {rec::kSupBook, RecordData(rec::kSupBook, [&](RecordWriter& w) {
+                               w.U16(sheets).U16(kSelfReference);
+                             })});
+  return book;
+}
+
+// The EXTERNSHEET entry for one sheet of a SUPBOOK, added when missing.
+std::uint16_t SheetReference(Globals& globals, std::uint16_t book, std::size_t sheetIndex) {
+  const auto sheet = static_cast<std::uint16_t>(sheetIndex);
+  const std::optional<std::size_t> at = LastOf(globals, rec::kExternSheet);
+  if (!at) {
+    const std::size_t behindBooks = *LastOf(globals, rec::kSupBook) + 1;
+    InsertRecord(globals, behindBooks, {rec::kExternSheet, RecordData(rec::kExternSheet, [&](RecordWriter& w) {
+                                          w.U16s({1, book, sheet, sheet});
+                                        })});
+    return 0;
+  }
+  std::vector<std::uint8_t>& data = globals.records[*at].data;
+  const std::uint16_t count = GetU16(data, 0);
+  for (std::uint16_t i = 0; i < count && 2u + 6u * i + 6u <= data.size(); ++i) {
+    const std::size_t entry = 2u + 6u * i;
+    if (GetU16(data, entry) == book && GetU16(data, entry + 2) == sheet && GetU16(data, entry + 4) == sheet) return i;
+  }
+  if (data.size() + 6 > kMaxRecordData || count == UINT16_MAX) {
+    throw FormatError("工作簿中的外部引用过多，无法再添加打印标题");
+  }
+  for (std::uint16_t v : {book, sheet, sheet}) {
+    data.push_back(static_cast<std::uint8_t>(v));
+    data.push_back(static_cast<std::uint8_t>(v >> 8));
+  }
+  PutU16(data, 0, static_cast<std::uint16_t>(count + 1));
+  return count;
+}
+
+}  // namespace
+
+void AddPrintTitles(Globals& globals, std::size_t sheetIndex) {
+  const std::uint16_t book = SelfBook(globals);
+  const std::uint16_t ixti = SheetReference(globals, book, sheetIndex);
+  // Rows 1:1 across all 256 columns, absolute.
+  const std::size_t at = LastOf(globals, rec::kName).value_or(*LastOf(globals, rec::kExternSheet)) + 1;
+  InsertRecord(globals, at, {rec::kName, RecordData(rec::kName, [&](RecordWriter& w) {
+                               w.U16(kBuiltinName).U8(0).U8(1).U16(kArea3dSize);
+                               w.U16(0).U16(static_cast<std::uint16_t>(sheetIndex + 1)).U32(0);
+                               w.U8(0).U8(kPrintTitles);
+                               w.U8(kPtgArea3dReference).U16(ixti).U16s({0, 0, 0, 0x00FF});
+                             })});
+}
+
 std::optional<TableName> FindTableName(const Globals& globals, std::size_t sheetIndex,
                                        const std::u16string& sheetName, std::size_t usedRows) {
   if (usedRows == 0) return std::nullopt;

@@ -54,6 +54,12 @@ struct BuiltGlobals {
 };
 BuiltGlobals BuildGlobals(const Globals& globals);
 
+// Makes the first row of sheet `sheetIndex` print on every page: the
+// built-in name Print_Titles, by way of a reference to the workbook's own
+// sheet, which is added when the workbook has none. Throws FormatError
+// when the workbook's references are full.
+void AddPrintTitles(Globals& globals, std::size_t sheetIndex);
+
 // A defined name spelled like the sheet whose range is the sheet's table
 // down to its last used row: where its last-row field lies.
 struct TableName {

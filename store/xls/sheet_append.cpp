@@ -159,11 +159,12 @@ RowRecord DefaultRowRecord(std::uint16_t row, std::uint16_t height) {
 
 // The cell a value makes, with the format its place gives it; none for an
 // empty value.
-std::optional<NewCell> ValueCell(std::uint16_t col, const CellValue& v,
+std::optional<NewCell> ValueCell(std::uint16_t col, const CellValue& v, std::uint16_t ownXf,
                                  const BlankFormatsByColumn& blanks, const TableRow& row,
                                  const ColumnFormatsByColumn& columns, const XfTable& xfs,
                                  SharedStrings& sst) {
-  NewCell cell{col, FormatFor(col, blanks, row, columns, xfs), NewCell::Blank, 0, 0};
+  const std::uint16_t xf = ownXf != kPlaceXf && Usable(ownXf, xfs) ? ownXf : FormatFor(col, blanks, row, columns, xfs);
+  NewCell cell{col, xf, NewCell::Blank, 0, 0};
   if (v.kind == CellKind::Number) {
     if (!std::isfinite(v.number)) throw FormatError("数值不是有限的数，无法写入工作簿");
     cell.kind = NewCell::Number;
@@ -183,8 +184,9 @@ std::optional<NewCell> ValueCell(std::uint16_t col, const CellValue& v,
 
 // Puts `values` into row `index`, which holds no values yet; a formatted
 // blank stays where no value comes.
-void FillRow(std::uint16_t index, const Row& values, SheetLayout& layout,
-             const ColumnFormatsByColumn& columns, const XfTable& xfs, SharedStrings& sst) {
+void FillRow(std::uint16_t index, const Row& values, std::span<const std::uint16_t> ownXfs,
+             SheetLayout& layout, const ColumnFormatsByColumn& columns, const XfTable& xfs,
+             SharedStrings& sst) {
   if (values.size() > kMaxColumns) throw FormatError("一行最多只能有 256 列");
   TableRow& row = layout.Row(index);
   const BlankFormatsByColumn blanks = BlankFormats(layout.PiecesOf(row));
@@ -194,7 +196,9 @@ void FillRow(std::uint16_t index, const Row& values, SheetLayout& layout,
   for (std::size_t c = 0; c < width; ++c) {
     const auto col = static_cast<std::uint16_t>(c);
     if (c < values.size()) {
-      const std::optional<NewCell> cell = ValueCell(col, values[c], blanks, row, columns, xfs, sst);
+      const std::uint16_t ownXf = c < ownXfs.size() ? ownXfs[c] : kPlaceXf;
+      const std::optional<NewCell> cell =
+          ValueCell(col, values[c], ownXf, blanks, row, columns, xfs, sst);
       if (cell) {
         sorted.push_back(*cell);
         continue;
@@ -335,7 +339,7 @@ class PartList {
 
 AppendedSheet AppendToSheet(std::span<const std::uint8_t> sheet, SheetLayout layout,
                             const std::vector<Row>& rows, const XfTable& xfs, SharedStrings& sst,
-                            std::string_view sheetName) {
+                            std::string_view sheetName, const CellFormats& cellXfs) {
   if (!Usable(kDefaultCellXf, xfs)) {
     throw FormatError("工作簿中含有无法安全保留的内容：缺少默认的单元格格式");
   }
@@ -355,7 +359,9 @@ AppendedSheet AppendToSheet(std::span<const std::uint8_t> sheet, SheetLayout lay
   const TableCut cut = keptBlocks.value_or(TableCut{0, layout.tableBegin});
   const ColumnFormatsByColumn columns = ColumnFormats(layout, xfs);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    FillRow(static_cast<std::uint16_t>(usedBefore + i), rows[i], layout, columns, xfs, sst);
+    const std::span<const std::uint16_t> ownXfs =
+        i < cellXfs.size() ? std::span<const std::uint16_t>(cellXfs[i]) : std::span<const std::uint16_t>();
+    FillRow(static_cast<std::uint16_t>(usedBefore + i), rows[i], ownXfs, layout, columns, xfs, sst);
   }
   std::vector<std::uint8_t> table;
   const std::vector<std::size_t> newDbCells = BuildTable(layout, cut.fromRow, table);

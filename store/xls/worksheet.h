@@ -61,9 +61,13 @@ struct AppendedSheet {
 // the rest of the table, INDEX and DIMENSIONS are written anew, everything
 // else is kept. `layout` is the sheet's, from ScanSheet. Texts are added to
 // `sst`. Throws FormatError.
+// `cellXfs`, when given, holds per row and column a cell format that a
+// value takes instead of its place's (kPlaceXf: its place's).
+inline constexpr std::uint16_t kPlaceXf = 0;
+using CellFormats = std::vector<std::vector<std::uint16_t>>;
 AppendedSheet AppendToSheet(std::span<const std::uint8_t> sheet, SheetLayout layout,
                             const std::vector<Row>& rows, const XfTable& xfs, SharedStrings& sst,
-                            std::string_view sheetName);
+                            std::string_view sheetName, const CellFormats& cellXfs = {});
 
 // The INDEX record `record`, header and all, with its file pointers moved
 // on by `shift`.
@@ -78,7 +82,9 @@ struct NewColumn {
 };
 
 // An empty worksheet with the records a spreadsheet program expects; each
-// column wide enough for its header and its numbers, and formatted so.
-std::vector<std::uint8_t> EmptyWorksheet(bool selected, std::span<const NewColumn> columns);
+// column wide enough for its header and its numbers, or as the look says,
+// and formatted so.
+std::vector<std::uint8_t> EmptyWorksheet(bool selected, std::span<const NewColumn> columns,
+                                         const SheetLook& look = {});
 
 }  // namespace xls

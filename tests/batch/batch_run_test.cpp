@@ -71,7 +71,8 @@ class BatchRun : public store_test::TempDirTest {
   std::ostringstream err_;
 };
 
-// The error column is the last; a refused row has its inputs and no results.
+// The error column stands beside the sample's name; a refused row has its
+// inputs and no results, nor a hint.
 TEST_F(BatchRun, RefusedRowsKeepTheirPlaceAndSayWhy) {
   struct BadRow {
     const char* name;
@@ -106,19 +107,21 @@ TEST_F(BatchRun, RefusedRowsKeepTheirPlaceAndSayWhy) {
   EXPECT_EQ(Run(Options()), 1);
   const std::vector<xls::Row> results = ResultRows();
   ASSERT_EQ(results.size(), rows.size() + 1);
-  const std::size_t errorColumn = results[0].size() - 1;
+  const std::size_t errorColumn = 1;
   EXPECT_EQ(results[0][errorColumn], CellValue::Text("错误"));
   std::vector<std::string> refusedLines;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(rows[i].name);
     xls::Row row = results[i + 1];
-    row.resize(errorColumn + 1);
+    row.resize(results[0].size());
     EXPECT_EQ(row[0], CellValue::Text(std::string(1, static_cast<char>('A' + i))));
     const bool refused = *rows[i].error != '\0';
     EXPECT_EQ(row[errorColumn], refused ? CellValue::Text(rows[i].error) : CellValue{});
     if (refused) refusedLines.push_back(std::to_string(i + 2));
-    // K% is the first result, after the thirteen inputs.
-    EXPECT_EQ(row[13].kind == xls::CellKind::Empty, refused);
+    // K% is the first result, after the thirteen inputs, the error and the
+    // hint.
+    EXPECT_EQ(row[15].kind == xls::CellKind::Empty, refused);
+    EXPECT_EQ(row[2], CellValue{});
   }
   // Ten lines named, the eleventh counted.
   ASSERT_EQ(refusedLines.size(), 11u);
@@ -137,13 +140,18 @@ TEST_F(BatchRun, ResultsHoldTheWindowsTextsAsNumbers) {
   const std::vector<xls::Row> results = ResultRows();
   ASSERT_EQ(results.size(), 3u);
   const std::vector<std::string> header = {
-      "样品",         "土粒密度 (g/cm³)", "土壤容重 (g/cm³)", ">1.0mm (%)",       "1.0～0.5mm (%)",
-      "0.5～0.25mm (%)", "0.25～0.10mm (%)", "0.10～0.05mm (%)", "0.05～0.01mm (%)", "0.01～0.003mm (%)",
-      "0.003～0.001mm (%)", "<0.001mm (%)", "饱和持水量",       "K (%)",            "ε (%)",
-      "δ (%)",        "β (%)",            "γ (%)",            "A",                "Kmax (%)",
-      "λij (%)",      "Σ di² λi % (cm²)", "u (mm/min)",       "λ空 (%)",          "λ空百分数 (%)",
-      "重力水 (Kg)",  "λ毛 (%)",          "λ毛百分数 (%)",    "毛细管水 (Kg)",    "λ无 (%)",
-      "λ无百分数 (%)", "无效水 (Kg)",     "错误"};
+      "样品",          "错误",           "提示",
+      "土粒密度 (g/cm³)", "土壤容重 (g/cm³)", ">1.0mm (%)",
+      "1.0～0.5mm (%)",  "0.5～0.25mm (%)",  "0.25～0.10mm (%)",
+      "0.10～0.05mm (%)", "0.05～0.01mm (%)", "0.01～0.003mm (%)",
+      "0.003～0.001mm (%)", "<0.001mm (%)",  "饱和持水量",
+      "K (%)",         "ε (%)",          "δ (%)",
+      "β (%)",         "γ (%)",          "A",
+      "Kmax (%)",      "λij (%)",        "Σ di² λi % (cm²)",
+      "u (mm/min)",    "λ空 (%)",        "λ空百分数 (%)",
+      "重力水 (Kg)",   "λ毛 (%)",        "λ毛百分数 (%)",
+      "毛细管水 (Kg)", "λ无 (%)",        "λ无百分数 (%)",
+      "无效水 (Kg)"};
   ASSERT_EQ(results[0].size(), header.size());
   for (std::size_t c = 0; c < header.size(); ++c) EXPECT_EQ(results[0][c], CellValue::Text(header[c]));
 
@@ -159,12 +167,60 @@ TEST_F(BatchRun, ResultsHoldTheWindowsTextsAsNumbers) {
   EXPECT_EQ(results[2][0], CellValue::Text("黄土"));
   for (std::size_t r = 0; r < expected.size(); ++r) {
     SCOPED_TRACE("sample " + std::to_string(r + 1));
-    ASSERT_GE(results[r + 1].size(), expected[r].size() + 1);
+    // Behind the name, the empty error and the empty hint.
+    ASSERT_EQ(results[r + 1].size(), expected[r].size() + 3);
+    EXPECT_EQ(results[r + 1][1], CellValue{});
+    EXPECT_EQ(results[r + 1][2], CellValue{});
     for (std::size_t c = 0; c < expected[r].size(); ++c) {
-      EXPECT_EQ(results[r + 1][c + 1], CellValue::Number(base::ParseNumber(expected[r][c]))) << header[c + 1];
+      EXPECT_EQ(results[r + 1][c + 3], CellValue::Number(base::ParseNumber(expected[r][c]))) << header[c + 3];
     }
   }
   EXPECT_EQ(Err(), "已计算 2 个样品。结果已写入“" + PathOf("results.xls") + "”。\n");
+}
+
+// A composition that does not add up to 100 is computed all the same, as
+// the window computes it, with the window's hint beside the error; a row
+// refused is given none.
+TEST_F(BatchRun, CompositionsThatDoNotAddUpAreComputedAndPointedOut) {
+  struct Composition {
+    const char* name;
+    std::string line;
+    const char* hint;
+  };
+  const std::vector<Composition> rows = {
+      {"adds up", Sample("A", "2.65,1.25"), ""},
+      {"150 percent", Sample("B", "2.65,1.25", "10,15,20,25,20,20,15,15,10"), "九个径级的机械组成合计 150.0%，不是 100%。"},
+      {"half a percent short: within", Sample("C", "2.65,1.25", "0,5,10,20,20,20,10,10,4.5"), ""},
+      {"more than half a percent short", Sample("D", "2.65,1.25", "0,5,10,20,20,20,10,10,4.4"),
+       "九个径级的机械组成合计 99.4%，不是 100%。"},
+      {"nothing at all", Sample("E", "2.65,1.25", "0,0,0,0,0,0,0,0,0"), "九个径级的机械组成合计 0.0%，不是 100%。"},
+      {"refused for its densities", Sample("F", "1.25,2.65", "10,15,20,25,20,20,15,15,10"), ""},
+  };
+  std::string text = kHeader;
+  for (const Composition& row : rows) text += row.line;
+  WriteSamples(text);
+  EXPECT_EQ(Run(Options()), 1);
+  EXPECT_EQ(Run(Options("results.csv")), 1);
+  const std::vector<std::uint8_t> bytes = store_test::ReadBytes(PathOf("results.csv"));
+  const std::string csv(bytes.begin(), bytes.end());
+  const std::vector<xls::Row> results = ResultRows();
+  ASSERT_EQ(results.size(), rows.size() + 1);
+  EXPECT_EQ(results[0][2], CellValue::Text("提示"));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    xls::Row row = results[i + 1];
+    row.resize(results[0].size());
+    const bool refused = i + 1 == rows.size();
+    EXPECT_EQ(row[1].kind == xls::CellKind::Empty, !refused);
+    EXPECT_EQ(row[2], *rows[i].hint ? CellValue::Text(rows[i].hint) : CellValue{});
+    EXPECT_EQ(row[15].kind == xls::CellKind::Number, !refused);  // K%
+    EXPECT_NE(csv.find("\r\n" + std::string(1, static_cast<char>('A' + i)) + "," + (refused ? "土壤密度必须大于土壤容重" : "") +
+                       "," + rows[i].hint + "," + rows[i].line.substr(2, 4)),
+              std::string::npos)
+        << csv;
+  }
+  // The sum takes the classes as they are, as the window's does.
+  EXPECT_NE(results[2][23], results[1][23]);
 }
 
 TEST_F(BatchRun, CsvResultsHoldTheTextsAsShown) {
@@ -174,12 +230,11 @@ TEST_F(BatchRun, CsvResultsHoldTheTextsAsShown) {
   EXPECT_EQ(Run(Options("results.csv")), 0);
   const std::vector<std::uint8_t> bytes = store_test::ReadBytes(PathOf("results.csv"));
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
-            "\xEF\xBB\xBF样品,土粒密度 (g/cm³),土壤容重 (g/cm³),>1.0mm (%),1.0～0.5mm (%),0.5～0.25mm (%),"
+            "\xEF\xBB\xBF样品,错误,提示,土粒密度 (g/cm³),土壤容重 (g/cm³),>1.0mm (%),1.0～0.5mm (%),0.5～0.25mm (%),"
             "0.25～0.10mm (%),0.10～0.05mm (%),0.05～0.01mm (%),0.01～0.003mm (%),0.003～0.001mm (%),"
-            "<0.001mm (%),K (%),ε (%),δ (%),β (%),γ (%),A,Kmax (%),λij (%),Σ di² λi % (cm²),u (mm/min),"
-            "错误\r\n"
-            "\"A, the first\",2.65,1.25,0,5,10,20,20,20,10,10,5,52.8302,26,74,90,10,0.6054,61.1120,86.4482,"
-            "0.0000989,7.0119,\r\n");
+            "<0.001mm (%),K (%),ε (%),δ (%),β (%),γ (%),A,Kmax (%),λij (%),Σ di² λi % (cm²),u (mm/min)\r\n"
+            "\"A, the first\",,,2.65,1.25,0,5,10,20,20,20,10,10,5,52.8302,26,74,90,10,0.6054,61.1120,86.4482,"
+            "0.0000989,7.0119\r\n");
   EXPECT_NE(Err().find("未识别而略过的列：备注。"), std::string::npos) << Err();
 }
 
@@ -219,18 +274,30 @@ TEST_F(BatchRun, CellsNoResultsCellHoldsAreBadRows) {
   const std::string csv(bytes.begin(), bytes.end());
   const std::vector<xls::Row> results = ResultRows();
   ASSERT_EQ(results.size(), rows.size() + 1);
-  const std::size_t errorColumn = results[0].size() - 1;
+  // Each CSV line after the header, its fields split at the commas, which
+  // none of these rows holds inside a field.
+  std::vector<std::vector<std::string>> csvRows;
+  for (std::size_t at = csv.find("\r\n") + 2; at < csv.size();) {
+    const std::size_t end = csv.find("\r\n", at);
+    std::vector<std::string>& fields = csvRows.emplace_back();
+    std::stringstream line(csv.substr(at, end - at));
+    for (std::string field; std::getline(line, field, ',');) fields.push_back(field);
+    at = end + 2;
+  }
+  ASSERT_EQ(csvRows.size(), rows.size());
+  const std::size_t errorColumn = 1;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(rows[i].name);
     xls::Row row = results[i + 1];
-    row.resize(errorColumn + 1);
+    row.resize(results[0].size());
     EXPECT_EQ(row[errorColumn], rows[i].error.empty() ? CellValue{} : CellValue::Text(rows[i].error));
-    EXPECT_NE(csv.find("," + rows[i].error + "\r\n"), std::string::npos);
+    ASSERT_GT(csvRows[i].size(), errorColumn);
+    EXPECT_EQ(csvRows[i][errorColumn], rows[i].error);
   }
   // What no cell holds is kept as its start and length; a number beyond
   // any double as its text.
   EXPECT_EQ(results[3][0], CellValue::Text(std::string(60, 'n') + "…（共 32768 个字符）"));
-  EXPECT_EQ(results[2][1], CellValue::Text(huge));
+  EXPECT_EQ(results[2][3], CellValue::Text(huge));
 }
 
 // Whatever the samples hold, every message line stays short and shows
@@ -264,8 +331,8 @@ TEST_F(BatchRun, MessagesStayShortWhateverTheSamplesHold) {
   }
   const std::vector<xls::Row> rows = ResultRows();
   ASSERT_EQ(rows.size(), 104u);
-  EXPECT_EQ(rows[2].back(), CellValue::Text("土壤容重超过 32767 个字符，结果的单元格容纳不下"));
-  EXPECT_EQ(rows[3].back(), CellValue::Text("土粒密度“2.65\\x1B[2J”不是数字"));
+  EXPECT_EQ(rows[2][1], CellValue::Text("土壤容重超过 32767 个字符，结果的单元格容纳不下"));
+  EXPECT_EQ(rows[3][1], CellValue::Text("土粒密度“2.65\\x1B[2J”不是数字"));
 }
 
 // A text cell a spreadsheet would evaluate as a formula is kept as text in
@@ -297,17 +364,16 @@ TEST_F(BatchRun, CsvTextsThatLookLikeFormulasStayTexts) {
   const std::string written(bytes.begin(), bytes.end());
   for (const Formula& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_NE(written.find("\r\n" + row.shown + ",2.65,1.25,0,5,"), std::string::npos) << written;
+    EXPECT_NE(written.find("\r\n" + row.shown + ",,,2.65,1.25,0,5,"), std::string::npos) << written;
   }
-  EXPECT_NE(written.find("\r\nN,2.65,'-1.25,0,5,"), std::string::npos) << written;
-  EXPECT_NE(written.find(",土壤容重“-1.25”不是数字\r\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("\r\nN,土壤容重“-1.25”不是数字,,2.65,'-1.25,0,5,"), std::string::npos) << written;
 
   EXPECT_EQ(Run(Options("results.xls")), 1);
   const std::vector<xls::Row> results = ResultRows();
   ASSERT_EQ(results.size(), rows.size() + 2);
   EXPECT_EQ(results[1][0], CellValue::Text("=HYPERLINK(\"file:///etc/passwd\",\"x\")"));
   EXPECT_EQ(results[2][0], CellValue::Text("=1+1"));
-  EXPECT_EQ(results[9][2], CellValue::Text("-1.25"));
+  EXPECT_EQ(results[9][4], CellValue::Text("-1.25"));
 }
 
 // Results files the batch will not write: nothing is created or changed,

@@ -60,6 +60,16 @@ def same(cell, text, as_number):
     return kind == "text" and value == text
 
 
+def composition_hint(classes):
+    """The window's hint on nine percentages, coarse to fine, that do not
+    add up to 100 within half a percent: summed fine to coarse, each as a
+    single-precision field value."""
+    total = 0.0
+    for text in reversed(classes):
+        total += chain_model.f32(float(text or 0))
+    return "" if abs(total - 100) <= 0.5 else "九个径级的机械组成合计 %.1f%%，不是 100%%。" % total
+
+
 def main():
     samples_path, results_path = sys.argv[1], sys.argv[2]
     with open(samples_path, encoding="utf-8", newline="") as f:
@@ -69,32 +79,40 @@ def main():
     results = read_results(results_path)
     if len(results) != len(samples) + 1:
         fail("%d result rows for %d samples" % (len(results) - 1, len(samples)))
+    # The sample's name, the error and the hint first, the other inputs
+    # behind them.
+    inputs = [h for h in INPUTS if h in header]
+    order = inputs[:1] + ["错误", "提示"] + inputs[1:] if inputs[:1] == ["样品"] else ["错误", "提示"] + inputs
     shown = [value.split(" (")[0] for _, value in results[0]]
-    if shown[-1] != "错误" or shown[:len(header)] != [h for h in INPUTS if h in header]:
+    if shown[:len(order)] != order:
         fail("unexpected header %r" % results[0])
-    width = len(header) + len(MAIN) + (len(PORE) if water else 0) + 1
+    width = len(order) + len(MAIN) + (len(PORE) if water else 0)
     if len(results[0]) != width:
         fail("%d columns, expected %d" % (len(results[0]), width))
+    column = {name: i for i, name in enumerate(order)}
 
     for line, (sample, row) in enumerate(zip(samples, results[1:]), start=2):
         cells = dict(zip(header, sample))
-        for i, name in enumerate(header):
+        for name in header:
             numeric = name != "样品" and chain_model.NUMBER.fullmatch(cells[name] or "x") is not None
-            if not same(row[i], cells[name], numeric):
-                fail("line %d: input %s is %r, expected %r" % (line, name, row[i], cells[name]))
+            if not same(row[column[name]], cells[name], numeric):
+                fail("line %d: input %s is %r, expected %r" % (line, name, row[column[name]], cells[name]))
         texts = chain_model.chain_texts(cells["土粒密度"], cells["土壤容重"], [cells[n] for n in INPUTS[3:12]],
                                         cells.get("饱和持水量") or None)
-        error = row[-1][1]
+        error = row[column["错误"]][1]
         if texts is None:
-            if error != "土壤密度必须大于土壤容重":
-                fail("line %d: refused with %r" % (line, error))
+            if error != "土壤密度必须大于土壤容重" or row[column["提示"]][1]:
+                fail("line %d: refused with %r, hint %r" % (line, error, row[column["提示"]][1]))
             continue
         if error:
             fail("line %d: refused with %r, the model computes it" % (line, error))
+        hint = composition_hint([cells[n] for n in INPUTS[3:12]])
+        if not same(row[column["提示"]], hint, False):
+            fail("line %d: hint %r, expected %r" % (line, row[column["提示"]], hint))
         expected = [texts[n].rstrip("%") for n in MAIN]
         if water:
             expected += [texts.get(n, "") for n in PORE]
-        for name, cell, text in zip(MAIN + PORE, row[len(header):-1], expected):
+        for name, cell, text in zip(MAIN + PORE, row[len(order):], expected):
             if not same(cell, text, True):
                 fail("line %d: %s is %r, the model gives %r" % (line, name, cell, text))
     print("%d rows agree with the model" % len(samples))

@@ -35,7 +35,7 @@ batch() {
 cat >samples.csv <<'EOF'
 样品,土粒密度,土壤容重,>1.0mm,1.0～0.5mm,0.5～0.25mm,0.25～0.10mm,0.10～0.05mm,0.05～0.01mm,0.01～0.003mm,0.003～0.001mm,<0.001mm,饱和持水量
 黄土-1,2.65,1.25,0,5,10,20,20,20,10,10,5,45
-黄土-2,2.7,1.35,0,0,30,30,20,10,10,0,0,38.5
+黄土-2,2.70,1.350,0,0,30,30,20,10,10,0,0,38.50
 砂土,2.66,1.52,12.5,20.25,30,15,10,5,3,2.25,2,
 黏土 3,2.71,1.18,0,0,2,5,8,15,20,25,25,52.25
 EOF
@@ -62,34 +62,103 @@ check samples.csv results.csv
 sed -e 's/^黄土-1,/=1+1,/' -e 's/^砂土,/@砂土,/' samples.csv >formulas.csv
 batch 0 formulas.csv -o formulas-results.csv
 check formulas.csv formulas-results.csv
-grep -q "^'=1+1,2.65," formulas-results.csv && grep -q "^'@砂土,2.66," formulas-results.csv ||
+grep -q "^'=1+1,,,2.65," formulas-results.csv && grep -q "^'@砂土,,,2.66," formulas-results.csv ||
   fail "formula-like names in CSV: $(cat formulas-results.csv)"
 
 # What a spreadsheet shows: each result in its window text's format, each
-# input in General, as typed. The formats read with xlrd, then the cells as
-# LibreOffice shows them in a locale with a full stop for the decimals,
-# which must be the model's texts.
+# input with the decimals typed. The formats read with xlrd, then the cells
+# as LibreOffice shows them in a locale with a full stop for the decimals,
+# which must be the model's texts and the inputs as typed.
 batch 0 samples.csv -o shown.xls
-/usr/bin/python3 - shown.xls <<'PY' || fail "number formats of the results"
-import sys, xlrd
-book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+/usr/bin/python3 - samples.csv shown.xls <<'PY' || fail "number formats of the results"
+import csv, sys, xlrd
+samples = list(csv.reader(open(sys.argv[1], encoding="utf-8")))[1:]
+book = xlrd.open_workbook(sys.argv[2], formatting_info=True)
 sheet = book.sheet_by_index(0)
 four, six = "0.0000", "0.000000"
-expected = (["General"] * 13 + [four, "0", "0", "0", "0", four, four, four, "0.0000000", four] +
-            [six] * 9 + ["General"])
-assert sheet.ncols == len(expected), sheet.ncols
-for c, want in enumerate(expected):
-    numbers = [r for r in range(1, sheet.nrows) if sheet.cell_type(r, c) == xlrd.XL_CELL_NUMBER]
-    assert numbers or want == "General", "column %d holds no number" % c
-    for r in numbers:
+results = [four, "0", "0", "0", "0", four, four, four, "0.0000000", four] + [six] * 9
+assert sheet.ncols == 3 + 12 + len(results), sheet.ncols
+
+def typed(text):
+    return "0" if "." not in text else "0." + "0" * (len(text) - text.index(".") - 1)
+
+numbered = set()
+for r in range(1, sheet.nrows):
+    # The name, the error and the hint, then the inputs as typed, then the
+    # results.
+    expected = ["General"] * 3 + [typed(t) if t else "General" for t in samples[r - 1][1:]] + results
+    for c, want in enumerate(expected):
+        if sheet.cell_type(r, c) != xlrd.XL_CELL_NUMBER:
+            assert c < 3 or sheet.cell_type(r, c) == xlrd.XL_CELL_EMPTY, "row %d column %d" % (r, c)
+            continue
+        numbered.add(c)
         xf = book.xf_list[sheet.cell_xf_index(r, c)]
         shown = book.format_map[xf.format_key].format_str
         assert shown == want, "column %d row %d shows %r, expected %r" % (c, r, shown, want)
+assert numbered == set(range(3, sheet.ncols)), sorted(set(range(3, sheet.ncols)) - numbered)
 PY
 LC_ALL=C.UTF-8 soffice -env:UserInstallation=file://"$work/profile" --headless --convert-to \
   'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true' --outdir shown shown.xls >/dev/null 2>&1 ||
   fail "LibreOffice could not convert shown.xls"
 check samples.csv shown/shown.csv
+LC_ALL=C.UTF-8 ssconvert -T Gnumeric_stf:stf_assistant -O 'format=preserve separator=,' shown.xls shown/gnumeric.csv 2>/dev/null ||
+  fail "gnumeric could not convert shown.xls"
+for reader in shown/shown.csv shown/gnumeric.csv; do
+  /usr/bin/python3 - samples.csv "$reader" <<'PY' || fail "inputs as $reader shows them"
+import csv, sys
+samples = list(csv.reader(open(sys.argv[1], encoding="utf-8")))
+shown = list(csv.reader(open(sys.argv[2], encoding="utf-8")))
+assert len(shown) == len(samples), len(shown)
+for typed, row in zip(samples[1:], shown[1:]):
+    assert [row[0]] + row[3:15] == typed, (row, typed)
+PY
+done
+
+# A results workbook that reads and prints as a table: each column as wide
+# as the widest text LibreOffice shows in it, a CJK character counting two,
+# with a margin of two; the header and the names frozen on screen; printed
+# on landscape A4 one page wide, every page with the header and its
+# samples' names.
+{
+  cat samples.csv
+  for i in $(seq 300); do echo "第${i}号黄土样品,2.65,1.25,0,5,10,20,20,20,10,10,5,45"; done
+  echo "反,1.25,2.65,0,5,10,20,20,20,10,10,5,45"
+} >long.csv
+batch 1 long.csv -o long.xls
+LC_ALL=C.UTF-8 soffice -env:UserInstallation=file://"$work/profile" --headless --convert-to \
+  'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true' --outdir shown long.xls >/dev/null 2>&1 ||
+  fail "LibreOffice could not convert long.xls"
+/usr/bin/python3 - long.xls shown/long.csv <<'PY' || fail "the look of the results workbook"
+import csv, sys, xlrd
+book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+sheet = book.sheet_by_index(0)
+shown = list(csv.reader(open(sys.argv[2], encoding="utf-8")))
+def width(text):
+    return sum(2 if ord(c) >= 0x2E80 else 1 for c in text)
+for c in range(sheet.ncols):
+    want = min(max(width(row[c]) for row in shown) + 2, 255)
+    got = sheet.colinfo_map[c].width / 256
+    assert got == want, "column %d (%s) is %r wide, its widest text takes %r" % (c, shown[0][c], got, want - 2)
+assert (sheet.panes_are_frozen, sheet.horz_split_pos, sheet.vert_split_pos) == (1, 1, 1), "panes"
+titles = [n for n in book.name_obj_list if n.name == "Print_Titles"]
+assert len(titles) == 1 and titles[0].builtin and titles[0].scope == 0, titles
+assert titles[0].result.text == "结果!$A$1:$IV$1", titles[0].result.text
+PY
+LC_ALL=C.UTF-8 soffice -env:UserInstallation=file://"$work/profile" --headless --convert-to pdf --outdir printed \
+  long.xls >/dev/null 2>&1 || fail "LibreOffice could not print long.xls"
+pages="$(pdfinfo printed/long.pdf | sed -n 's/^Pages: *//p')"
+[ "$pages" -ge 2 ] || fail "302 samples printed on $pages page"
+pdfinfo printed/long.pdf | grep -q "^Page size: *841.89 x 595.* (A4)" || fail "not landscape A4: $(pdfinfo printed/long.pdf)"
+for page in $(seq "$pages"); do
+  text="$(pdftotext -f "$page" -l "$page" -layout printed/long.pdf -)"
+  # One page wide: the first and the last header on every page.
+  for header in 样品 错误 "无效水 (Kg)"; do
+    grep -qF "$header" <<<"$text" || fail "page $page of $pages lacks the header $header"
+  done
+  grep -qE "第[0-9]+号黄土样品" <<<"$text" || fail "page $page of $pages names no sample"
+done
+printed="$(pdftotext printed/long.pdf - | grep -oE "^第[0-9]+号黄土样品|^反$" | sort -u | wc -l)"
+[ "$printed" -eq 301 ] || fail "$printed of 301 sample names printed"
 
 # One report per sample, named after it, read back as text.
 batch 0 samples.csv -o with-reports.xls --reports "reports dir"
@@ -133,7 +202,7 @@ grep -q "^已计算 4 个样品，拒绝 2 个（样品文件第 6、7 行，原
 /usr/bin/python3 - refused-结果.xls <<'PY' || fail "refused rows"
 import sys, xlrd
 sheet = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
-errors = [sheet.cell_value(r, sheet.ncols - 1) for r in range(1, sheet.nrows)]
+errors = [sheet.cell_value(r, 1) for r in range(1, sheet.nrows)]
 assert errors == ["", "", "", "", "土壤密度必须大于土壤容重", "缺少土壤容重"], errors
 PY
 

@@ -92,7 +92,7 @@ row_huge_cells() {
   /usr/bin/python3 - r.xls <<'PY' || { echo "the bad rows of the workbook"; return 1; }
 import sys, xlrd
 sheet = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
-errors = [sheet.cell_value(r, sheet.ncols - 1) for r in range(1, sheet.nrows)]
+errors = [sheet.cell_value(r, 1) for r in range(1, sheet.nrows)]
 assert errors[0] == "" and errors[3] == "", errors
 assert errors[1].endswith("不是有限的数"), errors
 assert errors[2] == "样品超过 32767 个字符，结果的单元格容纳不下", errors
@@ -103,7 +103,7 @@ PY
 row_csv_injection() {
   samples s.csv "=1+1" "+1" "-1" "@SUM(A1)" '"=HYPERLINK(""file:///etc/passwd"",""x"")"'
   batch 0 s.csv -o r.csv || return 1
-  for shown in "'=1+1,2.65" "'+1,2.65" "'-1,2.65" "'@SUM(A1),2.65" "\"'=HYPERLINK("; do
+  for shown in "'=1+1,,,2.65" "'+1,,,2.65" "'-1,,,2.65" "'@SUM(A1),,,2.65" "\"'=HYPERLINK("; do
     grep -qF -- "$shown" r.csv || { echo "r.csv lacks $shown: $(cat r.csv)"; return 1; }
   done
 }

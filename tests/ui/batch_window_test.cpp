@@ -201,8 +201,8 @@ class BatchWindowTest : public MainWindowTestCase {
                           .ReadSheet("结果");
     QCOMPARE(rows.size(), std::size_t{3});
     QVERIFY(rows[1][0] == xls::CellValue::Text("甲"));
-    QVERIFY(rows[1][12] == xls::CellValue::Number(52.8302));  // K%, after the twelve inputs
-    QVERIFY(rows[2].back() == xls::CellValue::Text("土壤密度必须大于土壤容重"));
+    QVERIFY(rows[1][14] == xls::CellValue::Number(52.8302));  // K%, after the twelve inputs, error and hint
+    QVERIFY(rows[2][1] == xls::CellValue::Text("土壤密度必须大于土壤容重"));
     // The window's own workbooks got nothing from the batch.
     QCOMPARE(ReadDataSheet(m_session->Dir().File("实验数据.xls")).size(), std::size_t{1});
   }

@@ -16,15 +16,19 @@ using namespace uitest;
 
 namespace {
 
-// Over 100 % in all, with results never computed.
-calc::SampleTexts OverfullSample() {
+// Classes that add up to some other total than 100 %, with results never
+// computed.
+calc::SampleTexts SampleOfClasses(const std::array<std::string, calc::kSizeClasses>& classes) {
   calc::SampleTexts t;
   t.particleDensity = "2.7";
   t.bulkDensity = "1.35";
-  t.classPercents = {"20", "25", "30", "20", "20", "10", "10", "5", "5"};
+  t.classPercents = classes;
   t.porosity = "50.0000%";
   return t;
 }
+
+// Over 100 % in all.
+calc::SampleTexts OverfullSample() { return SampleOfClasses({"20", "25", "30", "20", "20", "10", "10", "5", "5"}); }
 
 std::vector<std::string> ShownTexts(const calc::SampleTexts& t) {
   std::vector<std::string> texts = {
@@ -47,13 +51,22 @@ class SampleReportTest : public QObject {
     QTest::addColumn<QString>("name");
     QTest::addColumn<calc::SampleTexts>("texts");
     QTest::addColumn<QString>("total");
-    QTest::newRow("a lab sample") << "北坡 3 号 (A)" << ReadmeSampleTexts() << "100";
-    QTest::newRow("overfull, with no results") << "" << OverfullSample() << "145";
+    QTest::addColumn<QString>("hint");  // under the grading chart
+    QTest::newRow("a lab sample") << "北坡 3 号 (A)" << ReadmeSampleTexts() << "100" << "";
+    QTest::newRow("overfull, with no results")
+        << "" << OverfullSample() << "145"
+        << "九个径级的机械组成合计 145.0%，不是 100%。";
+    QTest::newRow("short of 100 by more than the tolerance")
+        << "短缺" << SampleOfClasses({"0", "5", "10", "20", "20", "20", "10", "5", "9.25"}) << "99.25"
+        << "九个径级的机械组成合计 99.2%，不是 100%。";
+    QTest::newRow("within the tolerance of 100")
+        << "近似" << SampleOfClasses({"0", "5", "10", "20", "20", "20", "10", "10", "5.5"}) << "100.5" << "";
   }
   void onePageWithEveryText() {
     QFETCH(QString, name);
     QFETCH(calc::SampleTexts, texts);
     QFETCH(QString, total);
+    QFETCH(QString, hint);
     QTemporaryDir dir;
     const QString path = dir.filePath("样品报告.pdf");
     const auto failure =
@@ -75,6 +88,15 @@ class SampleReportTest : public QObject {
     // The charts are drawn as text too: their titles are searchable.
     for (const char* title : {"理论孔隙度曲线", "A–Kmax 曲线", "颗粒级配曲线"}) {
       QVERIFY2(text.contains(QString::fromUtf8(title)), title);
+    }
+    // The hint follows the grading chart's own texts; without one the
+    // report says nothing of a total that is not 100.
+    if (hint.isEmpty()) {
+      QVERIFY2(!text.contains("不是 100%"), qPrintable(text));
+    } else {
+      const qsizetype at = text.indexOf(hint);
+      QVERIFY2(at >= 0, qPrintable(text));
+      QVERIFY2(at > text.lastIndexOf("颗粒级配曲线"), qPrintable(text));
     }
   }
 
