@@ -314,7 +314,7 @@ SampleResult ComputeSample(const SampleTable& samples, const SampleRow& row) {
     return result;
   }
   // As the window does: the composition is computed, and pointed out.
-  result.hint = CompositionHint(calc::TotalOfComposition(calc::PositionPercents(input.classPercents)));
+  result.hint = calc::CompositionHint(calc::TotalOfComposition(calc::PositionPercents(input.classPercents)));
   if (const auto bad = NonFiniteResults(result.texts); !bad.empty()) {
     std::vector<std::string> problems;
     for (const auto& [header, text] : bad) problems.push_back(header + "算得“" + text + "”，不是有限的数");

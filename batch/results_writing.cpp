@@ -260,11 +260,6 @@ std::vector<std::uint8_t> CsvBytes(const SampleTable& samples, const std::vector
 
 }  // namespace
 
-std::string CompositionHint(const calc::CompositionTotal& total) {
-  if (total.addsUp) return {};
-  return "九个径级的机械组成合计 " + base::FormatFixed(total.total, 1) + "%，不是 100%。";
-}
-
 bool IsCsvPath(const std::filesystem::path& file) {
   return base::EqualsIgnoringAsciiCase(file.extension().string(), ".csv");
 }

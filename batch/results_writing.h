@@ -19,10 +19,6 @@ struct SampleResult {
   std::string hint;        // the main window's hint on its composition; empty when none
 };
 
-// The hint the main window gives on a composition whose nine percentages
-// do not add up to 100; empty when they do.
-std::string CompositionHint(const calc::CompositionTotal& total);
-
 // A sheet's rows, less the header.
 inline constexpr std::size_t kMaxWorkbookSamples = xls::kMaxRows - 1;
 

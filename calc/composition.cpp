@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "base/number_text.h"
 #include "calc/aggregate.h"  // kPercentFactor
 
 namespace calc {
@@ -116,6 +117,11 @@ CompositionTotal TotalOfComposition(const std::array<float, kSizeClasses>& perce
   double total = 0;
   for (const float percent : percents) total += static_cast<double>(percent);
   return {total, std::fabs(total - 100) <= kCompositionTolerance};
+}
+
+std::string CompositionHint(const CompositionTotal& total) {
+  if (total.addsUp) return {};
+  return "九个径级的机械组成合计 " + base::FormatFixed(total.total, 1) + "%，不是 100%。";
 }
 
 }  // namespace calc

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 namespace calc {
 
@@ -69,5 +70,10 @@ struct CompositionTotal {
 };
 
 CompositionTotal TotalOfComposition(const std::array<float, kSizeClasses>& percents);
+
+// The hint on a composition that does not add up ("九个径级的机械组成合计
+// 150.0%，不是 100%。"); empty when it does. The window shows it on the sum,
+// the batch in its 提示 column, the report under the grading chart.
+std::string CompositionHint(const CompositionTotal& total);
 
 }  // namespace calc

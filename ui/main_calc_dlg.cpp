@@ -389,9 +389,7 @@ void CMainCalcDlg::OnCalcCompositionSum() {
 // A composition whose nine percentages do not add up to 100 is pointed out on
 // its sum; the sum and everything after it are computed as always.
 void CMainCalcDlg::ShowCompositionHint(const calc::CompositionTotal& total) {
-  SetDlgItemHint(IDC_COMPOSITION_SUM,
-                 total.addsUp ? std::string()
-                              : "九个径级的机械组成合计 " + base::FormatFixed(total.total, 1) + "%，不是 100%。");
+  SetDlgItemHint(IDC_COMPOSITION_SUM, calc::CompositionHint(total));
 }
 
 // The hint belongs to the sum it came with: any other text in 1049 drops it.

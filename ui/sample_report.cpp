@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "base/number_text.h"
-#include "batch/results_writing.h"
 #include "calc/composition.h"
 #include "framework/fonts.h"
 #include "ui/theory_charts.h"
@@ -112,7 +111,7 @@ void DrawChart(QPainter& painter, TheoryChart which, const calc::SampleTexts& te
 // composition.
 void DrawGrading(QPainter& painter, const calc::SampleTexts& texts, const QRect& target) {
   const std::string hint =
-      batch::CompositionHint(calc::TotalOfComposition(calc::PositionPercents(texts.classPercents)));
+      calc::CompositionHint(calc::TotalOfComposition(calc::PositionPercents(texts.classPercents)));
   if (hint.empty()) {
     DrawChart(painter, TheoryChart::Grading, texts, target);
     return;
