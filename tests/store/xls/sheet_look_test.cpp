@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "store/xls_workbook.h"
+#include "tests/support/run_command.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -21,21 +22,7 @@ using xls::Row;
 using xls::SheetLook;
 using xls::Workbook;
 
-struct Output {
-  int status = -1;
-  std::string text;
-};
-
-Output RunCommand(const std::string& command) {
-  Output out;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.text.append(buffer, n);
-  const int status = ::pclose(pipe);
-  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
+using Output = CommandOutput;
 
 // Per sheet: its column widths in characters, its frozen rows and columns,
 // its Print_Titles, then per cell of rows 1 on "value:format".

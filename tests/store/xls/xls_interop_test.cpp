@@ -31,6 +31,7 @@
 #include "store/workbook_store.h"
 #include "store/xls_workbook.h"
 #include "tests/fuzz/workbook_round_trip.h"
+#include "tests/support/run_command.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -58,21 +59,7 @@ void WriteFile(const fs::path& file, const Bytes& bytes) {
             static_cast<std::streamsize>(bytes.size()));
 }
 
-struct Output {
-  int status = -1;
-  std::string text;  // stdout and stderr together
-};
-
-Output RunCommand(const std::string& command) {
-  Output out;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.text.append(buffer, n);
-  int status = ::pclose(pipe);
-  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
+using Output = CommandOutput;
 
 bool Installed(const std::string& program) {
   return RunCommand("command -v " + program + " >/dev/null").status == 0;
