@@ -7,9 +7,6 @@
 namespace base {
 namespace {
 
-// C0 controls, DEL and the C1 controls: a terminal may act on any of them.
-bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
 // A control character or a byte that is no UTF-8 (both below 0x100).
 void AppendEscaped(std::string& out, char32_t c) {
   switch (c) {
@@ -25,6 +22,8 @@ void AppendEscaped(std::string& out, char32_t c) {
 }
 
 }  // namespace
+
+bool IsControlCharacter(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 std::string Joined(const std::vector<std::string>& texts, std::string_view separator) {
   std::string out;
@@ -59,7 +58,7 @@ std::string ShownText(std::string_view text) {
     if (characters < kShownCharacters) {
       if (character.length == 0) {
         AppendEscaped(out, static_cast<unsigned char>(text[i]));
-      } else if (IsControl(character.codePoint)) {
+      } else if (IsControlCharacter(character.codePoint)) {
         AppendEscaped(out, character.codePoint);
       } else {
         out.append(text.substr(i, character.length));

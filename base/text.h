@@ -18,6 +18,9 @@ std::string Joined(const std::vector<std::string>& texts, std::string_view separ
 std::string JoinedAtMost(const std::vector<std::string>& texts, std::string_view separator,
                          std::size_t shown);
 
+// C0 controls, DEL and the C1 controls: a terminal may act on any of them.
+bool IsControlCharacter(char32_t c);
+
 // Values from a user's file as a message lists them: each shown as
 // ShownText shows it, at most kListedValues of them, the rest counted:
 // "a、b、…（共 1000000 个）".

@@ -26,9 +26,6 @@ namespace fs = std::filesystem;
 // Progress is told after every this many samples.
 constexpr std::size_t kProgressStep = 256;
 
-// Items a message lists before it counts the rest, so that every line of
-// it stays short whatever the samples hold.
-constexpr std::size_t kListedItems = 20;
 // Refused lines the summary names before it counts the rest.
 constexpr std::size_t kSummaryLines = 10;
 
@@ -96,7 +93,7 @@ calc::ChainInput ChainInputOf(const SampleTable& samples, const SampleRow& row) 
 // Characters no file system takes in a name, that Windows reserves, or that
 // a terminal may act on when the name is shown.
 bool Unsafe(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) ||
+  return base::IsControlCharacter(c) ||
          (c < 0x80 && std::string_view("/\\:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos);
 }
 
@@ -206,7 +203,7 @@ void CheckNoReportExists(const fs::path& directory, const std::vector<PlannedRep
   }
   if (existing.empty()) return;
   throw BatchFailure("报告目录" + Quoted(directory) + "里已有 " + std::to_string(existing.size()) +
-                     " 份同名的报告：" + base::JoinedAtMost(existing, "、", kListedItems) +
+                     " 份同名的报告：" + base::JoinedAtMost(existing, "、", base::kListedValues) +
                      "；要替换它们，请加 --force。");
 }
 
@@ -279,7 +276,7 @@ std::string UnwrittenList(const std::vector<UnwrittenReport>& unwritten) {
   for (const UnwrittenReport& report : unwritten) {
     texts.push_back("第" + std::to_string(report.line) + "行（" + base::ShownText(report.file) + "）：" + report.why);
   }
-  return base::JoinedAtMost(texts, "\n", kListedItems);
+  return base::JoinedAtMost(texts, "\n", base::kListedValues);
 }
 
 }  // namespace

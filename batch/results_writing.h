@@ -26,7 +26,7 @@ bool IsCsvPath(const std::filesystem::path& file);
 
 // What a results cell holds, in UTF-16 units as an .xls cell counts them;
 // the CSV results keep to it too, so that both formats take the same rows.
-inline constexpr std::size_t kMaxCellCharacters = 32767;
+inline constexpr std::size_t kMaxCellCharacters = xls::kMaxTextLength;
 bool FitsACell(std::string_view text);
 
 struct HeaderAndText {

@@ -110,6 +110,7 @@ struct Naming {
 };
 
 Naming WorkbookNaming(const fs::path& file) { return {QuotedWorkbook(file), "工作簿"}; }
+Naming DescribedNaming(std::string_view described) { return {std::string(described), "文件"}; }
 
 std::string SaveFailure(const Naming& naming, int error) {
   return "无法保存" + naming.file + "：" + SystemErrorText(error) + "；" + naming.kept + "保持原样。";
@@ -284,14 +285,13 @@ int WriteTemporary(const fs::path& file, const struct stat* old, const ContentWr
   return out.Close();
 }
 
-// What the new file replaces: the file the caller holds under its lock
-// (none when `held` is null), or, when not `checked`, whatever the name
+// What the new file replaces: with a lock check, the file the caller holds
+// under its lock (none when `held` is null); without one, whatever the name
 // stands for when the save begins; when createOnly, no file at all, so
 // that a name taken meanwhile is kept.
 struct Replaced {
-  bool checked = false;
-  const struct stat* held = nullptr;
   const LockCheck* stillLocked = nullptr;
+  const struct stat* held = nullptr;
   bool createOnly = false;
 };
 
@@ -344,6 +344,10 @@ int Rename(const fs::path& temporary, const fs::path& file, bool createOnly) {
   return 0;
 }
 
+ContentWriter BytesWriter(std::span<const std::uint8_t> bytes) {
+  return [bytes](int fd) { return WriteAll(fd, bytes); };
+}
+
 void Replace(const fs::path& file, const ContentWriter& writeContents, const Naming& naming,
              const Replaced& replaced) {
   RemoveLeftoverTemporaries(file);
@@ -355,7 +359,7 @@ void Replace(const fs::path& file, const ContentWriter& writeContents, const Nam
     const struct stat* old = replaced.held;
     // The name itself, not what a link there points to: the rename replaces
     // the link, so a link's target lends the new file nothing.
-    if (!replaced.checked && !replaced.createOnly) {
+    if (replaced.stillLocked == nullptr && !replaced.createOnly) {
       if (::lstat(file.c_str(), &looked) == 0) {
         if (S_ISREG(looked.st_mode)) old = &looked;
       } else if (errno != ENOENT) {
@@ -367,7 +371,7 @@ void Replace(const fs::path& file, const ContentWriter& writeContents, const Nam
     if (!temporary.empty()) ::unlink(temporary.c_str());
     throw;
   }
-  if (error == 0 && replaced.checked) RequireStillTheHeldFile(file, replaced, naming, temporary);
+  if (error == 0 && replaced.stillLocked != nullptr) RequireStillTheHeldFile(file, replaced, naming, temporary);
   if (error == 0 && Rename(temporary, file, replaced.createOnly) != 0) error = errno;
   if (error != 0) {
     if (!temporary.empty()) ::unlink(temporary.c_str());
@@ -458,28 +462,22 @@ std::optional<std::vector<std::uint8_t>> ReadFileIfExists(const fs::path& file, 
 }
 
 void ReplaceFileAtomically(const fs::path& file, std::span<const std::uint8_t> bytes) {
-  ReplaceFileAtomically(file, [bytes](int fd) { return WriteAll(fd, bytes); });
-}
-
-void ReplaceFileAtomically(const fs::path& file, const ContentWriter& writeContents) {
-  Replace(file, writeContents, WorkbookNaming(file), {});
+  Replace(file, BytesWriter(bytes), WorkbookNaming(file), {});
 }
 
 void ReplaceFileAtomically(const fs::path& file, std::span<const std::uint8_t> bytes,
                            std::string_view described) {
-  Replace(file, [bytes](int fd) { return WriteAll(fd, bytes); }, {std::string(described), "文件"}, {});
+  Replace(file, BytesWriter(bytes), DescribedNaming(described), {});
 }
 
 void CreateFileAtomically(const fs::path& file, std::span<const std::uint8_t> bytes, std::string_view described) {
-  Replaced createOnly;
-  createOnly.createOnly = true;
-  Replace(file, [bytes](int fd) { return WriteAll(fd, bytes); }, {std::string(described), "文件"}, createOnly);
+  Replace(file, BytesWriter(bytes), DescribedNaming(described), {.createOnly = true});
 }
 
 void ReplaceHeldFile(const fs::path& file, const HeldFile* held, const LockCheck& stillLocked,
                      const ContentWriter& writeContents) {
   Replace(file, writeContents, WorkbookNaming(file),
-          {true, held != nullptr ? &held->status : nullptr, &stillLocked});
+          {.stillLocked = &stillLocked, .held = held != nullptr ? &held->status : nullptr});
 }
 
 std::optional<HeldFile> OpenHeldFile(const fs::path& file) {

@@ -76,9 +76,6 @@ void CreateFileAtomically(const std::filesystem::path& file, std::span<const std
 // error number of a failed write; may throw for contents it cannot make.
 using ContentWriter = std::function<int(int fd)>;
 
-// As above, with the contents streamed by the writer instead of held whole.
-void ReplaceFileAtomically(const std::filesystem::path& file, const ContentWriter& writeContents);
-
 // A regular file opened once for reading, and what fstat told of it then.
 // What is read, checked and replaced is this file, never again whatever
 // its name may be made to stand for meanwhile.
@@ -100,8 +97,9 @@ std::vector<std::uint8_t> ReadHeldFile(const HeldFile& held, const std::filesyst
 // asked right before the rename.
 using LockCheck = std::function<bool()>;
 
-// As ReplaceFileAtomically with a writer, for the workbook the caller holds
-// (null: there was no file of that name) under its lock: the new file takes
+// As ReplaceFileAtomically, with the contents streamed by the writer
+// instead of held whole, for the workbook the caller holds (null: there
+// was no file of that name) under its lock: the new file takes
 // the held one's owner and mode, and takes the name only while the name
 // still stands for the held file (or for nothing) and the lock still
 // holds; otherwise the save is refused and nothing is changed.

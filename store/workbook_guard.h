@@ -27,6 +27,6 @@ std::optional<std::string> FolderRefusal(const std::filesystem::path& file);
 // read-only attribute), nor while another spreadsheet program has it open. Throws CDBException saying which.
 // Asked of the name before anything is created beside it.
 void RequireWritable(const std::filesystem::path& file);
-// The same decision of the file as opened, which is what is then read and
-// replaced: the name may stand for another file by now.
+// The write protection asked again of the file as opened, which is what is
+// then read and replaced: the name may stand for another file by now.
 void RequireWritable(const std::filesystem::path& file, const HeldFile& held);

@@ -1,13 +1,10 @@
 #include "store/xls_workbook.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <list>
 #include <numeric>
 #include <type_traits>
 
-#include "store/file_access.h"
 #include "store/xls/bytes.h"
 #include "store/xls/compound.h"
 #include "store/xls/globals.h"
@@ -246,12 +243,6 @@ std::optional<std::vector<std::string>> NamesInGlobals(
 
 std::optional<std::vector<std::string>> Workbook::SheetNamesOfFile(int fd) {
   return NamesInGlobals(ReadStreamHeadOfFile(fd, kWorkbookStream, rec::kEof));
-}
-
-std::optional<std::vector<std::string>> Workbook::SheetNamesOfFile(const std::string& path) {
-  const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.Valid()) return std::nullopt;
-  return SheetNamesOfFile(file.Get());
 }
 
 bool Workbook::SameSheetName(std::string_view a, std::string_view b) {

@@ -36,8 +36,6 @@ class Workbook {
   // Nothing when that is not enough to tell; Parse then gives the sheets or
   // the fault (a fault behind the globals shows only in Parse).
   static std::optional<std::vector<std::string>> SheetNamesOfFile(int fd);
-  // The same for the file at that path; nothing when it cannot be opened.
-  static std::optional<std::vector<std::string>> SheetNamesOfFile(const std::string& path);
   // Sheet names compare case-insensitively, as the spreadsheet programs do.
   static bool SameSheetName(std::string_view a, std::string_view b);
   // The whole compound file. Throws FormatError when there is no sheet.

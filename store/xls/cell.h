@@ -50,5 +50,7 @@ std::size_t ShownWidth(std::string_view utf8);
 
 // BIFF8 holds at most this many rows in a sheet.
 inline constexpr std::size_t kMaxRows = 65536;
+// A text cell holds at most this many UTF-16 units.
+inline constexpr std::size_t kMaxTextLength = 32767;
 
 }  // namespace xls

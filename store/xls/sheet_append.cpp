@@ -19,8 +19,6 @@ namespace xls {
 
 namespace {
 
-constexpr std::size_t kMaxTextLength = 32767;
-
 // A cell of a row being written: a value, or a formatted blank kept.
 struct NewCell {
   std::uint16_t col = 0;

@@ -14,14 +14,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "store/xls/bytes.h"
@@ -68,17 +67,21 @@ inline std::vector<std::uint8_t> AsWorkbookFile(std::span<const std::uint8_t> by
   return xls::WriteCompoundFile(root);
 }
 
-// The sheet list as read from a file holding the bytes.
+// The sheet list as read from a file holding the bytes (one in memory).
 inline std::optional<std::vector<std::string>> SheetNamesOfFileHolding(std::span<const std::uint8_t> bytes) {
-  static const std::string path = (std::filesystem::temp_directory_path() /
-                                   ("quorvel-round-trip-" + std::to_string(::getpid()) + ".xls"))
-                                      .string();
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const int fd = ::memfd_create("workbook", MFD_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("memfd_create failed");
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n <= 0) {
+      ::close(fd);
+      throw std::runtime_error("cannot write the memory file");
+    }
+    written += static_cast<std::size_t>(n);
   }
-  std::optional<std::vector<std::string>> names = xls::Workbook::SheetNamesOfFile(path);
-  std::filesystem::remove(path);
+  std::optional<std::vector<std::string>> names = xls::Workbook::SheetNamesOfFile(fd);
+  ::close(fd);
   return names;
 }
 

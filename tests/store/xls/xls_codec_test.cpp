@@ -3,8 +3,6 @@
 // FormatError, and a refused append changes nothing.
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <fstream>
-#include <filesystem>
 
 #include <algorithm>
 #include <cmath>
@@ -503,17 +501,9 @@ TEST(XlsSheetList, SheetNamesComeFromTheGlobalsAlone) {
   const Bytes notWorkbooks[] = {{}, Bytes(5000, 0x5A), Bytes(good.begin(), good.begin() + 512),
                                 CompoundWith("Other", WorkbookStream(good))};
   for (const Bytes& file : notWorkbooks) EXPECT_THROW(Workbook::Parse(file), FormatError);
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("quorvel-sheet-list-" + std::to_string(::getpid()) + ".xls");
-  auto namesInFile = [&](const Bytes& bytes) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return Workbook::SheetNamesOfFile(file.string());
-  };
-  EXPECT_EQ(namesInFile(good), (std::vector<std::string>{"data", "lab"}));
-  EXPECT_EQ(namesInFile(damagedSheets), (std::vector<std::string>{"data", "lab"}));
-  for (const Bytes& notWorkbook : notWorkbooks) EXPECT_EQ(namesInFile(notWorkbook), std::nullopt);
-  std::filesystem::remove(file);
+  EXPECT_EQ(fuzz_check::SheetNamesOfFileHolding(good), (std::vector<std::string>{"data", "lab"}));
+  EXPECT_EQ(fuzz_check::SheetNamesOfFileHolding(damagedSheets), (std::vector<std::string>{"data", "lab"}));
+  for (const Bytes& notWorkbook : notWorkbooks) EXPECT_EQ(fuzz_check::SheetNamesOfFileHolding(notWorkbook), std::nullopt);
   EXPECT_TRUE(Workbook::SameSheetName("DATA", "data"));
   EXPECT_FALSE(Workbook::SameSheetName("data", "date"));
 }
