@@ -20,6 +20,8 @@ TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   # a real X server with a window manager, and a German locale
   xvfb xauth xdotool x11-utils imagemagick openbox locales
+  # the clipboard, through which the window tests give a field Chinese text
+  xclip
   # a session bus with the accessibility bus, and its Python client, through
   # which the window tests reach the controls by name
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi

@@ -6,6 +6,8 @@ from xdotool, as a person's do.
   atspi_control.py ready CAPTION           the window takes the keyboard
   atspi_control.py set NAME TEXT           types TEXT into the field over what
                                            it held, and waits until it shows it
+  atspi_control.py type CAPTION TEXT       the same, into the field that has the
+                                           focus in the window of that caption
   atspi_control.py press NAME              presses the button (its Press action)
   atspi_control.py wait_text NAME TEXT     waits until the field shows TEXT
   atspi_control.py wait_focused NAME       waits until the control has the focus
@@ -129,15 +131,45 @@ def give_keyboard(window):
     wait_for(lambda: has(window, pyatspi.STATE_ACTIVE), "the window titled %s did not become active" % window.name)
 
 
+def paste(text):
+    """Puts TEXT on the clipboard and pastes it with Ctrl+V. xdotool types a
+    character the keyboard map lacks by mapping a spare key to it first, and
+    the program may read the key before the new map, which drops Chinese
+    characters; a person with an input method gives the field whole words,
+    as a paste does."""
+    # xclip serves the clipboard from the background until it is taken over.
+    subprocess.run(["xclip", "-selection", "clipboard"], input=text.encode(), stderr=subprocess.DEVNULL,
+                   check=True)
+    subprocess.run(["xdotool", "key", "ctrl+v"], check=True)
+
+
+def type_over(control, name, text):
+    """Types TEXT over what the focused control held and waits until it shows it."""
+    subprocess.run(["xdotool", "key", "--delay", "40", "ctrl+a", "BackSpace"], check=True)
+    if text.isascii():
+        subprocess.run(["xdotool", "type", "--delay", "30", text], check=True)
+    else:
+        paste(text)
+    wait_for(lambda: text_of(control) == text,
+             lambda: "%s shows '%s' after typing '%s'" % (name, text_of(control), text))
+
+
 def type_into(name, text):
     control, window = control_named(name)
     give_keyboard(window)
     control.queryComponent().grabFocus()
     wait_for(lambda: has(control, pyatspi.STATE_FOCUSED), name + " did not take the focus")
-    subprocess.run(["xdotool", "key", "--delay", "40", "ctrl+a", "BackSpace"], check=True)
-    subprocess.run(["xdotool", "type", "--delay", "30", text], check=True)
-    wait_for(lambda: text_of(control) == text,
-             lambda: "%s shows '%s' after typing '%s'" % (name, text_of(control), text))
+    type_over(control, name, text)
+
+
+def type_into_focus(caption, text):
+    window = window_named(caption)
+    give_keyboard(window)
+    def focused():
+        found = [c for c in controls_under(window) if has(c, pyatspi.STATE_FOCUSED)]
+        return found[0] if found else None
+    control = wait_for(focused, "no field has the focus in the window titled " + caption)
+    type_over(control, "the focused field of " + caption, text)
 
 
 def press(name):
@@ -168,6 +200,8 @@ def main(argv):
         give_keyboard(window_named(args[0]))
     elif command == "set" and len(args) == 2:
         type_into(*args)
+    elif command == "type" and len(args) == 2:
+        type_into_focus(*args)
     elif command == "press" and len(args) == 1:
         press(args[0])
     elif command == "wait_text" and len(args) == 2:

@@ -26,18 +26,17 @@ set_field "样品名称" "N-3"
 press "导出报告"
 chooser="$(wait_window "导出报告")"
 atspi ready "导出报告"
-keys "$chooser" ctrl+a
-type_text "$chooser" "$WORK/report.pdf"
+type_text "导出报告" "$WORK/报告.pdf"
 keys "$chooser" Return
 wait_gone "导出报告"
 # A report is read once it is whole.
-for _ in $(seq 300); do pdfinfo "$WORK/report.pdf" >/dev/null 2>&1 && break; sleep 0.2; done
-pdfinfo "$WORK/report.pdf" >/dev/null 2>&1 || fail "no whole report was written"
-report="$(pdftotext -enc UTF-8 "$WORK/report.pdf" -)"
+for _ in $(seq 300); do pdfinfo "$WORK/报告.pdf" >/dev/null 2>&1 && break; sleep 0.2; done
+pdfinfo "$WORK/报告.pdf" >/dev/null 2>&1 || fail "no whole report was written"
+report="$(pdftotext -enc UTF-8 "$WORK/报告.pdf" -)"
 for shown in "N-3" "52.8302%" "0.6054" "61.1120" "86.4482" "0.0000989" "7.0119"; do
   grep -qF -- "$shown" <<<"$report" || fail "the report lacks $shown"
 done
-pdftoppm -png -r 60 -singlefile "$WORK/report.pdf" "$ARTIFACTS/theory-curves-report"
+pdftoppm -png -r 60 -singlefile "$WORK/报告.pdf" "$ARTIFACTS/theory-curves-report"
 keys "$curves" Escape
 wait_gone "理论曲线"
 kill -0 "$APP_PID" 2>/dev/null || fail "the program ended with the window"
