@@ -13,11 +13,11 @@ printf '%s\n甲,2.65,1.25,0,5,10,20,20,20,10,10,5\n' "$header" >"$WORK/样品.cs
 keys "$MAIN" alt+f b
 chooser="$(wait_window "选择样品文件")"
 atspi ready "选择样品文件"
-type_text "选择样品文件" "$WORK/样品.csv"
+type_into_focus "选择样品文件" "$WORK/样品.csv"
 keys "$chooser" Return
 saver="$(wait_window "保存计算结果")"
 atspi ready "保存计算结果"
-type_text "保存计算结果" "$WORK/结果.csv"
+type_into_focus "保存计算结果" "$WORK/结果.csv"
 keys "$saver" Return
 wait_gone "保存计算结果"
 for _ in $(seq 300); do [ -s "$WORK/结果.csv" ] && break; sleep 0.2; done

@@ -26,7 +26,7 @@ set_field "样品名称" "N-3"
 press "导出报告"
 chooser="$(wait_window "导出报告")"
 atspi ready "导出报告"
-type_text "导出报告" "$WORK/报告.pdf"
+type_into_focus "导出报告" "$WORK/报告.pdf"
 keys "$chooser" Return
 wait_gone "导出报告"
 # A report is read once it is whole.

@@ -200,9 +200,16 @@ keys() {
   xdotool key --delay 40 "$@"
 }
 
-# type_text CAPTION TEXT: types TEXT over what the focused field of that
-# window held, and waits until the field shows it.
-type_text() { atspi type "$1" "$2"; }
+# type_text WINDOW TEXT: types the text into the focused control (ASCII:
+# xdotool drops characters the keyboard map lacks).
+type_text() {
+  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+  xdotool type --delay 30 "$2"
+}
+
+# type_into_focus CAPTION TEXT: types TEXT, Chinese too, over what the
+# focused field of that window held, and waits until the field shows it.
+type_into_focus() { atspi type "$1" "$2"; }
 
 screenshot() {
   import -window root "$ARTIFACTS/$1"
