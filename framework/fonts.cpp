@@ -1,6 +1,7 @@
 #include "framework/fonts.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QStringList>
 
 void InstallFontSubstitutes() {
@@ -13,4 +14,16 @@ void InstallFontSubstitutes() {
                               QStringLiteral("WenQuanYi Micro Hei")});
   QFont::insertSubstitutions(QStringLiteral("System"),
                              {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("AR PL UMing CN")});
+}
+
+QFont TemplateFont(const QString& face, int pointSize) {
+  InstallFontSubstitutes();
+  QFont font(face);
+  // A face that is not installed is asked for by its substitutes: Qt would
+  // choose the first of them all the same, but only after asking the
+  // platform for the missing face and its fallbacks, which costs more than
+  // the window's first frame.
+  if (!QFontDatabase::hasFamily(face)) font.setFamilies(QFont::substitutes(face));
+  font.setPointSize(pointSize);
+  return font;
 }
