@@ -19,11 +19,12 @@ void InstallFontSubstitutes() {
 QFont TemplateFont(const QString& face, int pointSize) {
   InstallFontSubstitutes();
   QFont font(face);
-  // A face that is not installed is asked for by its substitutes: Qt would
-  // choose the first of them all the same, but only after asking the
-  // platform for the missing face and its fallbacks, which costs more than
-  // the window's first frame.
-  if (!QFontDatabase::hasFamily(face)) font.setFamilies(QFont::substitutes(face));
+  // A face that is not installed is asked for by its substitutes, in their
+  // order: Qt comes to the same face and the same fallbacks for missing
+  // glyphs that way, but asked for the missing face it first has fontconfig
+  // search every installed font for it, once for each script drawn.
+  const QStringList substitutes = QFont::substitutes(face);
+  if (!substitutes.isEmpty() && !QFontDatabase::hasFamily(face)) font.setFamilies(substitutes);
   font.setPointSize(pointSize);
   return font;
 }

@@ -1,6 +1,7 @@
 // Our window layer, on the main window: dialog units, change notifications
 // for the program's own writes, the report of failures that escape a
 // handler, text limits, and the program's icon.
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
@@ -8,6 +9,7 @@
 #include <QtTest>
 
 #include "base/exception.h"
+#include "framework/fonts.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "tests/ui/main_window_test_case.h"
@@ -86,6 +88,30 @@ class FrameworkTest : public MainWindowTestCase {
     QVERIFY(d.isVisible());
   }
 
+  // A template font asked for through its substitutes draws as the face
+  // named in the template does, glyph for glyph.
+  void templateFontDrawsAsItsFace_data() {
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<int>("pointSize");
+    QTest::newRow("宋体, the main window's") << "宋体" << 11;
+    QTest::newRow("宋体, the About box's") << "宋体" << 9;
+    QTest::newRow("System") << "System" << 10;
+    QTest::newRow("an installed face") << "WenQuanYi Micro Hei" << 10;
+    QTest::newRow("a face neither installed nor substituted") << "No Such Face" << 10;
+  }
+  void templateFontDrawsAsItsFace() {
+    QFETCH(QString, face);
+    QFETCH(int, pointSize);
+    InstallFontSubstitutes();
+    QFont named(face);
+    named.setPointSize(pointSize);
+    const QFont font = TemplateFont(face, pointSize);
+    QCOMPARE(QFontInfo(font).family(), QFontInfo(named).family());
+    // Han, Latin, digits, Greek and the full-width signs the windows write.
+    const QString text = QStringLiteral("欢迎使用土壤物理性质计算程序 K%= A= 0.5～0.25mm λ i,j εδβγ（cm）");
+    QCOMPARE(Drawn(font, text), Drawn(named, text));
+  }
+
   // The icon reads its files only when a size is asked for; whatever is
   // asked, it gives what Qt's own icon of the same files gives.
   void iconLooksAsQtsOwnIconOfItsFiles_data() {
@@ -137,6 +163,15 @@ class FrameworkTest : public MainWindowTestCase {
       icon.addFile(QStringLiteral(":/icons/quorvel-%1.png").arg(size), QSize(size, size));
     }
     return icon;
+  }
+
+  static QImage Drawn(const QFont& font, const QString& text) {
+    QImage image(900, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.drawText(image.rect(), Qt::AlignLeft | Qt::AlignVCenter, text);
+    return image;
   }
 
   static QImage Painted(const QIcon& icon, int size, QIcon::Mode mode, QIcon::State state) {
