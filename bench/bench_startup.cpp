@@ -5,7 +5,10 @@
 // a minimal Qt dialog of the same size and font (quorvel_bench_startup_dialog,
 // built from this file with QUORVEL_BENCH_DIALOG).
 //
-//   quorvel_bench_startup [rounds] [rows]
+//   quorvel_bench_startup [rounds] [rows] [program]
+//
+// program: another build of quorvel to time in place of this tree's, so
+// that two builds are measured by the same benchmark.
 //
 // How "shown" is seen, without any hook in the program: the benchmark runs
 // its own Xvfb (no window manager, black root) and listens on the root
@@ -311,6 +314,7 @@ struct Case {
   std::string name;
   std::vector<std::string> argv;  // the dialog's size is filled in later
   const fs::path* workbooks;      // copied in before the clock starts, or null
+  bool workbooksCreated;          // the program makes both workbooks at start
   std::vector<Sighting> runs;
 };
 
@@ -328,7 +332,7 @@ Sighting RunOnce(WindowWatch& watch, const Case& c, const fs::path& scratch) {
   const Sighting seen = watch.WaitShown(pid, start);
   Stop(pid);
   g_child = -1;
-  if (c.argv.front() == QUORVEL_PATH &&
+  if (c.workbooksCreated &&
       (!fs::exists(dir / kExperimentWorkbook) || !fs::exists(dir / kGridWorkbook))) {
     Die(c.name + ": the workbooks were not created by the time the window showed");
   }
@@ -368,6 +372,7 @@ double TableCreationMs(const fs::path& scratch, const fs::path* workbooks, int r
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   const int rows = argc > 2 ? std::clamp(std::atoi(argv[2]), 0, 65000) : 60000;
+  const std::string program = argc > 3 ? fs::absolute(argv[3]).string() : std::string(QUORVEL_PATH);
 
   const ScratchDir scratchDir("quorvel-bench-startup");
   const fs::path& scratch = scratchDir.Path();
@@ -383,9 +388,9 @@ int main(int argc, char** argv) {
   WindowWatch watch(server.Display());
 
   std::vector<Case> cases = {
-      {"minimal Qt dialog", {QUORVEL_BENCH_DIALOG_PATH}, nullptr, {}},
-      {"quorvel, empty directory", {QUORVEL_PATH}, nullptr, {}},
-      {"quorvel, full workbooks", {QUORVEL_PATH}, &full, {}},
+      {"minimal Qt dialog", {QUORVEL_BENCH_DIALOG_PATH}, nullptr, false, {}},
+      {"quorvel, empty directory", {program}, nullptr, true, {}},
+      {"quorvel, full workbooks", {program}, &full, true, {}},
   };
   // The warm-up runs; the first also tells the main window's size.
   const Sighting first = RunOnce(watch, cases[1], scratch);
@@ -400,28 +405,33 @@ int main(int argc, char** argv) {
 
   std::printf("Start-up to the main window shown (Xvfb, no window manager), %d runs each, ms\n",
               rounds);
+  std::printf("program: %s\n", program.c_str());
   std::printf("full workbooks: %d rows in %s and %d in %s (%ju and %ju bytes), written in %.0f ms\n\n",
               rows, kExperimentWorkbook, rows, kGridWorkbook,
               static_cast<std::uintmax_t>(fs::file_size(full / kExperimentWorkbook)),
               static_cast<std::uintmax_t>(fs::file_size(full / kGridWorkbook)), fillMs);
-  std::printf("%-26s %10s %9s %9s %9s %9s %8s\n", "case", "size", "mapped", "drawn", "min", "max",
-              "ratio");
-  double dialogDrawn = 0;
+  std::printf("%-26s %10s %9s %9s %9s %9s   %s\n", "case", "size", "mapped", "drawn", "min", "max",
+              "ratio min / median / max");
+  const std::vector<Sighting>& floorRuns = cases[0].runs;
   for (const Case& c : cases) {
-    std::vector<double> mapped, drawn;
-    for (const Sighting& s : c.runs) {
-      mapped.push_back(s.mappedMs);
-      drawn.push_back(s.drawnMs);
+    std::vector<double> mapped, drawn, ratios;
+    for (std::size_t r = 0; r < c.runs.size(); ++r) {
+      mapped.push_back(c.runs[r].mappedMs);
+      drawn.push_back(c.runs[r].drawnMs);
+      // Each round's run over the dialog's run of the same round: the pair
+      // ran side by side, so a slow stretch of the machine falls on both.
+      ratios.push_back(c.runs[r].drawnMs / floorRuns[r].drawnMs);
     }
-    const double median = Median(drawn);
-    if (dialogDrawn == 0) dialogDrawn = median;
     const std::string size =
         std::to_string(c.runs.front().width) + "x" + std::to_string(c.runs.front().height);
-    std::printf("%-26s %10s %9.1f %9.1f %9.1f %9.1f %8.2f\n", c.name.c_str(), size.c_str(),
-                Median(mapped), median, *std::min_element(drawn.begin(), drawn.end()),
-                *std::max_element(drawn.begin(), drawn.end()), median / dialogDrawn);
+    std::printf("%-26s %10s %9.1f %9.1f %9.1f %9.1f   %.2f / %.2f / %.2f\n", c.name.c_str(), size.c_str(),
+                Median(mapped), Median(drawn), *std::min_element(drawn.begin(), drawn.end()),
+                *std::max_element(drawn.begin(), drawn.end()), *std::min_element(ratios.begin(), ratios.end()),
+                Median(ratios), *std::max_element(ratios.begin(), ratios.end()));
   }
-  std::printf("\nmapped, drawn: medians; min, max: of drawn; ratio: drawn over the dialog's drawn\n");
+  std::printf(
+      "\nmapped, drawn: medians; min, max: of drawn; ratio: drawn over the dialog's drawn in the same\n"
+      "round, its min, median and max over the rounds\n");
 
   const double emptyTables = TableCreationMs(scratch, nullptr, rounds);
   const double fullTables = TableCreationMs(scratch, &full, rounds);

@@ -91,11 +91,9 @@ void AfxSetMainWnd(CDialog* window) { g_mainWindow = window; }
 
 CDialog::CDialog(int templateId, const DialogResources& resources, QWidget* parent)
     : QDialog(parent), m_resources(&resources), m_template(&TemplateOrFail(resources, templateId)) {
-  InstallFontSubstitutes();
   setWindowFlags(FlagsFor(m_template->style));
   setWindowTitle(QString::fromStdString(m_template->caption));
-  QFont font(QString::fromStdString(m_template->fontFace));
-  font.setPointSize(m_template->pointSize);
+  const QFont font = TemplateFont(QString::fromStdString(m_template->fontFace), m_template->pointSize);
   setFont(font);
   // The base units of the template font, as the platform computes them.
   const QFontMetrics metrics(font);
@@ -473,7 +471,24 @@ void CDialog::SetMenu(const CMenu& menu) {
 
 int CDialog::MenuBarHeight() const { return m_menuBar == nullptr ? 0 : m_menuBar->height(); }
 
-void CDialog::SetIcon(const QIcon& icon, bool /*big*/) { setWindowIcon(icon); }
+void CDialog::SetIcon(const QIcon& icon, bool /*big*/) {
+  if (m_firstFrameDrawn) {
+    setWindowIcon(icon);
+  } else {
+    m_iconAfterFirstFrame = icon;
+  }
+}
+
+void CDialog::SetIconAfterFirstFrame() {
+  if (m_firstFrameDrawn) return;
+  m_firstFrameDrawn = true;
+  if (m_iconAfterFirstFrame.isNull()) return;
+  // Queued: the frame is sent to the screen once this paint has returned.
+  QMetaObject::invokeMethod(this, [this] {
+    setWindowIcon(m_iconAfterFirstFrame);
+    m_iconAfterFirstFrame = QIcon();
+  }, Qt::QueuedConnection);
+}
 
 bool CDialog::IsIconic() const { return isMinimized(); }
 
@@ -579,6 +594,7 @@ void CDialog::paintEvent(QPaintEvent* /*event*/) {
     OnEraseBkgnd(dc);
     OnPaint(dc);
   });
+  SetIconAfterFirstFrame();
 }
 
 void CDialog::resizeEvent(QResizeEvent* event) {

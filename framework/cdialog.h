@@ -113,6 +113,9 @@ class CDialog : public QDialog {
   // are. Each item's command goes through the message map.
   void SetMenu(const CMenu& menu);
   int MenuBarHeight() const;
+  // The window manager's icon; before the window's first frame is drawn it
+  // waits for that frame, since Qt hands the window manager every size of
+  // the icon, each read and converted.
   void SetIcon(const QIcon& icon, bool big);
   bool IsIconic() const;
   // Dialog units to pixels through the template font's base units.
@@ -183,6 +186,7 @@ class CDialog : public QDialog {
   void ScrollClientTo(QPoint offset);
   void ScrollIntoView(const QWidget* control);
   void PaintScrollCorner(QPainter& dc);
+  void SetIconAfterFirstFrame();
   // The client's top-left corner in the window, scrolled.
   QPoint ClientOrigin() const;
 
@@ -201,6 +205,8 @@ class CDialog : public QDialog {
   QScrollBar* m_clientVScroll = nullptr;
   QPoint m_clientOffset;
   bool m_fittedWithFrame = false;
+  bool m_firstFrameDrawn = false;
+  QIcon m_iconAfterFirstFrame;
 };
 
 // The window the application runs as its main window.

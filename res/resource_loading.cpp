@@ -3,6 +3,7 @@
 
 #include "res/resources.h"
 
+#include "res/sized_files_icon.h"
 #include "res/templates.h"
 
 // Resources compiled into a static library must be registered by hand.
@@ -41,11 +42,9 @@ QImage LoadBitmapResource(int id) {
 QIcon LoadIconResource(int /*id*/) {
   EnsureRegistered();
   // The program has one icon; its sizes lie side by side in the resources.
-  QIcon icon;
-  for (int size : {16, 32, 48, 128, 256}) {
-    icon.addFile(QStringLiteral(":/icons/quorvel-%1.png").arg(size), QSize(size, size));
-  }
-  return icon;
+  QList<SizedIconFile> files;
+  for (int size : {16, 32, 48, 128, 256}) files.append({size, QStringLiteral(":/icons/quorvel-%1.png").arg(size)});
+  return SizedFilesIcon(files);
 }
 
 const DialogResources& ProgramResources() {

@@ -116,6 +116,11 @@ CMenu MenuBar() {
 CMainCalcDlg::CMainCalcDlg(QWidget* parent)
     : CDialog(IDD_MAIN_CALC, ProgramResources(), parent), m_hIcon(LoadIconResource(IDI_PROGRAM)) {}
 
+CMainCalcDlg::CMainCalcDlg(std::future<void> tablesBeingMade, QWidget* parent)
+    : CMainCalcDlg(parent) {
+  m_tablesBeingMade = std::move(tablesBeingMade);
+}
+
 const std::vector<MessageEntry>& CMainCalcDlg::GetMessageMap() const {
   static const std::vector<MessageEntry> kMap = [] {
     using D = CMainCalcDlg;
@@ -174,8 +179,11 @@ int CMainCalcDlg::OnInitDialog() {
   WriteStartValues();
   for (const CompositionClass& row : kCompositionClasses) EnableDlgItem(row.medianId, false);
   m_runCount = 0;
-  CreateExperimentTable();
-  CreateGridTable();
+  if (m_tablesBeingMade.valid()) {
+    m_tablesBeingMade.get();
+  } else {
+    CreateTables();
+  }
   ReportUnwritableFolder();
   return 1;
 }
@@ -418,6 +426,11 @@ void CMainCalcDlg::CreateExperimentTable() {
 }
 
 void CMainCalcDlg::CreateGridTable() { WorkbookStore::RunStatement(kGridWorkbook, GridTableStatement()); }
+
+void CMainCalcDlg::CreateTables() {
+  CreateExperimentTable();
+  CreateGridTable();
+}
 
 std::optional<std::string> CMainCalcDlg::AppendExperimentRow(const std::string& label, double porosity,
                                                              double coefficientA, double permeableShare,

@@ -3,6 +3,7 @@
 
 #include <QIcon>
 #include <QPointer>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,11 @@ class CUserGuideDlg;
 class CMainCalcDlg : public CDialog {
  public:
   explicit CMainCalcDlg(QWidget* parent = nullptr);
+  // The window makes both workbooks' tables as it opens. The program starts
+  // making them before it builds the window, so that the disk's waits pass
+  // while the window is built; the window then waits for that making
+  // where it would have made them.
+  explicit CMainCalcDlg(std::future<void> tablesBeingMade, QWidget* parent = nullptr);
 
   // Button handlers of the calculator chain.
   void OnCalcPorosity();
@@ -27,6 +33,7 @@ class CMainCalcDlg : public CDialog {
   // why it was not stored (nullopt when it was).
   static void CreateExperimentTable();
   static void CreateGridTable();
+  static void CreateTables();  // the experiment workbook's, then the grid's
   static std::optional<std::string> AppendExperimentRow(const std::string& label, double porosity,
                                                         double coefficientA, double permeableShare,
                                                         double compositionSum, double permeability);
@@ -63,6 +70,7 @@ class CMainCalcDlg : public CDialog {
   void ReportUnwritableFolder();
 
   QIcon m_hIcon;
+  std::future<void> m_tablesBeingMade;  // not valid: the window makes them itself
   QPointer<CUserGuideDlg> m_guide;  // one guide window, kept open beside the calculator
   int m_runCount = 0;
 };

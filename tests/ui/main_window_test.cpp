@@ -6,9 +6,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QtTest>
+#include <chrono>
+#include <future>
 #include <map>
+#include <thread>
 
 #include "res/resource_ids.h"
+#include "store/workbook_statements.h"
 #include "tests/ui/main_window_test_case.h"
 #include "ui/main_calc_dlg.h"
 #include "ui/shared_composition.h"
@@ -409,7 +413,42 @@ class MainWindowEndTest : public QObject {
     QCOMPARE(dialog.DoModal(), result);
   }
 
+  // Handed the tables' making, as the program starts it, the window waits
+  // for it where it would have made them, and the workbooks are those it
+  // makes on its own, byte for byte.
+  void opensOnceTheTablesHandedInAreMade() {
+    std::promise<void> made;
+    std::thread maker([&made] {
+      // Late enough that a window that did not wait would open first.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      CMainCalcDlg::CreateTables();
+      made.set_value();
+    });
+    const QByteArrayList handedIn = WorkbooksWhenShown(made.get_future());
+    maker.join();
+    const WorkingDirectory own;
+    const QByteArrayList madeByTheWindow = WorkbooksWhenShown({});
+    QVERIFY(!madeByTheWindow[0].isEmpty() && !madeByTheWindow[1].isEmpty());
+    QCOMPARE(handedIn, madeByTheWindow);
+  }
+
  private:
+  // Both workbooks' bytes in the working directory as the window shows.
+  static QByteArrayList WorkbooksWhenShown(std::future<void> tablesBeingMade) {
+    auto dialog = tablesBeingMade.valid() ? std::make_unique<CMainCalcDlg>(std::move(tablesBeingMade))
+                                          : std::make_unique<CMainCalcDlg>();
+    QByteArrayList bytes;
+    WhenModalOpens([&bytes](QWidget* modal) {
+      for (const char* workbook : {kExperimentWorkbook, kGridWorkbook}) {
+        QFile file(QString::fromUtf8(workbook));
+        bytes.append(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+      }
+      QTest::keyClick(modal->focusWidget(), Qt::Key_Return);
+    });
+    dialog->DoModal();
+    return bytes;
+  }
+
   std::unique_ptr<WorkingDirectory> m_dir;
 };
 
