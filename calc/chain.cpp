@@ -126,8 +126,8 @@ ChainTexts RunChain(const ChainInput& input) {
   }
   out.porosity = PorosityText(*k);
   // The search works on the unrounded K, as the same press of the porosity
-  // group's 计算 does.
-  const auto combination = CombinationTexts(FindNearestCombination(PorosityGrid(*k)));
+  // group's 计算 does; the quick search gives the window's scan's cell.
+  const auto combination = CombinationTexts(NearestCombination(*k));
   out.epsilon = combination[0];
   out.delta = combination[1];
   out.beta = combination[2];
