@@ -1,6 +1,10 @@
 #include "store/xls/sheet_records.h"
 
+#include "store/xls/worksheet.h"
+
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <cstring>
 
 namespace xls {
@@ -28,6 +32,49 @@ std::optional<std::uint32_t> EncodeRk(double v) {
     return (static_cast<std::uint32_t>(static_cast<std::int32_t>(v)) << 2) | 0x02u;
   }
   return std::nullopt;
+}
+
+RowRecord NewRowRecord(std::uint16_t row, std::uint16_t height) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(kRowRecordSize);
+  RecordWriter w(bytes);
+  w.Begin(rec::kRow).U16s({row, 0, 0, height, 0, 0, 0x0100, kDefaultCellXf}).Commit();
+  RowRecord out;
+  std::copy(bytes.begin(), bytes.end(), out.begin());
+  return out;
+}
+
+namespace {
+
+// The row, column and format that every cell record begins with.
+template <std::size_t N>
+std::array<std::uint8_t, N> CellData(std::uint16_t row, std::uint16_t col, std::uint16_t xf) {
+  std::array<std::uint8_t, N> data{};
+  PutU16(data, 0, row);
+  PutU16(data, 2, col);
+  PutU16(data, 4, xf);
+  return data;
+}
+
+}  // namespace
+
+void PutTextCell(RecordWriter& w, std::uint16_t row, std::uint16_t col, std::uint16_t xf,
+                 std::uint32_t sstIndex) {
+  auto data = CellData<10>(row, col, xf);
+  PutU32(data, 6, sstIndex);
+  w.Whole(rec::kLabelSst, data);
+}
+
+void PutNumberCell(RecordWriter& w, std::uint16_t row, std::uint16_t col, std::uint16_t xf, double number) {
+  if (const std::optional<std::uint32_t> rk = EncodeRk(number)) {
+    auto data = CellData<10>(row, col, xf);
+    PutU32(data, 6, *rk);
+    w.Whole(rec::kRk, data);
+  } else {
+    auto data = CellData<14>(row, col, xf);
+    std::memcpy(data.data() + 6, &number, sizeof number);  // little-endian, as F64 writes it
+    w.Whole(rec::kNumber, data);
+  }
 }
 
 }  // namespace xls
