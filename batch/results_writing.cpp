@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <list>
+#include <optional>
 #include <string_view>
 
 #include "base/ascii.h"
@@ -34,35 +36,42 @@ std::string NumberFormatWithDecimals(int decimals) {
 
 // A result column: its header, the text of the results it shows, and the
 // decimals the window shows it with.
-template <class Texts>
+// and the number its text reads as.
+template <class Texts, class Numbers>
 struct TextColumn {
   const char* header;
   std::string Texts::*text;
+  double Numbers::*number;
   int decimals;
 };
-constexpr TextColumn<ChainTexts> kChainColumns[] = {
-    {"K (%)", &ChainTexts::porosity, calc::kPorosityDecimals},
-    {"ε (%)", &ChainTexts::epsilon, calc::kCombinationDecimals},
-    {"δ (%)", &ChainTexts::delta, calc::kCombinationDecimals},
-    {"β (%)", &ChainTexts::beta, calc::kCombinationDecimals},
-    {"γ (%)", &ChainTexts::gamma, calc::kCombinationDecimals},
-    {"A", &ChainTexts::coefficientA, calc::kCoefficientDecimals},
-    {"Kmax (%)", &ChainTexts::kmax, calc::kKmaxDecimals},
-    {"λij (%)", &ChainTexts::permeableShare, calc::kShareDecimals},
-    {"Σ di² λi % (cm²)", &ChainTexts::compositionSum, calc::kSumDecimals},
-    {"u (mm/min)", &ChainTexts::permeability, calc::kPermeabilityDecimals},
+using calc::ChainNumbers;
+using calc::PoreWaterNumbers;
+constexpr TextColumn<ChainTexts, ChainNumbers> kChainColumns[] = {
+    {"K (%)", &ChainTexts::porosity, &ChainNumbers::porosity, calc::kPorosityDecimals},
+    {"ε (%)", &ChainTexts::epsilon, &ChainNumbers::epsilon, calc::kCombinationDecimals},
+    {"δ (%)", &ChainTexts::delta, &ChainNumbers::delta, calc::kCombinationDecimals},
+    {"β (%)", &ChainTexts::beta, &ChainNumbers::beta, calc::kCombinationDecimals},
+    {"γ (%)", &ChainTexts::gamma, &ChainNumbers::gamma, calc::kCombinationDecimals},
+    {"A", &ChainTexts::coefficientA, &ChainNumbers::coefficientA, calc::kCoefficientDecimals},
+    {"Kmax (%)", &ChainTexts::kmax, &ChainNumbers::kmax, calc::kKmaxDecimals},
+    {"λij (%)", &ChainTexts::permeableShare, &ChainNumbers::permeableShare, calc::kShareDecimals},
+    {"Σ di² λi % (cm²)", &ChainTexts::compositionSum, &ChainNumbers::compositionSum, calc::kSumDecimals},
+    {"u (mm/min)", &ChainTexts::permeability, &ChainNumbers::permeability, calc::kPermeabilityDecimals},
 };
 
-constexpr TextColumn<PoreWaterTexts> kPoreColumns[] = {
-    {"λ空 (%)", &PoreWaterTexts::airShare, calc::kPoreWaterDecimals},
-    {"λ空百分数 (%)", &PoreWaterTexts::airPercentage, calc::kPoreWaterDecimals},
-    {"重力水 (Kg)", &PoreWaterTexts::gravityWater, calc::kPoreWaterDecimals},
-    {"λ毛 (%)", &PoreWaterTexts::capillaryShare, calc::kPoreWaterDecimals},
-    {"λ毛百分数 (%)", &PoreWaterTexts::capillaryPercentage, calc::kPoreWaterDecimals},
-    {"毛细管水 (Kg)", &PoreWaterTexts::capillaryWater, calc::kPoreWaterDecimals},
-    {"λ无 (%)", &PoreWaterTexts::ineffectiveShare, calc::kPoreWaterDecimals},
-    {"λ无百分数 (%)", &PoreWaterTexts::ineffectivePercentage, calc::kPoreWaterDecimals},
-    {"无效水 (Kg)", &PoreWaterTexts::ineffectiveWater, calc::kPoreWaterDecimals},
+constexpr TextColumn<PoreWaterTexts, PoreWaterNumbers> kPoreColumns[] = {
+    {"λ空 (%)", &PoreWaterTexts::airShare, &PoreWaterNumbers::airShare, calc::kPoreWaterDecimals},
+    {"λ空百分数 (%)", &PoreWaterTexts::airPercentage, &PoreWaterNumbers::airPercentage, calc::kPoreWaterDecimals},
+    {"重力水 (Kg)", &PoreWaterTexts::gravityWater, &PoreWaterNumbers::gravityWater, calc::kPoreWaterDecimals},
+    {"λ毛 (%)", &PoreWaterTexts::capillaryShare, &PoreWaterNumbers::capillaryShare, calc::kPoreWaterDecimals},
+    {"λ毛百分数 (%)", &PoreWaterTexts::capillaryPercentage, &PoreWaterNumbers::capillaryPercentage,
+     calc::kPoreWaterDecimals},
+    {"毛细管水 (Kg)", &PoreWaterTexts::capillaryWater, &PoreWaterNumbers::capillaryWater, calc::kPoreWaterDecimals},
+    {"λ无 (%)", &PoreWaterTexts::ineffectiveShare, &PoreWaterNumbers::ineffectiveShare, calc::kPoreWaterDecimals},
+    {"λ无百分数 (%)", &PoreWaterTexts::ineffectivePercentage, &PoreWaterNumbers::ineffectivePercentage,
+     calc::kPoreWaterDecimals},
+    {"无效水 (Kg)", &PoreWaterTexts::ineffectiveWater, &PoreWaterNumbers::ineffectiveWater,
+     calc::kPoreWaterDecimals},
 };
 
 // The window shows K% with its sign; a results cell holds the number.
@@ -77,11 +86,13 @@ bool IsPlainDecimal(const std::string& text) {
          std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// A cell of the results: its text, whether it holds a number, and for an
-// input the number format that shows it as typed (empty: its column's).
+// A cell of the results: its text, whether it holds a number and which,
+// and for an input the number format that shows it as typed (empty: its
+// column's).
 struct Cell {
   std::string text;
   bool number = false;
+  double value = 0;
   std::string numberFormat;
 };
 
@@ -93,13 +104,19 @@ std::string TypedNumberFormat(const std::string& text) {
 }
 
 // A text of the samples: one too long for any cell is cut to its start and
-// length, and a number that is no finite double stays its text.
-Cell TextCell(const std::string& text) { return {FitsACell(text) ? text : base::ShownText(text), false, {}}; }
-Cell InputCell(const std::string& text) {
-  if (IsPlainDecimal(text) && std::isfinite(base::ParseNumber(text))) return {text, true, TypedNumberFormat(text)};
+// length, and a number that is no finite double stays its text. `read` is
+// the number the input's text was read as, NaN when it was not.
+Cell TextCell(const std::string& text) { return {FitsACell(text) ? text : base::ShownText(text), false, 0, {}}; }
+Cell InputCell(const std::string& text, double read) {
+  if (IsPlainDecimal(text)) {
+    const double value = std::isnan(read) ? base::ParseNumber(text) : read;
+    if (std::isfinite(value)) return {text, true, value, TypedNumberFormat(text)};
+  }
   return TextCell(text);
 }
-Cell ResultCell(const std::string& text) { return {WithoutPercentSign(text), !text.empty(), {}}; }
+// The number its text reads as: a results cell holds K% without its sign,
+// which ends the number.
+Cell ResultCell(const std::string& text, double number) { return {WithoutPercentSign(text), !text.empty(), number, {}}; }
 
 bool HasPoreColumns(const SampleTable& samples) { return samples.present[kSaturatedWater]; }
 
@@ -114,24 +131,24 @@ std::vector<std::size_t> InputsBehindTheError(const SampleTable& samples) {
 }
 
 // The columns read first: the sample's name, then the error and the hint.
-std::vector<Cell> ResultCells(const SampleTable& samples, const SampleRow& row,
-                              const SampleResult& result) {
-  std::vector<Cell> cells;
+void ResultCells(const SampleTable& samples, const SampleRow& row, const SampleResult& result,
+                 std::vector<Cell>& cells) {
+  cells.clear();
   if (samples.present[kSampleName]) cells.push_back(TextCell(row.cells[kSampleName]));
-  cells.push_back({result.error, false, {}});
-  cells.push_back({result.hint, false, {}});
-  for (std::size_t c : InputsBehindTheError(samples)) cells.push_back(InputCell(row.cells[c]));
+  cells.push_back({result.error, false, 0, {}});
+  cells.push_back({result.hint, false, 0, {}});
+  for (std::size_t c : InputsBehindTheError(samples)) cells.push_back(InputCell(row.cells[c], result.inputNumbers[c]));
   const bool computed = result.error.empty();
   for (const auto& column : kChainColumns) {
-    cells.push_back(computed ? ResultCell(result.texts.*column.text) : Cell{});
+    cells.push_back(computed ? ResultCell(result.texts.*column.text, result.numbers.*column.number) : Cell{});
   }
   if (HasPoreColumns(samples)) {
     const bool pore = computed && result.texts.poreWater.has_value();
     for (const auto& column : kPoreColumns) {
-      cells.push_back(pore ? ResultCell(*result.texts.poreWater.*column.text) : Cell{});
+      cells.push_back(pore ? ResultCell(*result.texts.poreWater.*column.text, result.numbers.poreWater.*column.number)
+                           : Cell{});
     }
   }
-  return cells;
 }
 
 // A column of the results: its header, and the number format of its cells
@@ -182,81 +199,149 @@ std::string CsvText(const Cell& cell) {
   return cell.text;
 }
 
-std::vector<std::string> CsvTexts(const SampleTable& samples, const SampleRow& row, const SampleResult& result) {
-  std::vector<std::string> texts;
-  for (const Cell& cell : ResultCells(samples, row, result)) texts.push_back(CsvText(cell));
-  return texts;
+// A CSV field, quoted when it holds a separator, a quote or a line break.
+void AppendCsvField(std::string& out, const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void AppendCsvLine(std::string& out, const std::vector<std::string>& texts) {
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) out += ',';
+    AppendCsvField(out, texts[i]);
+  }
+  out += "\r\n";
 }
 
 xls::CellValue WorkbookCell(const Cell& cell) {
   if (cell.text.empty()) return {};
-  if (cell.number) return xls::CellValue::Number(base::ParseNumber(cell.text));
+  if (cell.number) return xls::CellValue::Number(cell.value);
   return xls::CellValue::Text(cell.text);
 }
 
+[[noreturn]] void WorkbookFailure(const xls::FormatError& failure) {
+  throw BatchFailure(std::string("无法生成结果工作簿：") + failure.what() + "。");
+}
+
+std::string Described(const std::filesystem::path& file) { return "结果文件“" + file.string() + "”"; }
+
+}  // namespace
+
+// The results file's rows as they are made, in the file's form.
+class ResultsWriter::Rows {
+ public:
+  virtual ~Rows() = default;
+  virtual void Add(const std::vector<Cell>& cells) = 0;
+  virtual void Write(const std::filesystem::path& file) = 0;
+
+  std::vector<Cell> rowCells;  // one row's, made again for each
+};
+
+namespace {
+
 // The results sheet: columns as wide as their widest text, the header row
 // and the sample's name kept in view, and printed one page wide with the
-// header on every page.
-std::vector<std::uint8_t> WorkbookBytes(const SampleTable& samples,
-                                        const std::vector<SampleResult>& results) {
-  xls::Row header;
-  std::vector<std::string> formats;
-  xls::SheetLook look{{}, true, true};
-  for (const ResultColumn& column : ResultColumns(samples)) {
-    header.push_back(xls::CellValue::Text(column.header));
-    formats.push_back(column.numberFormat);
-    look.widths.push_back(xls::ShownWidth(column.header));
-  }
-  std::vector<xls::Row> rows;
-  std::vector<std::vector<std::string>> cellFormats;
-  rows.reserve(results.size());
-  cellFormats.reserve(results.size());
-  for (std::size_t i = 0; i < results.size(); ++i) {
-    xls::Row& row = rows.emplace_back();
-    std::vector<std::string>& rowFormats = cellFormats.emplace_back();
-    const std::vector<Cell> cells = ResultCells(samples, samples.rows[i], results[i]);
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-      row.push_back(WorkbookCell(cells[c]));
-      rowFormats.push_back(cells[c].numberFormat);
-      look.widths[c] = std::max(look.widths[c], xls::ShownWidth(cells[c].text));
+// header on every page. A failure of the workbook is told when it is
+// written, as though it were made whole then.
+class WorkbookRows : public ResultsWriter::Rows {
+ public:
+  explicit WorkbookRows(const SampleTable& samples) : book_(xls::Workbook::New()) {
+    xls::Row header;
+    std::vector<std::string> formats;
+    for (const ResultColumn& column : ResultColumns(samples)) {
+      header.push_back(xls::CellValue::Text(column.header));
+      formats.push_back(column.numberFormat);
+      widths_.push_back(xls::ShownWidth(column.header));
+    }
+    try {
+      table_.emplace(book_.BeginTable(kSheetName, header, formats, xls::SheetLook{{}, true, true}));
+    } catch (const xls::FormatError& failure) {
+      failure_ = failure;
     }
   }
-  try {
-    xls::Workbook book = xls::Workbook::New();
-    book.AddSheet(kSheetName, header, formats, look);
-    book.AppendRows(kSheetName, rows, cellFormats);
-    return book.Serialize();
-  } catch (const xls::FormatError& failure) {
-    throw BatchFailure(std::string("无法生成结果工作簿：") + failure.what() + "。");
-  }
-}
 
-// A CSV field, quoted when it holds a separator, a quote or a line break.
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) quoted += (c == '"') ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
-
-std::string CsvLine(const std::vector<std::string>& texts) {
-  std::string line;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0) line += ',';
-    line += CsvField(texts[i]);
+  void Add(const std::vector<Cell>& cells) override {
+    row_.clear();
+    formats_.resize(cells.size());
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      row_.push_back(WorkbookCell(cells[c]));
+      formats_[c] = cells[c].numberFormat;
+      widths_[c] = std::max(widths_[c], xls::ShownWidth(cells[c].text));
+    }
+    if (failure_) return;
+    try {
+      table_->AddRow(row_, formats_);
+    } catch (const xls::FormatError& failure) {
+      failure_ = failure;
+    }
   }
-  return line + "\r\n";
-}
+
+  void Write(const std::filesystem::path& file) override {
+    try {
+      if (failure_) throw *failure_;
+      table_->End(std::move(widths_));
+      ReplaceFileAtomically(file, [this](int fd) { return book_.WriteTo(fd); }, Described(file));
+    } catch (const xls::FormatError& failure) {
+      WorkbookFailure(failure);
+    }
+  }
+
+ private:
+  xls::Workbook book_;
+  std::optional<xls::Workbook::TableWriter> table_;
+  std::optional<xls::FormatError> failure_;
+  std::vector<std::size_t> widths_;
+  xls::Row row_;
+  std::vector<std::string> formats_;
+};
 
 // UTF-8 with a byte order mark, so that spreadsheet programs take it as
-// UTF-8.
-std::vector<std::uint8_t> CsvBytes(const SampleTable& samples, const std::vector<SampleResult>& results) {
-  std::string text = "\xEF\xBB\xBF" + CsvLine(ResultHeaders(samples));
-  for (std::size_t i = 0; i < results.size(); ++i) {
-    text += CsvLine(CsvTexts(samples, samples.rows[i], results[i]));
+// UTF-8; held in pieces of about a mebibyte, never copied whole.
+class CsvRows : public ResultsWriter::Rows {
+ public:
+  explicit CsvRows(const SampleTable& samples) {
+    std::string& out = Piece();
+    out += "\xEF\xBB\xBF";
+    AppendCsvLine(out, ResultHeaders(samples));
   }
-  return std::vector<std::uint8_t>(text.begin(), text.end());
-}
+
+  void Add(const std::vector<Cell>& cells) override {
+    texts_.clear();
+    for (const Cell& cell : cells) texts_.push_back(CsvText(cell));
+    AppendCsvLine(Piece(), texts_);
+  }
+
+  void Write(const std::filesystem::path& file) override {
+    ReplaceFileAtomically(
+        file,
+        [this](int fd) {
+          for (const std::string& piece : pieces_) {
+            const int error = WriteAll(fd, {reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()});
+            if (error != 0) return error;
+          }
+          return 0;
+        },
+        Described(file));
+  }
+
+ private:
+  static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+  std::string& Piece() {
+    if (pieces_.empty() || pieces_.back().size() >= kPieceBytes) pieces_.emplace_back().reserve(2 * kPieceBytes);
+    return pieces_.back();
+  }
+
+  std::list<std::string> pieces_;
+  std::vector<std::string> texts_;
+};
 
 }  // namespace
 
@@ -275,27 +360,49 @@ bool FitsACell(std::string_view text) {
   return units <= kMaxCellCharacters;
 }
 
-std::vector<HeaderAndText> NonFiniteResults(const ChainTexts& texts) {
+std::vector<HeaderAndText> NonFiniteResults(const ChainTexts& texts, const ChainNumbers& numbers) {
   std::vector<HeaderAndText> bad;
-  const auto check = [&](const char* header, const std::string& text) {
-    if (!std::isfinite(base::ParseNumber(text))) bad.push_back({header, text});
+  const auto check = [&](const char* header, const std::string& text, double number) {
+    if (!std::isfinite(number)) bad.push_back({header, text});
   };
-  for (const auto& column : kChainColumns) check(column.header, texts.*column.text);
+  for (const auto& column : kChainColumns) check(column.header, texts.*column.text, numbers.*column.number);
   if (texts.poreWater) {
-    for (const auto& column : kPoreColumns) check(column.header, *texts.poreWater.*column.text);
+    for (const auto& column : kPoreColumns) {
+      check(column.header, *texts.poreWater.*column.text, numbers.poreWater.*column.number);
+    }
   }
   return bad;
 }
 
-void WriteResults(const std::filesystem::path& file, const SampleTable& samples,
-                  const std::vector<SampleResult>& results) {
-  const std::vector<std::uint8_t> bytes =
-      IsCsvPath(file) ? CsvBytes(samples, results) : WorkbookBytes(samples, results);
+ResultsWriter::ResultsWriter(std::filesystem::path file, const SampleTable& samples)
+    : file_(std::move(file)), samples_(samples) {
+  if (IsCsvPath(file_)) {
+    rows_ = std::make_unique<CsvRows>(samples_);
+  } else {
+    rows_ = std::make_unique<WorkbookRows>(samples_);
+  }
+}
+
+ResultsWriter::~ResultsWriter() = default;
+
+void ResultsWriter::Add(const SampleRow& row, const SampleResult& result) {
+  ResultCells(samples_, row, result, rows_->rowCells);
+  rows_->Add(rows_->rowCells);
+}
+
+void ResultsWriter::Write() {
   try {
-    ReplaceFileAtomically(file, bytes, "结果文件“" + file.string() + "”");
+    rows_->Write(file_);
   } catch (const CDBException& failure) {
     throw BatchFailure(failure.Message());
   }
+}
+
+void WriteResults(const std::filesystem::path& file, const SampleTable& samples,
+                  const std::vector<SampleResult>& results) {
+  ResultsWriter writer(file, samples);
+  for (std::size_t i = 0; i < results.size(); ++i) writer.Add(samples.rows[i], results[i]);
+  writer.Write();
 }
 
 }  // namespace batch

@@ -1,10 +1,6 @@
 #include "store/xls/sheet_records.h"
 
-#include "store/xls/worksheet.h"
-
-#include <algorithm>
 #include <cmath>
-#include <vector>
 #include <cstring>
 
 namespace xls {
@@ -32,16 +28,6 @@ std::optional<std::uint32_t> EncodeRk(double v) {
     return (static_cast<std::uint32_t>(static_cast<std::int32_t>(v)) << 2) | 0x02u;
   }
   return std::nullopt;
-}
-
-RowRecord NewRowRecord(std::uint16_t row, std::uint16_t height) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(kRowRecordSize);
-  RecordWriter w(bytes);
-  w.Begin(rec::kRow).U16s({row, 0, 0, height, 0, 0, 0x0100, kDefaultCellXf}).Commit();
-  RowRecord out;
-  std::copy(bytes.begin(), bytes.end(), out.begin());
-  return out;
 }
 
 namespace {

@@ -20,6 +20,18 @@ constexpr std::size_t kLargestBlock =
     kRowsPerBlock * (kRowRecordSize + kMaxColumns * (kRecordHeaderSize + 14)) + kRecordHeaderSize + 4 +
     2 * kRowsPerBlock;
 
+// The ROW record of a new row: the default height and cell format, its
+// columns to be filled in.
+RowRecord NewRowRecord(std::uint16_t row, std::uint16_t height) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(kRowRecordSize);
+  RecordWriter w(bytes);
+  w.Begin(rec::kRow).U16s({row, 0, 0, height, 0, 0, 0x0100, kDefaultCellXf}).Commit();
+  RowRecord out;
+  std::copy(bytes.begin(), bytes.end(), out.begin());
+  return out;
+}
+
 bool Usable(std::uint16_t xf, const XfTable& xfs) { return xf < xfs.isCellXf.size() && xfs.isCellXf[xf]; }
 
 }  // namespace

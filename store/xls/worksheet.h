@@ -41,10 +41,6 @@ Row ReadTableRow(const SheetLayout& layout, std::size_t index, const SharedStrin
 // The cell format of a cell nothing else formats, as Excel numbers them.
 inline constexpr std::uint16_t kDefaultCellXf = 15;
 
-// The ROW record of a row that has none yet: the default height and cell
-// format, its columns to be filled in.
-RowRecord NewRowRecord(std::uint16_t row, std::uint16_t height);
-
 // What the workbook's globals tell about formats.
 struct XfTable {
   std::vector<bool> isCellXf;  // per XF record
