@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <optional>
 #include <string_view>
@@ -74,11 +75,6 @@ constexpr TextColumn<PoreWaterTexts, PoreWaterNumbers> kPoreColumns[] = {
      calc::kPoreWaterDecimals},
 };
 
-// The window shows K% with its sign; a results cell holds the number.
-std::string WithoutPercentSign(const std::string& text) {
-  return text.ends_with('%') ? text.substr(0, text.size() - 1) : text;
-}
-
 // Digits with at most one full stop: text that a spreadsheet holds as the
 // same number. Anything else an input holds is kept as its text.
 bool IsPlainDecimal(const std::string& text) {
@@ -87,36 +83,21 @@ bool IsPlainDecimal(const std::string& text) {
 }
 
 // A cell of the results: its text, whether it holds a number and which,
-// and for an input the number format that shows it as typed (empty: its
-// column's).
+// and for an input the decimals typed, which its number format shows (-1:
+// its column's format). The text lies in the samples, in the result or in
+// the row's own texts.
 struct Cell {
-  std::string text;
+  std::string_view text;
   bool number = false;
   double value = 0;
-  std::string numberFormat;
+  int typedDecimals = -1;
 };
 
-// The number format that shows a plain decimal with the decimals typed:
-// "0.0" for "1.0", "0.000" for "2.650".
-std::string TypedNumberFormat(const std::string& text) {
+// The decimals a plain decimal was typed with: 1 for "1.0", 3 for "2.650".
+int TypedDecimals(std::string_view text) {
   const std::size_t point = text.find('.');
-  return NumberFormatWithDecimals(point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1));
+  return point == std::string_view::npos ? 0 : static_cast<int>(text.size() - point - 1);
 }
-
-// A text of the samples: one too long for any cell is cut to its start and
-// length, and a number that is no finite double stays its text. `read` is
-// the number the input's text was read as, NaN when it was not.
-Cell TextCell(const std::string& text) { return {FitsACell(text) ? text : base::ShownText(text), false, 0, {}}; }
-Cell InputCell(const std::string& text, double read) {
-  if (IsPlainDecimal(text)) {
-    const double value = std::isnan(read) ? base::ParseNumber(text) : read;
-    if (std::isfinite(value)) return {text, true, value, TypedNumberFormat(text)};
-  }
-  return TextCell(text);
-}
-// The number its text reads as: a results cell holds K% without its sign,
-// which ends the number.
-Cell ResultCell(const std::string& text, double number) { return {WithoutPercentSign(text), !text.empty(), number, {}}; }
 
 bool HasPoreColumns(const SampleTable& samples) { return samples.present[kSaturatedWater]; }
 
@@ -130,26 +111,63 @@ std::vector<std::size_t> InputsBehindTheError(const SampleTable& samples) {
   return inputs;
 }
 
-// The columns read first: the sample's name, then the error and the hint.
-void ResultCells(const SampleTable& samples, const SampleRow& row, const SampleResult& result,
-                 std::vector<Cell>& cells) {
-  cells.clear();
-  if (samples.present[kSampleName]) cells.push_back(TextCell(row.cells[kSampleName]));
-  cells.push_back({result.error, false, 0, {}});
-  cells.push_back({result.hint, false, 0, {}});
-  for (std::size_t c : InputsBehindTheError(samples)) cells.push_back(InputCell(row.cells[c], result.inputNumbers[c]));
-  const bool computed = result.error.empty();
-  for (const auto& column : kChainColumns) {
-    cells.push_back(computed ? ResultCell(result.texts.*column.text, result.numbers.*column.number) : Cell{});
-  }
-  if (HasPoreColumns(samples)) {
-    const bool pore = computed && result.texts.poreWater.has_value();
-    for (const auto& column : kPoreColumns) {
-      cells.push_back(pore ? ResultCell(*result.texts.poreWater.*column.text, result.numbers.poreWater.*column.number)
-                           : Cell{});
+// A row's cells, made again for each row into the same storage.
+class RowCells {
+ public:
+  explicit RowCells(const SampleTable& samples) : samples_(samples), inputs_(InputsBehindTheError(samples)) {}
+
+  // The columns read first: the sample's name, then the error and the hint.
+  const std::vector<Cell>& Of(const SampleRow& row, const SampleResult& result) {
+    cells_.clear();
+    shown_.clear();
+    if (samples_.present[kSampleName]) cells_.push_back(TextCell(row.cells[kSampleName]));
+    cells_.push_back({result.error});
+    cells_.push_back({result.hint});
+    for (std::size_t c : inputs_) cells_.push_back(InputCell(row.cells[c], result.inputNumbers[c]));
+    const bool computed = result.error.empty();
+    for (const auto& column : kChainColumns) {
+      cells_.push_back(computed ? ResultCell(result.texts.*column.text, result.numbers.*column.number) : Cell{});
     }
+    if (HasPoreColumns(samples_)) {
+      const bool pore = computed && result.texts.poreWater.has_value();
+      for (const auto& column : kPoreColumns) {
+        cells_.push_back(pore ? ResultCell(*result.texts.poreWater.*column.text,
+                                           result.numbers.poreWater.*column.number)
+                              : Cell{});
+      }
+    }
+    return cells_;
   }
-}
+
+ private:
+  // A text of the samples: one too long for any cell is cut to its start
+  // and length.
+  Cell TextCell(const std::string& text) {
+    if (FitsACell(text)) return {text};
+    return {shown_.emplace_back(base::ShownText(text))};
+  }
+  // An input that is a plain decimal and a finite double is a number;
+  // `read` is what its text was read as, NaN when it was not.
+  Cell InputCell(const std::string& text, double read) {
+    if (IsPlainDecimal(text)) {
+      const double value = std::isnan(read) ? base::ParseNumber(text) : read;
+      if (std::isfinite(value)) return {text, true, value, TypedDecimals(text)};
+    }
+    return TextCell(text);
+  }
+  // The number its text reads as: a results cell holds K% without its
+  // sign, which ends the number.
+  static Cell ResultCell(std::string_view text, double number) {
+    const bool computed = !text.empty();
+    if (text.ends_with('%')) text.remove_suffix(1);
+    return {text, computed, number};
+  }
+
+  const SampleTable& samples_;
+  std::vector<std::size_t> inputs_;
+  std::vector<Cell> cells_;
+  std::deque<std::string> shown_;  // where a reference stays while more are added
+};
 
 // A column of the results: its header, and the number format of its cells
 // in a workbook (empty for General; an input's cells carry their own).
@@ -189,23 +207,18 @@ std::vector<std::string> ResultHeaders(const SampleTable& samples) {
 // The first characters that make a spreadsheet take a cell for a formula.
 constexpr std::string_view kFormulaStarts = "=+-@\t\r";
 
-// A cell as a CSV file holds it: a text that a spreadsheet would take for a
-// formula gets a leading apostrophe, which spreadsheet programs read as
-// "this is text". A workbook holds its texts as texts already.
-std::string CsvText(const Cell& cell) {
-  if (!cell.number && !cell.text.empty() && kFormulaStarts.find(cell.text.front()) != std::string_view::npos) {
-    return "'" + cell.text;
-  }
-  return cell.text;
+// A CSV field, quoted when it holds a separator, a quote or a line break.
+bool NeedsQuotes(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
 }
 
-// A CSV field, quoted when it holds a separator, a quote or a line break.
-void AppendCsvField(std::string& out, const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) {
-    out += text;
+void AppendCsvField(std::string& out, std::string_view prefix, std::string_view text) {
+  if (!NeedsQuotes(text)) {
+    out.append(prefix).append(text);
     return;
   }
   out += '"';
+  out += prefix;
   for (char c : text) {
     if (c == '"') out += '"';
     out += c;
@@ -213,18 +226,34 @@ void AppendCsvField(std::string& out, const std::string& text) {
   out += '"';
 }
 
-void AppendCsvLine(std::string& out, const std::vector<std::string>& texts) {
-  for (std::size_t i = 0; i < texts.size(); ++i) {
+// A cell as a CSV file holds it: a text that a spreadsheet would take for a
+// formula gets a leading apostrophe, which spreadsheet programs read as
+// "this is text". A workbook holds its texts as texts already.
+void AppendCsvCell(std::string& out, const Cell& cell) {
+  const bool formula =
+      !cell.number && !cell.text.empty() && kFormulaStarts.find(cell.text.front()) != std::string_view::npos;
+  AppendCsvField(out, formula ? "'" : "", cell.text);
+}
+
+void AppendCsvHeader(std::string& out, const std::vector<std::string>& headers) {
+  for (std::size_t i = 0; i < headers.size(); ++i) {
     if (i > 0) out += ',';
-    AppendCsvField(out, texts[i]);
+    AppendCsvField(out, "", headers[i]);
   }
   out += "\r\n";
 }
 
-xls::CellValue WorkbookCell(const Cell& cell) {
-  if (cell.text.empty()) return {};
-  if (cell.number) return xls::CellValue::Number(cell.value);
-  return xls::CellValue::Text(cell.text);
+// The cell put into `value`, whose text keeps its room from row to row.
+void PutWorkbookCell(const Cell& cell, xls::CellValue& value) {
+  if (cell.text.empty()) {
+    value.kind = xls::CellKind::Empty;
+  } else if (cell.number) {
+    value.kind = xls::CellKind::Number;
+    value.number = cell.value;
+  } else {
+    value.kind = xls::CellKind::Text;
+    value.text.assign(cell.text);
+  }
 }
 
 [[noreturn]] void WorkbookFailure(const xls::FormatError& failure) {
@@ -238,11 +267,12 @@ std::string Described(const std::filesystem::path& file) { return "结果文件�
 // The results file's rows as they are made, in the file's form.
 class ResultsWriter::Rows {
  public:
+  explicit Rows(const SampleTable& samples) : cells(samples) {}
   virtual ~Rows() = default;
-  virtual void Add(const std::vector<Cell>& cells) = 0;
+  virtual void Add(const std::vector<Cell>& rowCells) = 0;
   virtual void Write(const std::filesystem::path& file) = 0;
 
-  std::vector<Cell> rowCells;  // one row's, made again for each
+  RowCells cells;
 };
 
 namespace {
@@ -253,7 +283,7 @@ namespace {
 // written, as though it were made whole then.
 class WorkbookRows : public ResultsWriter::Rows {
  public:
-  explicit WorkbookRows(const SampleTable& samples) : book_(xls::Workbook::New()) {
+  explicit WorkbookRows(const SampleTable& samples) : Rows(samples), book_(xls::Workbook::New()) {
     xls::Row header;
     std::vector<std::string> formats;
     for (const ResultColumn& column : ResultColumns(samples)) {
@@ -268,13 +298,14 @@ class WorkbookRows : public ResultsWriter::Rows {
     }
   }
 
-  void Add(const std::vector<Cell>& cells) override {
-    row_.clear();
-    formats_.resize(cells.size());
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-      row_.push_back(WorkbookCell(cells[c]));
-      formats_[c] = cells[c].numberFormat;
-      widths_[c] = std::max(widths_[c], xls::ShownWidth(cells[c].text));
+  void Add(const std::vector<Cell>& rowCells) override {
+    row_.resize(rowCells.size());
+    formats_.resize(rowCells.size());
+    for (std::size_t c = 0; c < rowCells.size(); ++c) {
+      const Cell& cell = rowCells[c];
+      PutWorkbookCell(cell, row_[c]);
+      formats_[c] = cell.typedDecimals < 0 ? std::string_view() : TypedFormat(cell.typedDecimals);
+      widths_[c] = std::max(widths_[c], xls::ShownWidth(cell.text));
     }
     if (failure_) return;
     try {
@@ -295,28 +326,41 @@ class WorkbookRows : public ResultsWriter::Rows {
   }
 
  private:
+  // The number format of a number typed with that many decimals, made
+  // once for each count.
+  const std::string& TypedFormat(int decimals) {
+    const auto index = static_cast<std::size_t>(decimals);
+    if (typedFormats_.size() <= index) typedFormats_.resize(index + 1);
+    if (typedFormats_[index].empty()) typedFormats_[index] = NumberFormatWithDecimals(decimals);
+    return typedFormats_[index];
+  }
+
   xls::Workbook book_;
   std::optional<xls::Workbook::TableWriter> table_;
   std::optional<xls::FormatError> failure_;
   std::vector<std::size_t> widths_;
   xls::Row row_;
   std::vector<std::string> formats_;
+  std::vector<std::string> typedFormats_;  // by decimals
 };
 
 // UTF-8 with a byte order mark, so that spreadsheet programs take it as
 // UTF-8; held in pieces of about a mebibyte, never copied whole.
 class CsvRows : public ResultsWriter::Rows {
  public:
-  explicit CsvRows(const SampleTable& samples) {
+  explicit CsvRows(const SampleTable& samples) : Rows(samples) {
     std::string& out = Piece();
     out += "\xEF\xBB\xBF";
-    AppendCsvLine(out, ResultHeaders(samples));
+    AppendCsvHeader(out, ResultHeaders(samples));
   }
 
-  void Add(const std::vector<Cell>& cells) override {
-    texts_.clear();
-    for (const Cell& cell : cells) texts_.push_back(CsvText(cell));
-    AppendCsvLine(Piece(), texts_);
+  void Add(const std::vector<Cell>& rowCells) override {
+    std::string& out = Piece();
+    for (std::size_t i = 0; i < rowCells.size(); ++i) {
+      if (i > 0) out += ',';
+      AppendCsvCell(out, rowCells[i]);
+    }
+    out += "\r\n";
   }
 
   void Write(const std::filesystem::path& file) override {
@@ -340,7 +384,6 @@ class CsvRows : public ResultsWriter::Rows {
   }
 
   std::list<std::string> pieces_;
-  std::vector<std::string> texts_;
 };
 
 }  // namespace
@@ -386,8 +429,7 @@ ResultsWriter::ResultsWriter(std::filesystem::path file, const SampleTable& samp
 ResultsWriter::~ResultsWriter() = default;
 
 void ResultsWriter::Add(const SampleRow& row, const SampleResult& result) {
-  ResultCells(samples_, row, result, rows_->rowCells);
-  rows_->Add(rows_->rowCells);
+  rows_->Add(rows_->cells.Of(row, result));
 }
 
 void ResultsWriter::Write() {

@@ -28,14 +28,9 @@ std::string ReadLong(std::string_view text) { return base::CutToBytes(text, kLon
 class ReadText {
  public:
   ReadText(std::string text, double whole) : text_(std::move(text)), whole_(whole) {
-    const std::string field = Read(text_);
-    field_ = field.size() == text_.size() ? whole_ : base::ParseNumber(field);
-    if (field.size() == text_.size()) {
-      long_ = whole_;
-    } else {
-      const std::string longField = ReadLong(text_);
-      long_ = longField.size() == text_.size() ? whole_ : base::ParseNumber(longField);
-    }
+    const std::size_t width = base::Cp936Length(text_);
+    field_ = width <= kFieldBytes ? whole_ : base::ParseNumber(Read(text_));
+    long_ = width <= kLongFieldBytes ? whole_ : base::ParseNumber(ReadLong(text_));
   }
   explicit ReadText(std::string text) : ReadText(text, base::ParseNumber(text)) {}
 

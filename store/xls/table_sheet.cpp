@@ -71,12 +71,16 @@ TableSheet::TableSheet(Globals globals, std::size_t sheetIndex, std::string_view
   if (look_.printedAsTable) AddPrintTitles(globals_, sheetIndex_);
 }
 
-std::uint16_t TableSheet::CellFormat(const std::string& code) {
-  const auto known = formats_.find(code);
-  if (known != formats_.end()) return known->second;
-  const std::uint16_t xf = CellFormatFor(globals_, Utf8ToUtf16(code));
-  formats_.emplace(code, xf);
-  return xf;
+std::uint16_t TableSheet::CellFormat(std::size_t column, const std::string& code) {
+  if (lastFormats_.size() <= column) lastFormats_.resize(column + 1);
+  std::pair<std::string, std::uint16_t>& last = lastFormats_[column];
+  if (last.first != code || code.empty()) {
+    const auto known = formats_.find(code);
+    const std::uint16_t xf = known != formats_.end() ? known->second : CellFormatFor(globals_, Utf8ToUtf16(code));
+    formats_.emplace(code, xf);
+    last = {code, xf};
+  }
+  return last.second;
 }
 
 void TableSheet::AddRow(const Row& values, const std::vector<std::string>& numberFormats) {
@@ -96,7 +100,7 @@ bool TableSheet::EncodeRow(const Row& values, const std::vector<std::string>& nu
   for (std::size_t c = 0; c < values.size(); ++c) {
     const CellValue& v = values[c];
     const auto col = static_cast<std::uint16_t>(c);
-    const std::uint16_t ownXf = c < numberFormats.size() && !numberFormats[c].empty() ? CellFormat(numberFormats[c]) : kPlaceXf;
+    const std::uint16_t ownXf = c < numberFormats.size() && !numberFormats[c].empty() ? CellFormat(c, numberFormats[c]) : kPlaceXf;
     const std::uint16_t xf =
         ownXf != kPlaceXf && Usable(ownXf, globals_.xfs) ? ownXf : placeXfs_[col].value_or(kDefaultCellXf);
     if (v.kind == CellKind::Number) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ class TableSheet {
     std::size_t cellsAt = 0;
   };
 
-  std::uint16_t CellFormat(const std::string& code);
+  std::uint16_t CellFormat(std::size_t column, const std::string& code);
   // False when the row holds no value.
   bool EncodeRow(const Row& values, const std::vector<std::string>& numberFormats);
   void FlushBlock();
@@ -63,8 +64,10 @@ class TableSheet {
   // the cell format of a value without one of its own.
   std::uint16_t rowHeight_ = 0;
   std::array<std::optional<std::uint16_t>, kMaxColumns> placeXfs_{};
-  // Cell formats by code, so that a code is looked up in the globals once.
+  // Cell formats by code, so that a code is looked up in the globals once,
+  // and the last one of each column, which the next row mostly repeats.
   std::map<std::string, std::uint16_t> formats_;
+  std::vector<std::pair<std::string, std::uint16_t>> lastFormats_;
 
   std::size_t rows_ = 0;        // the next row's index
   std::size_t headerRows_ = 0;  // 1, or 0 for a header without a value
