@@ -150,7 +150,8 @@ void PrintMemory(const Case& c) {
 int main(int argc, char** argv) {
   const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10000;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
-  const std::string quorvel = argc > 3 ? argv[3] : QUORVEL_PATH;
+  // Absolute: each process runs in its round's directory.
+  const std::string quorvel = argc > 3 ? fs::absolute(argv[3]).string() : QUORVEL_PATH;
   if (count == 0 || rounds <= 0) Die("usage: quorvel_bench_batch [samples] [rounds] [quorvel]");
 
   const ScratchDir rootDir("quorvel-bench-batch");
