@@ -125,6 +125,44 @@ void PrintRow(const char* what, const std::vector<double>& ms) {
 double Min(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 double Max(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
 
+struct Phases {
+  double readMs = 0;
+  double computeMs = 0;
+  double writeMs = 0;
+};
+
+// The batch's phases, timed in a child of this process: a child's peak
+// memory counts this process's as it was at the fork, which must stay
+// below the batch's own.
+Phases InProcessPhases(const fs::path& samples, const fs::path& results) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) Die("pipe failed");
+  const pid_t pid = ::fork();
+  if (pid < 0) Die("fork failed");
+  if (pid == 0) {
+    ::close(pipeEnds[0]);
+    batch::SampleTable table;
+    std::vector<batch::SampleResult> computed;
+    Phases phases;
+    phases.readMs = TimeMs([&] { table = batch::ReadSamples(samples); });
+    phases.computeMs = TimeMs([&] {
+      for (const batch::SampleRow& row : table.rows) computed.push_back(batch::ComputeSample(table, row));
+    });
+    phases.writeMs = TimeMs([&] { batch::WriteResults(results, table, computed); });
+    const bool told = ::write(pipeEnds[1], &phases, sizeof phases) == static_cast<ssize_t>(sizeof phases);
+    ::_exit(told ? 0 : 1);
+  }
+  ::close(pipeEnds[1]);
+  Phases phases;
+  const bool read = ::read(pipeEnds[0], &phases, sizeof phases) == static_cast<ssize_t>(sizeof phases);
+  ::close(pipeEnds[0]);
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    Die("the phases in process failed");
+  }
+  return phases;
+}
+
 // One results form: its runs and the floor run just before each.
 struct Case {
   const char* name;
@@ -180,17 +218,11 @@ int main(int argc, char** argv) {
       c.peakMiB.push_back(run.peakMiB);
     }
 
-    batch::SampleTable table;
-    std::vector<batch::SampleResult> results;
-    const double read = TimeMs([&] { table = batch::ReadSamples(samples); });
-    const double compute = TimeMs([&] {
-      for (const batch::SampleRow& row : table.rows) results.push_back(batch::ComputeSample(table, row));
-    });
-    const double write = TimeMs([&] { batch::WriteResults(dir / "in-process.xls", table, results); });
+    const Phases phases = InProcessPhases(samples, dir / "in-process.xls");
     if (round == 0) continue;
-    reading.push_back(read);
-    computing.push_back(compute);
-    writing.push_back(write);
+    reading.push_back(phases.readMs);
+    computing.push_back(phases.computeMs);
+    writing.push_back(phases.writeMs);
   }
 
   std::printf("%zu samples, %d rounds, each process pinned to CPU 0; %s\n\n", count, rounds, quorvel.c_str());
