@@ -417,12 +417,11 @@ std::vector<HeaderAndText> NonFiniteResults(const ChainTexts& texts, const Chain
   return bad;
 }
 
-ResultsWriter::ResultsWriter(std::filesystem::path file, const SampleTable& samples)
-    : file_(std::move(file)), samples_(samples) {
+ResultsWriter::ResultsWriter(std::filesystem::path file, const SampleTable& samples) : file_(std::move(file)) {
   if (IsCsvPath(file_)) {
-    rows_ = std::make_unique<CsvRows>(samples_);
+    rows_ = std::make_unique<CsvRows>(samples);
   } else {
-    rows_ = std::make_unique<WorkbookRows>(samples_);
+    rows_ = std::make_unique<WorkbookRows>(samples);
   }
 }
 

@@ -75,7 +75,6 @@ class ResultsWriter {
 
  private:
   std::filesystem::path file_;
-  const SampleTable& samples_;
   std::unique_ptr<Rows> rows_;
 };
 

@@ -88,7 +88,8 @@ class Workbook {
   // encoded as they come, so that only the sheet's bytes are held, never
   // its rows. The look's widths are given at the end, since only the rows
   // tell them. The workbook changes only at End; each call throws
-  // FormatError where AddSheet or AppendRows would.
+  // FormatError where AddSheet or AppendRows would, and after a refused
+  // row every call does.
   class TableWriter {
    public:
     ~TableWriter();

@@ -74,7 +74,7 @@ TableSheet::TableSheet(Globals globals, std::size_t sheetIndex, std::string_view
 std::uint16_t TableSheet::CellFormat(std::size_t column, const std::string& code) {
   if (lastFormats_.size() <= column) lastFormats_.resize(column + 1);
   std::pair<std::string, std::uint16_t>& last = lastFormats_[column];
-  if (last.first != code || code.empty()) {
+  if (last.first != code) {
     const auto known = formats_.find(code);
     const std::uint16_t xf = known != formats_.end() ? known->second : CellFormatFor(globals_, Utf8ToUtf16(code));
     formats_.emplace(code, xf);
@@ -84,10 +84,16 @@ std::uint16_t TableSheet::CellFormat(std::size_t column, const std::string& code
 }
 
 void TableSheet::AddRow(const Row& values, const std::vector<std::string>& numberFormats) {
-  if (rows_ >= kMaxRows) {
-    throw FormatError("工作表 " + utf8Name_ + " 已达到 65536 行上限");
+  if (refusal_) throw FormatError(*refusal_);
+  try {
+    if (rows_ >= kMaxRows) throw FormatError("工作表 " + utf8Name_ + " 已达到 65536 行上限");
+    EncodeRow(values, numberFormats);
+  } catch (const FormatError& refused) {
+    // A refused row may have left some of its cells behind: the table
+    // cannot go on.
+    refusal_ = refused.what();
+    throw;
   }
-  EncodeRow(values, numberFormats);
 }
 
 bool TableSheet::EncodeRow(const Row& values, const std::vector<std::string>& numberFormats) {
@@ -168,6 +174,7 @@ void TableSheet::FlushBlock() {
 }
 
 TableSheet::Made TableSheet::Finish(std::vector<std::size_t> widths) {
+  if (refusal_) throw FormatError(*refusal_);
   FlushBlock();
   if (rows_ > headerRows_) {
     if (auto tableName = FindTableName(globals_, sheetIndex_, name_, headerRows_)) {

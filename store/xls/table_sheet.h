@@ -26,6 +26,7 @@ class TableSheet {
   TableSheet(Globals globals, std::size_t sheetIndex, std::string_view name, const Row& header,
              const std::vector<std::string>& numberFormats, const SheetLook& look);
 
+  // After a refusal every call throws it again.
   void AddRow(const Row& values, const std::vector<std::string>& numberFormats);
 
   // The sheet, its columns as wide as `widths` says (as SheetLook's), and
@@ -69,6 +70,7 @@ class TableSheet {
   std::map<std::string, std::uint16_t> formats_;
   std::vector<std::pair<std::string, std::uint16_t>> lastFormats_;
 
+  std::optional<std::string> refusal_;
   std::size_t rows_ = 0;        // the next row's index
   std::size_t headerRows_ = 0;  // 1, or 0 for a header without a value
   std::vector<BlockRow> blockRows_;

@@ -1,6 +1,6 @@
 // A new sheet written row by row gives the very bytes of the same sheet
 // added with its header and then appended to, and fails where they fail,
-// leaving the workbook as it was.
+// leaving the workbook as it was and refusing to go on.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -151,15 +151,17 @@ TEST(TableWriter, RefusesWhatAnAppendRefusesAndLeavesTheWorkbookAsItWas) {
     Workbook book = Workbook::New();
     book.AddSheet("其他", Header());
     const std::vector<std::uint8_t> before = book.Serialize();
+    Workbook::TableWriter table = book.BeginTable("结果", Header(), {}, {});
     std::string refusal;
     try {
-      Workbook::TableWriter table = book.BeginTable("结果", Header(), {}, {});
       for (const Row& row : c.rows) table.AddRow(row);
-      table.End({});
     } catch (const FormatError& e) {
       refusal = e.what();
     }
     EXPECT_EQ(refusal, appendRefusal);
+    // A refused row may have left part of itself: nothing goes on.
+    EXPECT_THROW(table.AddRow(Mixed(1)), FormatError);
+    EXPECT_THROW(table.End({}), FormatError);
     EXPECT_FALSE(book.HasSheet("结果"));
     EXPECT_TRUE(book.Serialize() == before);
   }
