@@ -3,7 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cmath>
+#include <limits>
 #include <ostream>
 #include <span>
 #include <system_error>
@@ -57,8 +59,10 @@ void CheckResultsPath(const fs::path& samples, const fs::path& results, bool for
 std::string ColumnName(std::size_t column) { return kColumnNames[column].chinese; }
 
 // Every cell must fit a results cell; the columns the chain reads must be
-// finite numbers, and the saturated water too when the row has it.
-std::vector<std::string> InputProblems(const SampleRow& row) {
+// finite numbers, and the saturated water too when the row has it. Each
+// number read is kept in `numbers` (NaN where none was).
+std::vector<std::string> InputProblems(const SampleRow& row, std::array<double, kColumnCount>& numbers) {
+  numbers.fill(std::numeric_limits<double>::quiet_NaN());
   std::vector<std::string> problems;
   if (!row.problem.empty()) problems.push_back(row.problem);
   for (std::size_t c = kSampleName; c <= kSaturatedWater; ++c) {
@@ -72,7 +76,7 @@ std::vector<std::string> InputProblems(const SampleRow& row) {
       if (kColumnNames[c].required) problems.push_back("缺少" + ColumnName(c));
     } else if (!calc::PassesNumericCheck(text)) {
       problems.push_back(ColumnName(c) + "“" + base::ShownText(text) + "”不是数字");
-    } else if (!std::isfinite(base::ParseNumber(text))) {
+    } else if (numbers[c] = base::ParseNumber(text); !std::isfinite(numbers[c])) {
       problems.push_back(ColumnName(c) + "“" + base::ShownText(text) + "”不是有限的数");
     }
   }
@@ -88,6 +92,22 @@ calc::ChainInput ChainInputOf(const SampleTable& samples, const SampleRow& row) 
     input.saturatedWater = row.cells[kSaturatedWater];
   }
   return input;
+}
+
+// The inputs' numbers as the chain takes them: those read already, the
+// others (empty texts) read now.
+calc::ChainInputNumbers ChainNumbersOf(const calc::ChainInput& input, const std::array<double, kColumnCount>& read) {
+  const auto number = [&](std::size_t column, const std::string& text) {
+    return std::isnan(read[column]) ? base::ParseNumber(text) : read[column];
+  };
+  calc::ChainInputNumbers numbers;
+  numbers.particleDensity = number(kParticleDensity, input.particleDensity);
+  numbers.bulkDensity = number(kBulkDensity, input.bulkDensity);
+  for (std::size_t i = 0; i < numbers.classPercents.size(); ++i) {
+    numbers.classPercents[i] = number(kFirstClass + i, input.classPercents[i]);
+  }
+  if (input.saturatedWater) numbers.saturatedWater = number(kSaturatedWater, *input.saturatedWater);
+  return numbers;
 }
 
 // Characters no file system takes in a name, that Windows reserves, or that
@@ -300,19 +320,21 @@ std::string ReportNames::Take(const SampleRow& row) {
 
 SampleResult ComputeSample(const SampleTable& samples, const SampleRow& row) {
   SampleResult result;
-  if (const auto problems = InputProblems(row); !problems.empty()) {
+  if (const auto problems = InputProblems(row, result.inputNumbers); !problems.empty()) {
     result.error = base::Joined(problems, "；");
     return result;
   }
   const calc::ChainInput input = ChainInputOf(samples, row);
-  result.texts = calc::RunChain(input);
+  calc::ChainRun run = calc::RunChain(input, ChainNumbersOf(input, result.inputNumbers));
+  result.texts = std::move(run.texts);
+  result.numbers = run.numbers;
   if (result.texts.refused) {
     result.error = kDensityRefusal;
     return result;
   }
   // As the window does: the composition is computed, and pointed out.
-  result.hint = calc::CompositionHint(calc::TotalOfComposition(calc::PositionPercents(input.classPercents)));
-  if (const auto bad = NonFiniteResults(result.texts); !bad.empty()) {
+  result.hint = calc::CompositionHint(run.composition);
+  if (const auto bad = NonFiniteResults(result.texts, result.numbers); !bad.empty()) {
     std::vector<std::string> problems;
     for (const auto& [header, text] : bad) problems.push_back(header + "算得“" + text + "”，不是有限的数");
     result.error = base::Joined(problems, "；");
@@ -335,19 +357,25 @@ BatchSummary RunBatch(const BatchOptions& options, const Progress& progress) {
   }
 
   const auto goOn = [&](std::size_t done) { return !progress || progress(done, total); };
+  // Each result becomes its row of the results as it is computed; only the
+  // reports need the results kept.
+  ResultsWriter writer(summary.results, samples);
   std::vector<SampleResult> results;
-  results.reserve(total);
-  for (const SampleRow& row : samples.rows) {
-    if (results.size() % kProgressStep == 0 && !goOn(results.size())) {
+  if (reports) results.reserve(total);
+  for (std::size_t done = 0; done < total; ++done) {
+    if (done % kProgressStep == 0 && !goOn(done)) {
       summary.cancelled = true;
       return summary;
     }
-    results.push_back(ComputeSample(samples, row));
-    if (results.back().error.empty()) {
+    const SampleRow& row = samples.rows[done];
+    SampleResult result = ComputeSample(samples, row);
+    if (result.error.empty()) {
       ++summary.computed;
     } else {
       summary.refusedLines.push_back(row.line);
     }
+    writer.Add(row, result);
+    if (reports) results.push_back(std::move(result));
   }
   if (!goOn(total)) {
     summary.cancelled = true;
@@ -355,7 +383,7 @@ BatchSummary RunBatch(const BatchOptions& options, const Progress& progress) {
   }
   const std::vector<PlannedReport> planned = reports ? PlanReports(samples, results) : std::vector<PlannedReport>();
   if (reports && !options.force) CheckNoReportExists(*options.reports, planned);
-  WriteResults(summary.results, samples, results);
+  writer.Write();
   if (reports) WriteReports(options, samples, results, planned, summary);
   return summary;
 }

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
+#include <list>
+#include <optional>
 #include <string_view>
 
 #include "base/ascii.h"
@@ -34,41 +37,43 @@ std::string NumberFormatWithDecimals(int decimals) {
 
 // A result column: its header, the text of the results it shows, and the
 // decimals the window shows it with.
-template <class Texts>
+// and the number its text reads as.
+template <class Texts, class Numbers>
 struct TextColumn {
   const char* header;
   std::string Texts::*text;
+  double Numbers::*number;
   int decimals;
 };
-constexpr TextColumn<ChainTexts> kChainColumns[] = {
-    {"K (%)", &ChainTexts::porosity, calc::kPorosityDecimals},
-    {"ε (%)", &ChainTexts::epsilon, calc::kCombinationDecimals},
-    {"δ (%)", &ChainTexts::delta, calc::kCombinationDecimals},
-    {"β (%)", &ChainTexts::beta, calc::kCombinationDecimals},
-    {"γ (%)", &ChainTexts::gamma, calc::kCombinationDecimals},
-    {"A", &ChainTexts::coefficientA, calc::kCoefficientDecimals},
-    {"Kmax (%)", &ChainTexts::kmax, calc::kKmaxDecimals},
-    {"λij (%)", &ChainTexts::permeableShare, calc::kShareDecimals},
-    {"Σ di² λi % (cm²)", &ChainTexts::compositionSum, calc::kSumDecimals},
-    {"u (mm/min)", &ChainTexts::permeability, calc::kPermeabilityDecimals},
+using calc::ChainNumbers;
+using calc::PoreWaterNumbers;
+constexpr TextColumn<ChainTexts, ChainNumbers> kChainColumns[] = {
+    {"K (%)", &ChainTexts::porosity, &ChainNumbers::porosity, calc::kPorosityDecimals},
+    {"ε (%)", &ChainTexts::epsilon, &ChainNumbers::epsilon, calc::kCombinationDecimals},
+    {"δ (%)", &ChainTexts::delta, &ChainNumbers::delta, calc::kCombinationDecimals},
+    {"β (%)", &ChainTexts::beta, &ChainNumbers::beta, calc::kCombinationDecimals},
+    {"γ (%)", &ChainTexts::gamma, &ChainNumbers::gamma, calc::kCombinationDecimals},
+    {"A", &ChainTexts::coefficientA, &ChainNumbers::coefficientA, calc::kCoefficientDecimals},
+    {"Kmax (%)", &ChainTexts::kmax, &ChainNumbers::kmax, calc::kKmaxDecimals},
+    {"λij (%)", &ChainTexts::permeableShare, &ChainNumbers::permeableShare, calc::kShareDecimals},
+    {"Σ di² λi % (cm²)", &ChainTexts::compositionSum, &ChainNumbers::compositionSum, calc::kSumDecimals},
+    {"u (mm/min)", &ChainTexts::permeability, &ChainNumbers::permeability, calc::kPermeabilityDecimals},
 };
 
-constexpr TextColumn<PoreWaterTexts> kPoreColumns[] = {
-    {"λ空 (%)", &PoreWaterTexts::airShare, calc::kPoreWaterDecimals},
-    {"λ空百分数 (%)", &PoreWaterTexts::airPercentage, calc::kPoreWaterDecimals},
-    {"重力水 (Kg)", &PoreWaterTexts::gravityWater, calc::kPoreWaterDecimals},
-    {"λ毛 (%)", &PoreWaterTexts::capillaryShare, calc::kPoreWaterDecimals},
-    {"λ毛百分数 (%)", &PoreWaterTexts::capillaryPercentage, calc::kPoreWaterDecimals},
-    {"毛细管水 (Kg)", &PoreWaterTexts::capillaryWater, calc::kPoreWaterDecimals},
-    {"λ无 (%)", &PoreWaterTexts::ineffectiveShare, calc::kPoreWaterDecimals},
-    {"λ无百分数 (%)", &PoreWaterTexts::ineffectivePercentage, calc::kPoreWaterDecimals},
-    {"无效水 (Kg)", &PoreWaterTexts::ineffectiveWater, calc::kPoreWaterDecimals},
+constexpr TextColumn<PoreWaterTexts, PoreWaterNumbers> kPoreColumns[] = {
+    {"λ空 (%)", &PoreWaterTexts::airShare, &PoreWaterNumbers::airShare, calc::kPoreWaterDecimals},
+    {"λ空百分数 (%)", &PoreWaterTexts::airPercentage, &PoreWaterNumbers::airPercentage, calc::kPoreWaterDecimals},
+    {"重力水 (Kg)", &PoreWaterTexts::gravityWater, &PoreWaterNumbers::gravityWater, calc::kPoreWaterDecimals},
+    {"λ毛 (%)", &PoreWaterTexts::capillaryShare, &PoreWaterNumbers::capillaryShare, calc::kPoreWaterDecimals},
+    {"λ毛百分数 (%)", &PoreWaterTexts::capillaryPercentage, &PoreWaterNumbers::capillaryPercentage,
+     calc::kPoreWaterDecimals},
+    {"毛细管水 (Kg)", &PoreWaterTexts::capillaryWater, &PoreWaterNumbers::capillaryWater, calc::kPoreWaterDecimals},
+    {"λ无 (%)", &PoreWaterTexts::ineffectiveShare, &PoreWaterNumbers::ineffectiveShare, calc::kPoreWaterDecimals},
+    {"λ无百分数 (%)", &PoreWaterTexts::ineffectivePercentage, &PoreWaterNumbers::ineffectivePercentage,
+     calc::kPoreWaterDecimals},
+    {"无效水 (Kg)", &PoreWaterTexts::ineffectiveWater, &PoreWaterNumbers::ineffectiveWater,
+     calc::kPoreWaterDecimals},
 };
-
-// The window shows K% with its sign; a results cell holds the number.
-std::string WithoutPercentSign(const std::string& text) {
-  return text.ends_with('%') ? text.substr(0, text.size() - 1) : text;
-}
 
 // Digits with at most one full stop: text that a spreadsheet holds as the
 // same number. Anything else an input holds is kept as its text.
@@ -77,29 +82,22 @@ bool IsPlainDecimal(const std::string& text) {
          std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// A cell of the results: its text, whether it holds a number, and for an
-// input the number format that shows it as typed (empty: its column's).
+// A cell of the results: its text, whether it holds a number and which,
+// and for an input the decimals typed, which its number format shows (-1:
+// its column's format). The text lies in the samples, in the result or in
+// the row's own texts.
 struct Cell {
-  std::string text;
+  std::string_view text;
   bool number = false;
-  std::string numberFormat;
+  double value = 0;
+  int typedDecimals = -1;
 };
 
-// The number format that shows a plain decimal with the decimals typed:
-// "0.0" for "1.0", "0.000" for "2.650".
-std::string TypedNumberFormat(const std::string& text) {
+// The decimals a plain decimal was typed with: 1 for "1.0", 3 for "2.650".
+int TypedDecimals(std::string_view text) {
   const std::size_t point = text.find('.');
-  return NumberFormatWithDecimals(point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1));
+  return point == std::string_view::npos ? 0 : static_cast<int>(text.size() - point - 1);
 }
-
-// A text of the samples: one too long for any cell is cut to its start and
-// length, and a number that is no finite double stays its text.
-Cell TextCell(const std::string& text) { return {FitsACell(text) ? text : base::ShownText(text), false, {}}; }
-Cell InputCell(const std::string& text) {
-  if (IsPlainDecimal(text) && std::isfinite(base::ParseNumber(text))) return {text, true, TypedNumberFormat(text)};
-  return TextCell(text);
-}
-Cell ResultCell(const std::string& text) { return {WithoutPercentSign(text), !text.empty(), {}}; }
 
 bool HasPoreColumns(const SampleTable& samples) { return samples.present[kSaturatedWater]; }
 
@@ -113,26 +111,63 @@ std::vector<std::size_t> InputsBehindTheError(const SampleTable& samples) {
   return inputs;
 }
 
-// The columns read first: the sample's name, then the error and the hint.
-std::vector<Cell> ResultCells(const SampleTable& samples, const SampleRow& row,
-                              const SampleResult& result) {
-  std::vector<Cell> cells;
-  if (samples.present[kSampleName]) cells.push_back(TextCell(row.cells[kSampleName]));
-  cells.push_back({result.error, false, {}});
-  cells.push_back({result.hint, false, {}});
-  for (std::size_t c : InputsBehindTheError(samples)) cells.push_back(InputCell(row.cells[c]));
-  const bool computed = result.error.empty();
-  for (const auto& column : kChainColumns) {
-    cells.push_back(computed ? ResultCell(result.texts.*column.text) : Cell{});
-  }
-  if (HasPoreColumns(samples)) {
-    const bool pore = computed && result.texts.poreWater.has_value();
-    for (const auto& column : kPoreColumns) {
-      cells.push_back(pore ? ResultCell(*result.texts.poreWater.*column.text) : Cell{});
+// A row's cells, made again for each row into the same storage.
+class RowCells {
+ public:
+  explicit RowCells(const SampleTable& samples) : samples_(samples), inputs_(InputsBehindTheError(samples)) {}
+
+  // The columns read first: the sample's name, then the error and the hint.
+  const std::vector<Cell>& Of(const SampleRow& row, const SampleResult& result) {
+    cells_.clear();
+    shown_.clear();
+    if (samples_.present[kSampleName]) cells_.push_back(TextCell(row.cells[kSampleName]));
+    cells_.push_back({result.error});
+    cells_.push_back({result.hint});
+    for (std::size_t c : inputs_) cells_.push_back(InputCell(row.cells[c], result.inputNumbers[c]));
+    const bool computed = result.error.empty();
+    for (const auto& column : kChainColumns) {
+      cells_.push_back(computed ? ResultCell(result.texts.*column.text, result.numbers.*column.number) : Cell{});
     }
+    if (HasPoreColumns(samples_)) {
+      const bool pore = computed && result.texts.poreWater.has_value();
+      for (const auto& column : kPoreColumns) {
+        cells_.push_back(pore ? ResultCell(*result.texts.poreWater.*column.text,
+                                           result.numbers.poreWater.*column.number)
+                              : Cell{});
+      }
+    }
+    return cells_;
   }
-  return cells;
-}
+
+ private:
+  // A text of the samples: one too long for any cell is cut to its start
+  // and length.
+  Cell TextCell(const std::string& text) {
+    if (FitsACell(text)) return {text};
+    return {shown_.emplace_back(base::ShownText(text))};
+  }
+  // An input that is a plain decimal and a finite double is a number;
+  // `read` is what its text was read as, NaN when it was not.
+  Cell InputCell(const std::string& text, double read) {
+    if (IsPlainDecimal(text)) {
+      const double value = std::isnan(read) ? base::ParseNumber(text) : read;
+      if (std::isfinite(value)) return {text, true, value, TypedDecimals(text)};
+    }
+    return TextCell(text);
+  }
+  // The number its text reads as: a results cell holds K% without its
+  // sign, which ends the number.
+  static Cell ResultCell(std::string_view text, double number) {
+    const bool computed = !text.empty();
+    if (text.ends_with('%')) text.remove_suffix(1);
+    return {text, computed, number};
+  }
+
+  const SampleTable& samples_;
+  std::vector<std::size_t> inputs_;
+  std::vector<Cell> cells_;
+  std::deque<std::string> shown_;  // where a reference stays while more are added
+};
 
 // A column of the results: its header, and the number format of its cells
 // in a workbook (empty for General; an input's cells carry their own).
@@ -172,91 +207,184 @@ std::vector<std::string> ResultHeaders(const SampleTable& samples) {
 // The first characters that make a spreadsheet take a cell for a formula.
 constexpr std::string_view kFormulaStarts = "=+-@\t\r";
 
+// A CSV field, quoted when it holds a separator, a quote or a line break.
+bool NeedsQuotes(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+}
+
+void AppendCsvField(std::string& out, std::string_view prefix, std::string_view text) {
+  if (!NeedsQuotes(text)) {
+    out.append(prefix).append(text);
+    return;
+  }
+  out += '"';
+  out += prefix;
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
 // A cell as a CSV file holds it: a text that a spreadsheet would take for a
 // formula gets a leading apostrophe, which spreadsheet programs read as
 // "this is text". A workbook holds its texts as texts already.
-std::string CsvText(const Cell& cell) {
-  if (!cell.number && !cell.text.empty() && kFormulaStarts.find(cell.text.front()) != std::string_view::npos) {
-    return "'" + cell.text;
+void AppendCsvCell(std::string& out, const Cell& cell) {
+  const bool formula =
+      !cell.number && !cell.text.empty() && kFormulaStarts.find(cell.text.front()) != std::string_view::npos;
+  AppendCsvField(out, formula ? "'" : "", cell.text);
+}
+
+void AppendCsvHeader(std::string& out, const std::vector<std::string>& headers) {
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    if (i > 0) out += ',';
+    AppendCsvField(out, "", headers[i]);
   }
-  return cell.text;
+  out += "\r\n";
 }
 
-std::vector<std::string> CsvTexts(const SampleTable& samples, const SampleRow& row, const SampleResult& result) {
-  std::vector<std::string> texts;
-  for (const Cell& cell : ResultCells(samples, row, result)) texts.push_back(CsvText(cell));
-  return texts;
+// The cell put into `value`, whose text keeps its room from row to row.
+void PutWorkbookCell(const Cell& cell, xls::CellValue& value) {
+  if (cell.text.empty()) {
+    value.kind = xls::CellKind::Empty;
+  } else if (cell.number) {
+    value.kind = xls::CellKind::Number;
+    value.number = cell.value;
+  } else {
+    value.kind = xls::CellKind::Text;
+    value.text.assign(cell.text);
+  }
 }
 
-xls::CellValue WorkbookCell(const Cell& cell) {
-  if (cell.text.empty()) return {};
-  if (cell.number) return xls::CellValue::Number(base::ParseNumber(cell.text));
-  return xls::CellValue::Text(cell.text);
+[[noreturn]] void WorkbookFailure(const xls::FormatError& failure) {
+  throw BatchFailure(std::string("无法生成结果工作簿：") + failure.what() + "。");
 }
+
+std::string Described(const std::filesystem::path& file) { return "结果文件“" + file.string() + "”"; }
+
+}  // namespace
+
+// The results file's rows as they are made, in the file's form.
+class ResultsWriter::Rows {
+ public:
+  explicit Rows(const SampleTable& samples) : cells(samples) {}
+  virtual ~Rows() = default;
+  virtual void Add(const std::vector<Cell>& rowCells) = 0;
+  virtual void Write(const std::filesystem::path& file) = 0;
+
+  RowCells cells;
+};
+
+namespace {
 
 // The results sheet: columns as wide as their widest text, the header row
 // and the sample's name kept in view, and printed one page wide with the
-// header on every page.
-std::vector<std::uint8_t> WorkbookBytes(const SampleTable& samples,
-                                        const std::vector<SampleResult>& results) {
-  xls::Row header;
-  std::vector<std::string> formats;
-  xls::SheetLook look{{}, true, true};
-  for (const ResultColumn& column : ResultColumns(samples)) {
-    header.push_back(xls::CellValue::Text(column.header));
-    formats.push_back(column.numberFormat);
-    look.widths.push_back(xls::ShownWidth(column.header));
-  }
-  std::vector<xls::Row> rows;
-  std::vector<std::vector<std::string>> cellFormats;
-  rows.reserve(results.size());
-  cellFormats.reserve(results.size());
-  for (std::size_t i = 0; i < results.size(); ++i) {
-    xls::Row& row = rows.emplace_back();
-    std::vector<std::string>& rowFormats = cellFormats.emplace_back();
-    const std::vector<Cell> cells = ResultCells(samples, samples.rows[i], results[i]);
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-      row.push_back(WorkbookCell(cells[c]));
-      rowFormats.push_back(cells[c].numberFormat);
-      look.widths[c] = std::max(look.widths[c], xls::ShownWidth(cells[c].text));
+// header on every page. A failure of the workbook is told when it is
+// written, as though it were made whole then.
+class WorkbookRows : public ResultsWriter::Rows {
+ public:
+  explicit WorkbookRows(const SampleTable& samples) : Rows(samples), book_(xls::Workbook::New()) {
+    xls::Row header;
+    std::vector<std::string> formats;
+    for (const ResultColumn& column : ResultColumns(samples)) {
+      header.push_back(xls::CellValue::Text(column.header));
+      formats.push_back(column.numberFormat);
+      widths_.push_back(xls::ShownWidth(column.header));
+    }
+    try {
+      table_.emplace(book_.BeginTable(kSheetName, header, formats, xls::SheetLook{{}, true, true}));
+    } catch (const xls::FormatError& failure) {
+      failure_ = failure;
     }
   }
-  try {
-    xls::Workbook book = xls::Workbook::New();
-    book.AddSheet(kSheetName, header, formats, look);
-    book.AppendRows(kSheetName, rows, cellFormats);
-    return book.Serialize();
-  } catch (const xls::FormatError& failure) {
-    throw BatchFailure(std::string("无法生成结果工作簿：") + failure.what() + "。");
-  }
-}
 
-// A CSV field, quoted when it holds a separator, a quote or a line break.
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) quoted += (c == '"') ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
-
-std::string CsvLine(const std::vector<std::string>& texts) {
-  std::string line;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0) line += ',';
-    line += CsvField(texts[i]);
+  void Add(const std::vector<Cell>& rowCells) override {
+    row_.resize(rowCells.size());
+    formats_.resize(rowCells.size());
+    for (std::size_t c = 0; c < rowCells.size(); ++c) {
+      const Cell& cell = rowCells[c];
+      PutWorkbookCell(cell, row_[c]);
+      formats_[c] = cell.typedDecimals < 0 ? std::string_view() : TypedFormat(cell.typedDecimals);
+      widths_[c] = std::max(widths_[c], xls::ShownWidth(cell.text));
+    }
+    if (failure_) return;
+    try {
+      table_->AddRow(row_, formats_);
+    } catch (const xls::FormatError& failure) {
+      failure_ = failure;
+    }
   }
-  return line + "\r\n";
-}
+
+  void Write(const std::filesystem::path& file) override {
+    try {
+      if (failure_) throw *failure_;
+      table_->End(std::move(widths_));
+      ReplaceFileAtomically(file, [this](int fd) { return book_.WriteTo(fd); }, Described(file));
+    } catch (const xls::FormatError& failure) {
+      WorkbookFailure(failure);
+    }
+  }
+
+ private:
+  // The number format of a number typed with that many decimals, made
+  // once for each count.
+  const std::string& TypedFormat(int decimals) {
+    const auto index = static_cast<std::size_t>(decimals);
+    if (typedFormats_.size() <= index) typedFormats_.resize(index + 1);
+    if (typedFormats_[index].empty()) typedFormats_[index] = NumberFormatWithDecimals(decimals);
+    return typedFormats_[index];
+  }
+
+  xls::Workbook book_;
+  std::optional<xls::Workbook::TableWriter> table_;
+  std::optional<xls::FormatError> failure_;
+  std::vector<std::size_t> widths_;
+  xls::Row row_;
+  std::vector<std::string> formats_;
+  std::vector<std::string> typedFormats_;  // by decimals
+};
 
 // UTF-8 with a byte order mark, so that spreadsheet programs take it as
-// UTF-8.
-std::vector<std::uint8_t> CsvBytes(const SampleTable& samples, const std::vector<SampleResult>& results) {
-  std::string text = "\xEF\xBB\xBF" + CsvLine(ResultHeaders(samples));
-  for (std::size_t i = 0; i < results.size(); ++i) {
-    text += CsvLine(CsvTexts(samples, samples.rows[i], results[i]));
+// UTF-8; held in pieces of about a mebibyte, never copied whole.
+class CsvRows : public ResultsWriter::Rows {
+ public:
+  explicit CsvRows(const SampleTable& samples) : Rows(samples) {
+    std::string& out = Piece();
+    out += "\xEF\xBB\xBF";
+    AppendCsvHeader(out, ResultHeaders(samples));
   }
-  return std::vector<std::uint8_t>(text.begin(), text.end());
-}
+
+  void Add(const std::vector<Cell>& rowCells) override {
+    std::string& out = Piece();
+    for (std::size_t i = 0; i < rowCells.size(); ++i) {
+      if (i > 0) out += ',';
+      AppendCsvCell(out, rowCells[i]);
+    }
+    out += "\r\n";
+  }
+
+  void Write(const std::filesystem::path& file) override {
+    ReplaceFileAtomically(
+        file,
+        [this](int fd) {
+          for (const std::string& piece : pieces_) {
+            const int error = WriteAll(fd, {reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()});
+            if (error != 0) return error;
+          }
+          return 0;
+        },
+        Described(file));
+  }
+
+ private:
+  static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+  std::string& Piece() {
+    if (pieces_.empty() || pieces_.back().size() >= kPieceBytes) pieces_.emplace_back().reserve(2 * kPieceBytes);
+    return pieces_.back();
+  }
+
+  std::list<std::string> pieces_;
+};
 
 }  // namespace
 
@@ -275,27 +403,47 @@ bool FitsACell(std::string_view text) {
   return units <= kMaxCellCharacters;
 }
 
-std::vector<HeaderAndText> NonFiniteResults(const ChainTexts& texts) {
+std::vector<HeaderAndText> NonFiniteResults(const ChainTexts& texts, const ChainNumbers& numbers) {
   std::vector<HeaderAndText> bad;
-  const auto check = [&](const char* header, const std::string& text) {
-    if (!std::isfinite(base::ParseNumber(text))) bad.push_back({header, text});
+  const auto check = [&](const char* header, const std::string& text, double number) {
+    if (!std::isfinite(number)) bad.push_back({header, text});
   };
-  for (const auto& column : kChainColumns) check(column.header, texts.*column.text);
+  for (const auto& column : kChainColumns) check(column.header, texts.*column.text, numbers.*column.number);
   if (texts.poreWater) {
-    for (const auto& column : kPoreColumns) check(column.header, *texts.poreWater.*column.text);
+    for (const auto& column : kPoreColumns) {
+      check(column.header, *texts.poreWater.*column.text, numbers.poreWater.*column.number);
+    }
   }
   return bad;
 }
 
-void WriteResults(const std::filesystem::path& file, const SampleTable& samples,
-                  const std::vector<SampleResult>& results) {
-  const std::vector<std::uint8_t> bytes =
-      IsCsvPath(file) ? CsvBytes(samples, results) : WorkbookBytes(samples, results);
+ResultsWriter::ResultsWriter(std::filesystem::path file, const SampleTable& samples) : file_(std::move(file)) {
+  if (IsCsvPath(file_)) {
+    rows_ = std::make_unique<CsvRows>(samples);
+  } else {
+    rows_ = std::make_unique<WorkbookRows>(samples);
+  }
+}
+
+ResultsWriter::~ResultsWriter() = default;
+
+void ResultsWriter::Add(const SampleRow& row, const SampleResult& result) {
+  rows_->Add(rows_->cells.Of(row, result));
+}
+
+void ResultsWriter::Write() {
   try {
-    ReplaceFileAtomically(file, bytes, "结果文件“" + file.string() + "”");
+    rows_->Write(file_);
   } catch (const CDBException& failure) {
     throw BatchFailure(failure.Message());
   }
+}
+
+void WriteResults(const std::filesystem::path& file, const SampleTable& samples,
+                  const std::vector<SampleResult>& results) {
+  ResultsWriter writer(file, samples);
+  for (std::size_t i = 0; i < results.size(); ++i) writer.Add(samples.rows[i], results[i]);
+  writer.Write();
 }
 
 }  // namespace batch

@@ -2,7 +2,9 @@
 // written as an Excel 97-2003 workbook or as UTF-8 CSV, atomically.
 #pragma once
 
+#include <array>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,11 @@ struct SampleResult {
   calc::ChainTexts texts;  // meaningful only without an error
   std::string error;       // why the sample was not computed; empty when it was
   std::string hint;        // the main window's hint on its composition; empty when none
+  // What the texts read as, so that the results are not parsed again: the
+  // chain's results, and the inputs whose whole texts were read as numbers
+  // (NaN for one that was not, which no text of digits reads as).
+  calc::ChainNumbers numbers;
+  std::array<double, kColumnCount> inputNumbers{};
 };
 
 // A sheet's rows, less the header.
@@ -34,8 +41,8 @@ struct HeaderAndText {
   std::string text;
 };
 // The results that are no finite number ("inf", "-nan"), which no results
-// cell can hold, with their headers.
-std::vector<HeaderAndText> NonFiniteResults(const calc::ChainTexts& texts);
+// cell can hold, with their headers; `numbers` are what the texts read as.
+std::vector<HeaderAndText> NonFiniteResults(const calc::ChainTexts& texts, const calc::ChainNumbers& numbers);
 
 // Writes the results file: the sample's name, the error and the hint first,
 // then the other inputs as read, the chain's texts as the windows show them (K%
@@ -50,5 +57,25 @@ std::vector<HeaderAndText> NonFiniteResults(const calc::ChainTexts& texts);
 // Throws BatchFailure.
 void WriteResults(const std::filesystem::path& file, const SampleTable& samples,
                   const std::vector<SampleResult>& results);
+
+// The same, the results given one at a time and made into the file's rows
+// as they come, so that they need not be held: Add each sample's result in
+// the order of the samples, then Write. Nothing is written before Write.
+class ResultsWriter {
+ public:
+  ResultsWriter(std::filesystem::path file, const SampleTable& samples);
+  ~ResultsWriter();
+  ResultsWriter(const ResultsWriter&) = delete;
+  ResultsWriter& operator=(const ResultsWriter&) = delete;
+  void Add(const SampleRow& row, const SampleResult& result);
+  // Throws BatchFailure.
+  void Write();
+
+  class Rows;  // the file's form: a workbook's sheet or CSV lines
+
+ private:
+  std::filesystem::path file_;
+  std::unique_ptr<Rows> rows_;
+};
 
 }  // namespace batch

@@ -1,14 +1,21 @@
 // Times a batch of samples: the whole `quorvel --batch` process, pinned to
-// one core, from fork to exit, for a workbook and for a CSV results file;
-// then, in this process, the three phases of the same batch (reading the
-// samples, running the chain on each, writing the results).
+// one core, from fork to exit, for a workbook and for a CSV results file,
+// each beside its floor measured in the same round just before it: a
+// process that reads the samples file and writes a file of the results'
+// size atomically (quorvel_bench_floor). Then, in this process, the three
+// phases of the same batch (reading the samples, running the chain on
+// each, writing the results).
 //
-//   quorvel_bench_batch [samples] [rounds]      (default 10000 samples, 5 rounds)
+//   quorvel_bench_batch [samples] [rounds] [quorvel]
+//       (default 10000 samples, 5 rounds, the quorvel built beside it)
 //
 // The samples are random but the same every run (a fixed seed): densities
 // of lab soils, nine class percentages adding up to 100, a saturated water
-// capacity. Every round writes a new results file in a fresh directory.
-// Prints a table of the median and the slowest round; asserts nothing.
+// capacity. Every round writes new files in a fresh directory. Prints
+// tables: each case's time and its ratio to the floor of its round
+// (min/median/max), its peak memory (the process's largest resident set)
+// beside the results file's size, and the phases' median and slowest
+// round; asserts nothing.
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -64,7 +71,8 @@ std::string SamplesCsv(std::size_t count) {
 
 struct Times {
   double wallMs = 0;
-  double cpuMs = 0;  // user and system time of the process
+  double cpuMs = 0;     // user and system time of the process
+  double peakMiB = 0;   // its largest resident set
 };
 
 double Ms(const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; }
@@ -95,7 +103,7 @@ Times RunProcess(const fs::path& dir, const std::vector<std::string>& argv) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     Die("quorvel --batch ended with status " + std::to_string(WEXITSTATUS(status)));
   }
-  return {wall, Ms(usage.ru_utime) + Ms(usage.ru_stime)};
+  return {wall, Ms(usage.ru_utime) + Ms(usage.ru_stime), static_cast<double>(usage.ru_maxrss) / 1024};
 }
 
 double TimeMs(const std::function<void()>& work) {
@@ -114,52 +122,126 @@ void PrintRow(const char* what, const std::vector<double>& ms) {
               *std::max_element(ms.begin(), ms.end()));
 }
 
+double Min(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+double Max(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
+
+struct Phases {
+  double readMs = 0;
+  double computeMs = 0;
+  double writeMs = 0;
+};
+
+// The batch's phases, timed in a child of this process: a child's peak
+// memory counts this process's as it was at the fork, which must stay
+// below the batch's own.
+Phases InProcessPhases(const fs::path& samples, const fs::path& results) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) Die("pipe failed");
+  const pid_t pid = ::fork();
+  if (pid < 0) Die("fork failed");
+  if (pid == 0) {
+    ::close(pipeEnds[0]);
+    batch::SampleTable table;
+    std::vector<batch::SampleResult> computed;
+    Phases phases;
+    phases.readMs = TimeMs([&] { table = batch::ReadSamples(samples); });
+    phases.computeMs = TimeMs([&] {
+      for (const batch::SampleRow& row : table.rows) computed.push_back(batch::ComputeSample(table, row));
+    });
+    phases.writeMs = TimeMs([&] { batch::WriteResults(results, table, computed); });
+    const bool told = ::write(pipeEnds[1], &phases, sizeof phases) == static_cast<ssize_t>(sizeof phases);
+    ::_exit(told ? 0 : 1);
+  }
+  ::close(pipeEnds[1]);
+  Phases phases;
+  const bool read = ::read(pipeEnds[0], &phases, sizeof phases) == static_cast<ssize_t>(sizeof phases);
+  ::close(pipeEnds[0]);
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    Die("the phases in process failed");
+  }
+  return phases;
+}
+
+// One results form: its runs and the floor run just before each.
+struct Case {
+  const char* name;
+  const char* file;
+  std::uintmax_t bytes = 0;  // of the results file
+  std::vector<double> floorMs, runMs, runCpuMs, ratios, peakMiB;
+};
+
+void PrintTimes(const Case& c) {
+  std::printf("| %-20s | %8.1f | %8.1f | %8.1f %8.1f %8.1f | %6.2f %6.2f %6.2f |\n", c.name, Median(c.floorMs),
+              Median(c.runCpuMs), Min(c.runMs), Median(c.runMs), Max(c.runMs), Min(c.ratios), Median(c.ratios),
+              Max(c.ratios));
+}
+
+void PrintMemory(const Case& c) {
+  const double fileMiB = static_cast<double>(c.bytes) / (1024.0 * 1024.0);
+  std::printf("| %-20s | %12.1f | %12.1f | %6.2f |\n", c.name, fileMiB, Median(c.peakMiB),
+              Median(c.peakMiB) / fileMiB);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10000;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
-  if (count == 0 || rounds <= 0) Die("usage: quorvel_bench_batch [samples] [rounds]");
+  // Absolute: each process runs in its round's directory.
+  const std::string quorvel = argc > 3 ? fs::absolute(argv[3]).string() : QUORVEL_PATH;
+  if (count == 0 || rounds <= 0) Die("usage: quorvel_bench_batch [samples] [rounds] [quorvel]");
 
   const ScratchDir rootDir("quorvel-bench-batch");
   const fs::path& root = rootDir.Path();
   const fs::path samples = root / "samples.csv";
   std::ofstream(samples, std::ios::binary) << SamplesCsv(count);
 
-  std::vector<double> xlsWall, xlsCpu, csvWall, csvCpu, reading, computing, writing;
-  for (int round = 0; round <= rounds; ++round) {  // round 0 warms the caches
+  Case cases[] = {{".xls results", "results.xls", 0, {}, {}, {}, {}, {}},
+                  {".csv results", "results.csv", 0, {}, {}, {}, {}, {}}};
+  std::vector<double> reading, computing, writing;
+  for (int round = 0; round <= rounds; ++round) {  // round 0 warms the caches and learns the sizes
     const fs::path dir = root / ("round" + std::to_string(round));
     fs::create_directories(dir);
-    const Times xls = RunProcess(dir, {QUORVEL_PATH, "--batch", samples.string(), "-o", "results.xls"});
-    const Times csv = RunProcess(dir, {QUORVEL_PATH, "--batch", samples.string(), "-o", "results.csv"});
+    for (Case& c : cases) {
+      const Times floor =
+          c.bytes == 0 ? Times{}
+                       : RunProcess(dir, {QUORVEL_FLOOR_PATH, samples.string(), std::to_string(c.bytes),
+                                          (dir / (std::string("floor-") + c.file)).string()});
+      const Times run = RunProcess(dir, {quorvel, "--batch", samples.string(), "-o", c.file});
+      c.bytes = fs::file_size(dir / c.file);
+      if (round == 0) continue;
+      c.floorMs.push_back(floor.wallMs);
+      c.runMs.push_back(run.wallMs);
+      c.runCpuMs.push_back(run.cpuMs);
+      c.ratios.push_back(run.wallMs / floor.wallMs);
+      c.peakMiB.push_back(run.peakMiB);
+    }
 
-    batch::SampleTable table;
-    std::vector<batch::SampleResult> results;
-    const double read = TimeMs([&] { table = batch::ReadSamples(samples); });
-    const double compute = TimeMs([&] {
-      for (const batch::SampleRow& row : table.rows) results.push_back(batch::ComputeSample(table, row));
-    });
-    const double write = TimeMs([&] { batch::WriteResults(dir / "in-process.xls", table, results); });
+    const Phases phases = InProcessPhases(samples, dir / "in-process.xls");
     if (round == 0) continue;
-    xlsWall.push_back(xls.wallMs);
-    xlsCpu.push_back(xls.cpuMs);
-    csvWall.push_back(csv.wallMs);
-    csvCpu.push_back(csv.cpuMs);
-    reading.push_back(read);
-    computing.push_back(compute);
-    writing.push_back(write);
+    reading.push_back(phases.readMs);
+    computing.push_back(phases.computeMs);
+    writing.push_back(phases.writeMs);
   }
 
-  std::printf("%zu samples, %d rounds, the process pinned to CPU 0\n\n", count, rounds);
-  std::printf("| %-40s | %10s | %10s |\n", "", "median ms", "slowest ms");
+  std::printf("%zu samples, %d rounds, each process pinned to CPU 0; %s\n\n", count, rounds, quorvel.c_str());
+  std::printf("| %-20s | %8s | %8s | %-26s | %-20s |\n", "whole process", "floor ms", "CPU ms",
+              "wall ms min / median / max", "÷ floor min/med/max");
+  std::printf("|%s|%s|%s|%s|%s|\n", std::string(22, '-').c_str(), std::string(10, '-').c_str(),
+              std::string(10, '-').c_str(), std::string(28, '-').c_str(), std::string(22, '-').c_str());
+  for (const Case& c : cases) PrintTimes(c);
+
+  std::printf("\n| %-20s | %12s | %12s | %6s |\n", "peak memory", "results MiB", "peak MiB", "ratio");
+  std::printf("|%s|%s|%s|%s|\n", std::string(22, '-').c_str(), std::string(14, '-').c_str(),
+              std::string(14, '-').c_str(), std::string(8, '-').c_str());
+  for (const Case& c : cases) PrintMemory(c);
+
+  std::printf("\n| %-40s | %10s | %10s |\n", "in process", "median ms", "slowest ms");
   std::printf("|%s|%s|%s|\n", std::string(42, '-').c_str(), std::string(12, '-').c_str(),
               std::string(12, '-').c_str());
-  PrintRow("whole process, .xls results: wall", xlsWall);
-  PrintRow("whole process, .xls results: CPU", xlsCpu);
-  PrintRow("whole process, .csv results: wall", csvWall);
-  PrintRow("whole process, .csv results: CPU", csvCpu);
-  PrintRow("in process: reading the samples", reading);
-  PrintRow("in process: the chain on every sample", computing);
-  PrintRow("in process: writing the .xls results", writing);
+  PrintRow("reading the samples", reading);
+  PrintRow("the chain on every sample", computing);
+  PrintRow("writing the .xls results", writing);
   return 0;
 }

@@ -2,6 +2,7 @@
 #include "calc/chain.h"
 
 #include <cstddef>
+#include <utility>
 
 #include "base/code_page.h"
 #include "base/number_text.h"
@@ -21,53 +22,143 @@ float Single(double value) { return static_cast<float>(value); }
 std::string Read(std::string_view text) { return base::CutToBytes(text, kFieldBytes); }
 std::string ReadLong(std::string_view text) { return base::CutToBytes(text, kLongFieldBytes); }
 
-ClassTexts StartMedians() {
-  ClassTexts medians;
-  for (std::size_t i = 0; i < medians.size(); ++i) medians[i] = kMedianStartTexts[i];
+// A text and the numbers read from it, each parsed once however many steps
+// read it: its whole text, and the text cut as a field and as a long field
+// cut it, which are the whole text but for a long one.
+class ReadText {
+ public:
+  ReadText(std::string text, double whole) : text_(std::move(text)), whole_(whole) {
+    const std::size_t width = base::Cp936Length(text_);
+    field_ = width <= kFieldBytes ? whole_ : base::ParseNumber(Read(text_));
+    long_ = width <= kLongFieldBytes ? whole_ : base::ParseNumber(ReadLong(text_));
+  }
+  explicit ReadText(std::string text) : ReadText(text, base::ParseNumber(text)) {}
+
+  const std::string& Text() const { return text_; }
+  double Whole() const { return whole_; }
+  double Field() const { return field_; }
+  double LongField() const { return long_; }
+
+ private:
+  std::string text_;
+  double whole_;
+  double field_ = 0;
+  double long_ = 0;
+};
+
+// The start medians as the composition reads them from their fields.
+const std::array<float, kSizeClasses>& StartMedians() {
+  static const std::array<float, kSizeClasses> medians = [] {
+    std::array<float, kSizeClasses> read{};
+    for (std::size_t i = 0; i < read.size(); ++i) read[i] = Single(base::ParseNumber(Read(kMedianStartTexts[i])));
+    return read;
+  }();
   return medians;
+}
+
+std::optional<double> PorosityOf(double particleDensity, double bulkDensity) {
+  // Written so that NaN densities are refused too.
+  if (!(particleDensity > bulkDensity)) return std::nullopt;
+  return MeasuredPorosity(particleDensity, bulkDensity);
+}
+
+CoefficientTexts CoefficientOf(double epsilon, double delta, double beta, double gamma) {
+  const double a = AggregateCoefficient(epsilon, delta, beta, gamma);
+  const int row = NearestKmaxRow(a);
+  return {base::FormatFixed(a, kCoefficientDecimals),
+          base::FormatFixed(KmaxTable[static_cast<std::size_t>(row - 1)].kmax, kKmaxDecimals)};
+}
+
+std::string PermeableShareOf(double kmax, double porosity) {
+  return base::FormatFixed(PermeableShare(porosity, kmax), kShareDecimals);
+}
+
+// Medians and percents by class, coarse to fine as the window lists them.
+CompositionTexts CompositionOf(const std::array<float, kSizeClasses>& medianFields,
+                               const std::array<float, kSizeClasses>& classFields, float lambdaIj) {
+  // CompositionSum takes its classes fine to coarse.
+  std::array<float, kSizeClasses> medians{};
+  std::array<float, kSizeClasses> percents{};
+  for (std::size_t index = 0; index < medians.size(); ++index) {
+    const std::size_t position = medians.size() - 1 - index;
+    medians[position] = medianFields[index];
+    percents[position] = classFields[index];
+  }
+  const CompositionResult result = CompositionSum(medians, percents, lambdaIj);
+  return {result, base::FormatFixed(result.sum, kSumDecimals), TotalOfComposition(percents)};
+}
+
+PermeabilityRun PermeabilityOf(float porosity, float coefficientA, float compositionSum, float permeableShare) {
+  PermeabilityRun run;
+  run.porosity = porosity;
+  run.coefficientA = coefficientA;
+  run.compositionSum = compositionSum;
+  run.permeableShare = permeableShare;
+  run.permeability = ComputePermeability(run.porosity, run.coefficientA, run.compositionSum);
+  run.text = base::FormatFixed(run.permeability, kPermeabilityDecimals);
+  return run;
+}
+
+// A pore-water row's 计算 on the numbers its two fields read as (PoreRowText
+// on their texts).
+ReadText PoreRow(PoreRowOperation operation, double first, double second) {
+  return ReadText(base::FormatFixed(operation(first, second), kPoreWaterDecimals));
 }
 
 // The pore-water window opened over the record the main window left, with
 // the capacity typed into its water rows and its 计算 buttons pressed in
 // order. Each group's share feeds its percentage row, which feeds its water
 // row, through the fields the window copies them into.
-PoreWaterTexts RunPoreWater(const ClassTexts& mirroredClasses, const std::string& mirroredLambdaIj,
-                            float permeableSum, std::string_view capacityText) {
-  const std::string capacity = Read(capacityText);
-  const std::string lambdaIj = Read(mirroredLambdaIj);
-  const auto percentageOf = [&](const std::string& share) {
-    return PoreRowText(&PoreSharePercentage, Read(share), lambdaIj);
+void RunPoreWater(const std::array<ReadText, kSizeClasses>& classes, const ReadText& lambdaIj,
+                  float permeableSum, const ReadText& capacity, PoreWaterTexts& texts,
+                  PoreWaterNumbers& numbers) {
+  const auto percentageOf = [&](const ReadText& share) {
+    return PoreRow(&PoreSharePercentage, share.Field(), lambdaIj.Field());
   };
-  const auto waterOf = [&](const std::string& percentage) {
-    return PoreRowText(&PoreWaterAmount, capacity, Read(percentage));
+  const auto waterOf = [&](const ReadText& percentage) {
+    return PoreRow(&PoreWaterAmount, capacity.Field(), percentage.Field());
   };
-  const auto shareOf = [&](const std::array<int, 2>& classes) {
-    return PoreRowText(&PoreShareSum, Read(mirroredClasses[static_cast<std::size_t>(classes[0])]),
-                       Read(mirroredClasses[static_cast<std::size_t>(classes[1])]));
+  const auto shareOf = [&](const std::array<int, 2>& pair) {
+    return PoreRow(&PoreShareSum, classes[static_cast<std::size_t>(pair[0])].Field(),
+                   classes[static_cast<std::size_t>(pair[1])].Field());
   };
+  const auto keep = [](const ReadText& row, std::string& text, double& number) {
+    text = row.Text();
+    number = row.Whole();
+  };
+  const ReadText airShare(PermeableSumText(permeableSum));
+  const ReadText airPercentage = percentageOf(airShare);
+  const ReadText capillaryShare = shareOf(kCapillaryClasses);
+  const ReadText capillaryPercentage = percentageOf(capillaryShare);
+  const ReadText ineffectiveShare = shareOf(kIneffectiveClasses);
+  const ReadText ineffectivePercentage = percentageOf(ineffectiveShare);
+  keep(airShare, texts.airShare, numbers.airShare);
+  keep(airPercentage, texts.airPercentage, numbers.airPercentage);
+  keep(waterOf(airPercentage), texts.gravityWater, numbers.gravityWater);
+  keep(capillaryShare, texts.capillaryShare, numbers.capillaryShare);
+  keep(capillaryPercentage, texts.capillaryPercentage, numbers.capillaryPercentage);
+  keep(waterOf(capillaryPercentage), texts.capillaryWater, numbers.capillaryWater);
+  keep(ineffectiveShare, texts.ineffectiveShare, numbers.ineffectiveShare);
+  keep(ineffectivePercentage, texts.ineffectivePercentage, numbers.ineffectivePercentage);
+  keep(waterOf(ineffectivePercentage), texts.ineffectiveWater, numbers.ineffectiveWater);
+}
 
-  PoreWaterTexts out;
-  out.airShare = PermeableSumText(permeableSum);
-  out.airPercentage = percentageOf(out.airShare);
-  out.gravityWater = waterOf(out.airPercentage);
-  out.capillaryShare = shareOf(kCapillaryClasses);
-  out.capillaryPercentage = percentageOf(out.capillaryShare);
-  out.capillaryWater = waterOf(out.capillaryPercentage);
-  out.ineffectiveShare = shareOf(kIneffectiveClasses);
-  out.ineffectivePercentage = percentageOf(out.ineffectiveShare);
-  out.ineffectiveWater = waterOf(out.ineffectivePercentage);
-  return out;
+ChainInputNumbers WholeNumbersOf(const ChainInput& input) {
+  ChainInputNumbers numbers;
+  numbers.particleDensity = base::ParseNumber(input.particleDensity);
+  numbers.bulkDensity = base::ParseNumber(input.bulkDensity);
+  for (std::size_t i = 0; i < numbers.classPercents.size(); ++i) {
+    numbers.classPercents[i] = base::ParseNumber(input.classPercents[i]);
+  }
+  if (input.saturatedWater) numbers.saturatedWater = base::ParseNumber(*input.saturatedWater);
+  return numbers;
 }
 
 }  // namespace
 
 std::optional<double> PorosityStep(std::string_view particleDensityText,
                                    std::string_view bulkDensityText) {
-  const double particleDensity = base::ParseNumber(particleDensityText);
-  const double bulkDensity = base::ParseNumber(bulkDensityText);
-  // Written so that NaN densities are refused too.
-  if (!(particleDensity > bulkDensity)) return std::nullopt;
-  return MeasuredPorosity(particleDensity, bulkDensity);
+  return PorosityOf(base::ParseNumber(particleDensityText), base::ParseNumber(bulkDensityText));
 }
 
 std::array<std::string, 4> CombinationTexts(const StructureCombination& combination) {
@@ -77,89 +168,102 @@ std::array<std::string, 4> CombinationTexts(const StructureCombination& combinat
 
 CoefficientTexts CoefficientStep(std::string_view epsilonText, std::string_view deltaText,
                                  std::string_view betaText, std::string_view gammaText) {
-  const double a = AggregateCoefficient(base::ParseNumber(epsilonText), base::ParseNumber(deltaText),
-                                        base::ParseNumber(betaText), base::ParseNumber(gammaText));
-  const int row = NearestKmaxRow(a);
-  return {base::FormatFixed(a, kCoefficientDecimals),
-          base::FormatFixed(KmaxTable[static_cast<std::size_t>(row - 1)].kmax, kKmaxDecimals)};
+  return CoefficientOf(base::ParseNumber(epsilonText), base::ParseNumber(deltaText), base::ParseNumber(betaText),
+                       base::ParseNumber(gammaText));
 }
 
 std::string PermeableShareStep(std::string_view kmaxText, std::string_view porosityText) {
-  return base::FormatFixed(PermeableShare(base::ParseNumber(porosityText), base::ParseNumber(kmaxText)),
-                         kShareDecimals);
+  return PermeableShareOf(base::ParseNumber(kmaxText), base::ParseNumber(porosityText));
 }
 
 CompositionTexts CompositionStep(const ClassTexts& medianTexts, const ClassTexts& classTexts,
                                  std::string_view lambdaIjText) {
-  // CompositionSum takes its classes fine to coarse.
   std::array<float, kSizeClasses> medians{};
   std::array<float, kSizeClasses> percents{};
   for (std::size_t index = 0; index < medians.size(); ++index) {
-    const std::size_t position = medians.size() - 1 - index;
-    medians[position] = Single(base::ParseNumber(medianTexts[index]));
-    percents[position] = Single(base::ParseNumber(classTexts[index]));
+    medians[index] = Single(base::ParseNumber(medianTexts[index]));
+    percents[index] = Single(base::ParseNumber(classTexts[index]));
   }
-  const CompositionResult result =
-      CompositionSum(medians, percents, Single(base::ParseNumber(lambdaIjText)));
-  return {result, base::FormatFixed(result.sum, kSumDecimals), TotalOfComposition(percents)};
+  return CompositionOf(medians, percents, Single(base::ParseNumber(lambdaIjText)));
 }
 
 PermeabilityRun PermeabilityStep(std::string_view porosityText, std::string_view coefficientText,
                                  std::string_view compositionSumText,
                                  std::string_view permeableShareText) {
-  PermeabilityRun run;
-  run.porosity = Single(base::ParseNumber(porosityText));
-  run.coefficientA = Single(base::ParseNumber(coefficientText));
-  run.compositionSum = Single(base::ParseNumber(compositionSumText));
-  run.permeableShare = Single(base::ParseNumber(permeableShareText));
-  run.permeability = ComputePermeability(run.porosity, run.coefficientA, run.compositionSum);
-  run.text = base::FormatFixed(run.permeability, kPermeabilityDecimals);
-  return run;
+  return PermeabilityOf(Single(base::ParseNumber(porosityText)), Single(base::ParseNumber(coefficientText)),
+                        Single(base::ParseNumber(compositionSumText)), Single(base::ParseNumber(permeableShareText)));
 }
 
-ChainTexts RunChain(const ChainInput& input) {
-  ChainTexts out;
-  const std::optional<double> k = PorosityStep(Read(input.particleDensity), Read(input.bulkDensity));
+ChainTexts RunChain(const ChainInput& input) { return RunChain(input, WholeNumbersOf(input)).texts; }
+
+// The steps as RunChain's texts-only form runs them, each on the numbers
+// its fields read from the texts before it: the same arithmetic in the
+// same order, with every text parsed once.
+ChainRun RunChain(const ChainInput& input, const ChainInputNumbers& typed) {
+  ChainRun run;
+  ChainTexts& out = run.texts;
+  ChainNumbers& numbers = run.numbers;
+  const ReadText particleDensity(input.particleDensity, typed.particleDensity);
+  const ReadText bulkDensity(input.bulkDensity, typed.bulkDensity);
+  const std::optional<double> k = PorosityOf(particleDensity.Field(), bulkDensity.Field());
   if (!k) {
     out.refused = true;
-    return out;
+    return run;
   }
-  out.porosity = PorosityText(*k);
+  const ReadText porosity(PorosityText(*k));
+  out.porosity = porosity.Text();
+  numbers.porosity = porosity.Whole();
   // The search works on the unrounded K, as the same press of the porosity
-  // group's 计算 does.
-  const auto combination = CombinationTexts(FindNearestCombination(PorosityGrid(*k)));
-  out.epsilon = combination[0];
-  out.delta = combination[1];
-  out.beta = combination[2];
-  out.gamma = combination[3];
+  // group's 计算 does; the quick search gives the window's scan's cell.
+  const StructureCombination combination = NearestCombination(*k);
+  const auto combinationTexts = CombinationTexts(combination);
+  out.epsilon = combinationTexts[0];
+  out.delta = combinationTexts[1];
+  out.beta = combinationTexts[2];
+  out.gamma = combinationTexts[3];
+  // The texts of these small integers read back as the integers.
+  numbers.epsilon = combination.epsilon;
+  numbers.delta = combination.delta;
+  numbers.beta = combination.beta;
+  numbers.gamma = combination.gamma;
 
   const CoefficientTexts coefficient =
-      CoefficientStep(Read(out.epsilon), Read(out.delta), Read(out.beta), Read(out.gamma));
-  out.coefficientA = coefficient.coefficientA;
-  out.kmax = coefficient.kmax;
+      CoefficientOf(numbers.epsilon, numbers.delta, numbers.beta, numbers.gamma);
+  const ReadText coefficientA(coefficient.coefficientA);
+  const ReadText kmax(coefficient.kmax);
+  out.coefficientA = coefficientA.Text();
+  numbers.coefficientA = coefficientA.Whole();
+  out.kmax = kmax.Text();
+  numbers.kmax = kmax.Whole();
 
-  out.permeableShare = PermeableShareStep(Read(out.kmax), Read(out.porosity));
+  const ReadText permeableShare(PermeableShareOf(kmax.Field(), porosity.Field()));
+  out.permeableShare = permeableShare.Text();
+  numbers.permeableShare = permeableShare.Whole();
 
   // The composition reads what the fields mirrored, each cut as a field is.
-  ClassTexts mirroredClasses;
-  for (std::size_t i = 0; i < mirroredClasses.size(); ++i) {
-    mirroredClasses[i] = Read(input.classPercents[i]);
-  }
-  ClassTexts medians = StartMedians();
-  for (std::string& median : medians) median = Read(median);
-  const std::string mirroredLambdaIj = Read(out.permeableShare);
-  const CompositionTexts composition = CompositionStep(medians, mirroredClasses, mirroredLambdaIj);
-  out.compositionSum = composition.sum;
+  std::array<ReadText, kSizeClasses> classes = [&]<std::size_t... i>(std::index_sequence<i...>) {
+    return std::array<ReadText, kSizeClasses>{ReadText(input.classPercents[i], typed.classPercents[i])...};
+  }(std::make_index_sequence<kSizeClasses>());
+  std::array<float, kSizeClasses> classFields{};
+  for (std::size_t i = 0; i < classes.size(); ++i) classFields[i] = Single(classes[i].Field());
+  const CompositionTexts composition = CompositionOf(StartMedians(), classFields, Single(permeableShare.Field()));
+  run.composition = composition.total;
+  const ReadText compositionSum(composition.sum);
+  out.compositionSum = compositionSum.Text();
+  numbers.compositionSum = compositionSum.Whole();
 
-  out.permeability = PermeabilityStep(ReadLong(out.porosity), ReadLong(out.coefficientA),
-                                      ReadLong(out.compositionSum), ReadLong(out.permeableShare))
-                         .text;
+  const ReadText permeability(PermeabilityOf(Single(porosity.LongField()), Single(coefficientA.LongField()),
+                                             Single(compositionSum.LongField()), Single(permeableShare.LongField()))
+                                  .text);
+  out.permeability = permeability.Text();
+  numbers.permeability = permeability.Whole();
 
   if (input.saturatedWater) {
-    out.poreWater = RunPoreWater(mirroredClasses, mirroredLambdaIj, composition.result.permeable,
-                                 *input.saturatedWater);
+    out.poreWater.emplace();
+    RunPoreWater(classes, permeableShare, composition.result.permeable,
+                 ReadText(*input.saturatedWater, typed.saturatedWater), *out.poreWater, numbers.poreWater);
   }
-  return out;
+  return run;
 }
 
 SampleTexts SampleTextsOf(const ChainInput& input, const ChainTexts& texts) {

@@ -115,6 +115,53 @@ struct ChainTexts {
 // pore-water window opened and its rows pressed from top to bottom.
 ChainTexts RunChain(const ChainInput& input);
 
+// The number each result text reads as: base::ParseNumber of the whole
+// text (K% with its sign, which ends the number).
+struct PoreWaterNumbers {
+  double airShare = 0;
+  double airPercentage = 0;
+  double gravityWater = 0;
+  double capillaryShare = 0;
+  double capillaryPercentage = 0;
+  double capillaryWater = 0;
+  double ineffectiveShare = 0;
+  double ineffectivePercentage = 0;
+  double ineffectiveWater = 0;
+};
+struct ChainNumbers {
+  double porosity = 0;
+  double epsilon = 0;
+  double delta = 0;
+  double beta = 0;
+  double gamma = 0;
+  double coefficientA = 0;
+  double kmax = 0;
+  double permeableShare = 0;
+  double compositionSum = 0;
+  double permeability = 0;
+  PoreWaterNumbers poreWater;  // meaningful with the pore-water texts
+};
+
+// The inputs' whole texts as base::ParseNumber reads them, for a caller
+// that has read them already; the saturated water only when it is given.
+struct ChainInputNumbers {
+  double particleDensity = 0;
+  double bulkDensity = 0;
+  std::array<double, kSizeClasses> classPercents{};
+  double saturatedWater = 0;
+};
+
+// The same run with what a batch needs beside the texts: the number each
+// reads as and the composition's total (for the window's hint). Every
+// text is parsed once however many steps read it, and an input not at all
+// where its field takes all of it.
+struct ChainRun {
+  ChainTexts texts;
+  ChainNumbers numbers;
+  CompositionTotal composition;
+};
+ChainRun RunChain(const ChainInput& input, const ChainInputNumbers& numbers);
+
 // The inputs and the main window's results together, as the 理论曲线
 // window and its report take them.
 SampleTexts SampleTextsOf(const ChainInput& input, const ChainTexts& texts);

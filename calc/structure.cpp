@@ -2,7 +2,10 @@
 // search.
 #include "calc/structure.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 namespace calc {
 
@@ -35,6 +38,46 @@ const Cells& CellsWithoutDistances() {
     return built;
   }();
   return cells;
+}
+
+// A cell's place in the scan: rows first, then columns, from 0.
+using ScanPlace = std::size_t;
+
+const GridCell& CellAt(ScanPlace place) {
+  return CellsWithoutDistances()[place / kGridColumns][place % kGridColumns];
+}
+
+// The distinct porosities in rising order, each with the first cell in
+// scan order that has it: of cells with one porosity only that one can
+// win, since a later cell is never strictly nearer.
+struct SortedPorosities {
+  std::vector<double> porosities;
+  std::vector<ScanPlace> firstPlaces;
+};
+
+SortedPorosities SortPorosities() {
+  std::vector<ScanPlace> places(std::size_t{kGridRows} * kGridColumns);
+  for (ScanPlace place = 0; place < places.size(); ++place) places[place] = place;
+  std::stable_sort(places.begin(), places.end(),
+                   [](ScanPlace a, ScanPlace b) { return CellAt(a).porosity < CellAt(b).porosity; });
+  SortedPorosities sorted;
+  for (const ScanPlace place : places) {
+    const double porosity = CellAt(place).porosity;
+    if (sorted.porosities.empty() || sorted.porosities.back() != porosity) {
+      sorted.porosities.push_back(porosity);
+      sorted.firstPlaces.push_back(place);
+    }
+  }
+  return sorted;
+}
+
+const SortedPorosities& Sorted() {
+  static const SortedPorosities sorted = SortPorosities();
+  return sorted;
+}
+
+StructureCombination CombinationOf(const GridCell& cell) {
+  return StructureCombination{cell.epsilon, cell.delta, cell.beta, cell.gamma};
 }
 
 }  // namespace
@@ -73,15 +116,33 @@ void NearestCombinationSearch::ScanRow(int row) {
   }
 }
 
-StructureCombination NearestCombinationSearch::Candidate() const {
-  return StructureCombination{best_->epsilon, best_->delta, best_->beta,
-                              best_->gamma};
-}
+StructureCombination NearestCombinationSearch::Candidate() const { return CombinationOf(*best_); }
 
 StructureCombination FindNearestCombination(const PorosityGrid& grid) {
   NearestCombinationSearch search(grid);
   for (int i = 1; i <= kGridRows; ++i) search.ScanRow(i);
   return search.Candidate();
+}
+
+StructureCombination NearestCombination(double k) {
+  // A NaN K makes every comparison of the scan false: its first cell stays.
+  if (std::isnan(k)) return CombinationOf(CellAt(0));
+  const SortedPorosities& sorted = Sorted();
+  const std::vector<double>& p = sorted.porosities;
+  const auto distance = [&](std::size_t i) { return std::fabs(p[i] - k); };
+  // p[i] - k rounds monotonically, so the distances fall up to K and rise
+  // after it: the nearest porosities are the last at or below K or the
+  // first above it, with any run of equally near ones beside them.
+  const auto above = static_cast<std::size_t>(std::upper_bound(p.begin(), p.end(), k) - p.begin());
+  const double nearest = std::min(distance(above > 0 ? above - 1 : above),
+                                  distance(above < p.size() ? above : above - 1));
+  std::size_t begin = above, end = above;
+  while (begin > 0 && distance(begin - 1) == nearest) --begin;
+  while (end < p.size() && distance(end) == nearest) ++end;
+  // The scan keeps the first of the equally near cells it meets.
+  ScanPlace first = sorted.firstPlaces[begin];
+  for (std::size_t i = begin + 1; i < end; ++i) first = std::min(first, sorted.firstPlaces[i]);
+  return CombinationOf(CellAt(first));
 }
 
 }  // namespace calc

@@ -65,4 +65,11 @@ class NearestCombinationSearch {
 // The whole search at once: every row scanned in order.
 StructureCombination FindNearestCombination(const PorosityGrid& grid);
 
+// The same combination for K as FindNearestCombination(PorosityGrid(k)),
+// without a grid of distances: a binary search among the porosities
+// sorted once, then, among the equally near cells (rarely more than one),
+// the first the scan would meet. A few dozen operations for a K; the chain
+// and the Monte Carlo runs, which search for every sample, use it.
+StructureCombination NearestCombination(double k);
+
 }  // namespace calc

@@ -470,6 +470,10 @@ void ReplaceFileAtomically(const fs::path& file, std::span<const std::uint8_t> b
   Replace(file, BytesWriter(bytes), DescribedNaming(described), {});
 }
 
+void ReplaceFileAtomically(const fs::path& file, const ContentWriter& writeContents, std::string_view described) {
+  Replace(file, writeContents, DescribedNaming(described), {});
+}
+
 void CreateFileAtomically(const fs::path& file, std::span<const std::uint8_t> bytes, std::string_view described) {
   Replace(file, BytesWriter(bytes), DescribedNaming(described), {.createOnly = true});
 }

@@ -76,6 +76,11 @@ void CreateFileAtomically(const std::filesystem::path& file, std::span<const std
 // error number of a failed write; may throw for contents it cannot make.
 using ContentWriter = std::function<int(int fd)>;
 
+// As ReplaceFileAtomically with a description, the contents streamed by
+// the writer instead of held whole.
+void ReplaceFileAtomically(const std::filesystem::path& file, const ContentWriter& writeContents,
+                           std::string_view described);
+
 // A regular file opened once for reading, and what fstat told of it then.
 // What is read, checked and replaced is this file, never again whatever
 // its name may be made to stand for meanwhile.

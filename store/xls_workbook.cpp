@@ -8,6 +8,7 @@
 #include "store/xls/bytes.h"
 #include "store/xls/compound.h"
 #include "store/xls/globals.h"
+#include "store/xls/table_sheet.h"
 #include "store/xls/text.h"
 #include "store/xls/worksheet.h"
 
@@ -363,6 +364,34 @@ void Workbook::AddSheet(std::string_view name, const Row& header,
   if (look.printedAsTable) AddPrintTitles(globals, impl_->sheets.size());
   impl_->globals = std::move(globals);
   impl_->sheets.push_back(std::move(sheet));
+}
+
+Workbook::TableWriter Workbook::BeginTable(std::string_view name, const Row& header,
+                                           const std::vector<std::string>& numberFormats, const SheetLook& look) {
+  CheckedSheetName(name);
+  if (HasSheet(name)) throw FormatError("工作表 " + std::string(name) + " 已存在");
+  return TableWriter(*this, std::make_unique<TableSheet>(impl_->globals, impl_->sheets.size(), name, header,
+                                                         numberFormats, look));
+}
+
+Workbook::TableWriter::TableWriter(Workbook& book, std::unique_ptr<TableSheet> sheet)
+    : book_(&book), sheet_(std::move(sheet)) {}
+Workbook::TableWriter::~TableWriter() = default;
+Workbook::TableWriter::TableWriter(TableWriter&&) noexcept = default;
+Workbook::TableWriter& Workbook::TableWriter::operator=(TableWriter&&) noexcept = default;
+
+void Workbook::TableWriter::AddRow(const Row& row, const std::vector<std::string>& numberFormats) {
+  sheet_->AddRow(row, numberFormats);
+}
+
+void Workbook::TableWriter::End(std::vector<std::size_t> widths) {
+  TableSheet::Made made = sheet_->Finish(std::move(widths));
+  Sheet sheet;
+  sheet.name = std::move(made.name);
+  sheet.worksheet = true;
+  TakeAppended(sheet, std::move(made.sheet));
+  book_->impl_->globals = std::move(made.globals);
+  book_->impl_->sheets.push_back(std::move(sheet));
 }
 
 std::vector<Row> Workbook::ReadSheet(std::string_view name) const {

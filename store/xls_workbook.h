@@ -17,6 +17,8 @@
 
 namespace xls {
 
+class TableSheet;
+
 class Workbook {
  public:
   Workbook();
@@ -80,6 +82,32 @@ class Workbook {
   // column's).
   void AppendRows(std::string_view name, const std::vector<Row>& rows,
                   const std::vector<std::vector<std::string>>& numberFormats);
+
+  // A new sheet at the end, the same as AddSheet and then AppendRows with
+  // every row would make it, but from rows given one at a time and
+  // encoded as they come, so that only the sheet's bytes are held, never
+  // its rows. The look's widths are given at the end, since only the rows
+  // tell them. The workbook changes only at End; each call throws
+  // FormatError where AddSheet or AppendRows would, and after a refused
+  // row every call does.
+  class TableWriter {
+   public:
+    ~TableWriter();
+    TableWriter(TableWriter&&) noexcept;
+    TableWriter& operator=(TableWriter&&) noexcept;
+    // A row and, per cell, the number format code its number shows in
+    // instead of its column's (none or an empty code: the column's).
+    void AddRow(const Row& row, const std::vector<std::string>& numberFormats = {});
+    void End(std::vector<std::size_t> widths);
+
+   private:
+    friend class Workbook;
+    TableWriter(Workbook& book, std::unique_ptr<TableSheet> sheet);
+    Workbook* book_;
+    std::unique_ptr<TableSheet> sheet_;
+  };
+  TableWriter BeginTable(std::string_view name, const Row& header, const std::vector<std::string>& numberFormats,
+                         const SheetLook& look);
 
  private:
   struct Impl;

@@ -15,6 +15,12 @@ namespace xls {
 std::size_t ShownWidth(std::string_view utf8) {
   std::size_t width = 0;
   for (std::size_t i = 0; i < utf8.size();) {
+    // ASCII, nearly every byte of a table, is one character each.
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      ++width;
+      ++i;
+      continue;
+    }
     const base::Utf8Character c = base::DecodeUtf8(utf8, i);
     width += (c.length != 0 && c.codePoint >= 0x2E80) ? 2 : 1;
     i += c.length == 0 ? 1 : c.length;
@@ -38,9 +44,9 @@ std::size_t NumberWidth(std::u16string_view format) {
 // the widest text off the cell border.
 std::uint16_t ColumnWidth(const NewColumn& column, std::optional<std::size_t> textWidth) {
   constexpr std::size_t kMargin = 2;
-  const std::size_t chars =
-      textWidth.value_or(std::max(ShownWidth(Utf16ToUtf8(column.header)), NumberWidth(column.numberFormat))) +
-      kMargin;
+  const std::size_t shown =
+      textWidth ? *textWidth : std::max(ShownWidth(Utf16ToUtf8(column.header)), NumberWidth(column.numberFormat));
+  const std::size_t chars = shown + kMargin;
   return static_cast<std::uint16_t>(std::min<std::size_t>(chars, 255) * 256);
 }
 

@@ -3,6 +3,7 @@
 // of its cell records.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -130,6 +131,13 @@ inline CellSpan DescribeCell(const RecordView& r) {
 double DecodeRk(std::uint32_t rk);
 // The RK form of `v` when it holds `v` exactly without scaling.
 std::optional<std::uint32_t> EncodeRk(double v);
+
+// The record of one value cell, at the end of `w`'s output: LABELSST for a
+// shared string, RK for a number that form holds exactly, NUMBER
+// otherwise.
+void PutTextCell(RecordWriter& w, std::uint16_t row, std::uint16_t col, std::uint16_t xf,
+                 std::uint32_t sstIndex);
+void PutNumberCell(RecordWriter& w, std::uint16_t row, std::uint16_t col, std::uint16_t xf, double number);
 
 // A record, header and all, as it lies in `from`.
 inline std::span<const std::uint8_t> WholeRecord(std::span<const std::uint8_t> from,

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "base/number_text.h"
+#include "calc/chart_data.h"
+
+#include <cstdint>
+#include <cstring>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -115,6 +121,66 @@ TEST(RunChain, ZeroLambdaIjGivesPercentagesThatAreNotNumbers) {
   EXPECT_EQ(texts.poreWater->airPercentage, "-nan");
   EXPECT_EQ(texts.poreWater->capillaryPercentage, "inf");
   EXPECT_EQ(texts.poreWater->capillaryWater, "inf");
+}
+
+std::uint64_t Bits(double x) {
+  std::uint64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+std::vector<double> MainNumbers(const calc::ChainNumbers& n) {
+  return {n.porosity,     n.epsilon, n.delta,          n.beta,           n.gamma,
+          n.coefficientA, n.kmax,    n.permeableShare, n.compositionSum, n.permeability};
+}
+
+std::vector<double> PoreNumbers(const calc::PoreWaterNumbers& p) {
+  return {p.airShare,       p.airPercentage,       p.gravityWater,
+          p.capillaryShare, p.capillaryPercentage, p.capillaryWater,
+          p.ineffectiveShare, p.ineffectivePercentage, p.ineffectiveWater};
+}
+
+void ExpectReadAs(const std::vector<std::string>& texts, const std::vector<double>& numbers) {
+  ASSERT_EQ(texts.size(), numbers.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(Bits(numbers[i]), Bits(base::ParseNumber(texts[i]))) << texts[i];
+  }
+}
+
+// The run that hands a batch the numbers beside the texts: the same texts
+// as the window's steps give, each number what its whole text reads as,
+// and the composition's total as the hint reads it. Beside the listed
+// samples, ones whose results are longer than a field takes, which the
+// chain reads cut but a results cell holds whole.
+TEST(RunChain, GivesTheNumbersItsTextsReadAs) {
+  std::vector<std::pair<const char*, ChainInput>> inputs;
+  for (const ChainCase& c : Cases()) inputs.emplace_back(c.name, c.input);
+  inputs.emplace_back("a huge capacity: water texts of many digits",
+                      ChainInput{"2.65", "1.25", {"0", "5", "10", "20", "20", "20", "10", "10", "5"}, "987654321.123"});
+  inputs.emplace_back("a tiny porosity and a huge capacity",
+                      ChainInput{"2.6", "2.5999", {"10", "10", "10", "10", "10", "10", "10", "10", "20"}, "76543210.9"});
+  for (const auto& [name, input] : inputs) {
+    SCOPED_TRACE(name);
+    calc::ChainInputNumbers typed;
+    typed.particleDensity = base::ParseNumber(input.particleDensity);
+    typed.bulkDensity = base::ParseNumber(input.bulkDensity);
+    for (std::size_t i = 0; i < typed.classPercents.size(); ++i) {
+      typed.classPercents[i] = base::ParseNumber(input.classPercents[i]);
+    }
+    if (input.saturatedWater) typed.saturatedWater = base::ParseNumber(*input.saturatedWater);
+    const calc::ChainRun run = RunChain(input, typed);
+    const ChainTexts texts = RunChain(input);
+    EXPECT_EQ(MainTexts(run.texts), MainTexts(texts));
+    ExpectReadAs(MainTexts(run.texts), MainNumbers(run.numbers));
+    ASSERT_EQ(run.texts.poreWater.has_value(), input.saturatedWater.has_value());
+    if (run.texts.poreWater) {
+      EXPECT_EQ(PoreTexts(*run.texts.poreWater), PoreTexts(*texts.poreWater));
+      ExpectReadAs(PoreTexts(*run.texts.poreWater), PoreNumbers(run.numbers.poreWater));
+    }
+    const calc::CompositionTotal total = calc::TotalOfComposition(calc::PositionPercents(input.classPercents));
+    EXPECT_EQ(Bits(run.composition.total), Bits(total.total));
+    EXPECT_EQ(run.composition.addsUp, total.addsUp);
+  }
 }
 
 }  // namespace

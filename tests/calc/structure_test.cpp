@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -24,6 +26,7 @@ using calc::FindNearestCombination;
 using base::FormatFixed;
 using calc::kGridColumns;
 using calc::kGridRows;
+using calc::NearestCombination;
 using calc::NearestCombinationSearch;
 using calc::PorosityGrid;
 using calc::StructureCombination;
@@ -260,6 +263,105 @@ TEST(NearestCombination, RowByRowScanGivesTheSameAsTheWholeSearch) {
       }
     }
   }
+}
+
+// The quick search against the full scan the window runs, over K chosen
+// to catch a search that is only nearly right: every porosity itself and
+// the doubles beside it, midpoints (where two cells are exactly as near),
+// the ends of the grid and beyond, and K that are no number at all.
+std::vector<double> SortedPorosities() {
+  const PorosityGrid grid(0.0);
+  std::vector<double> porosities;
+  for (int i = 1; i <= kGridRows; ++i) {
+    for (int j = 1; j <= kGridColumns; ++j) porosities.push_back(grid.At(i, j).porosity);
+  }
+  std::sort(porosities.begin(), porosities.end());
+  porosities.erase(std::unique(porosities.begin(), porosities.end()), porosities.end());
+  return porosities;
+}
+
+std::vector<double> EveryPorosityAndItsNeighbours() {
+  std::vector<double> ks;
+  for (double p : SortedPorosities()) {
+    ks.push_back(p);
+    ks.push_back(std::nextafter(p, -1e9));
+    ks.push_back(std::nextafter(p, 1e9));
+  }
+  return ks;
+}
+
+std::vector<double> MidpointsAndTheirNeighbours() {
+  const std::vector<double> p = SortedPorosities();
+  std::vector<double> ks;
+  for (std::size_t n = 1; n < p.size(); ++n) {
+    const double k = p[n - 1] + (p[n] - p[n - 1]) / 2;
+    ks.push_back(k);
+    ks.push_back(std::nextafter(k, -1e9));
+    ks.push_back(std::nextafter(k, 1e9));
+  }
+  return ks;
+}
+
+std::vector<double> RandomAcrossAndBeyondTheGrid() {
+  std::mt19937_64 random(22);
+  std::uniform_real_distribution<double> inside(21.0, 65.0), wide(-50.0, 150.0);
+  std::vector<double> ks;
+  for (int n = 0; n < 1500; ++n) ks.push_back(inside(random));
+  for (int n = 0; n < 500; ++n) ks.push_back(wide(random));
+  // Random bit patterns: any double at all, huge, tiny and subnormal ones.
+  for (int n = 0; n < 500; ++n) {
+    const std::uint64_t bits = random();
+    double k;
+    std::memcpy(&k, &bits, sizeof k);
+    ks.push_back(k);
+  }
+  return ks;
+}
+
+std::vector<double> EndsAndNoNumbers() {
+  const double inf = std::numeric_limits<double>::infinity();
+  return {21.46, std::nextafter(21.46, 0.0), 64.139, 0.0, -0.0, -5.0, 100.0, 1e6, 1e300, -1e300,
+          std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
+          std::numeric_limits<double>::denorm_min(), inf, -inf,
+          std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()};
+}
+
+TEST(NearestCombination, QuickSearchGivesTheFullScansCombination) {
+  const struct {
+    const char* meaning;
+    std::function<std::vector<double>()> ks;
+  } rows[] = {
+      {"every porosity and the doubles either side of it", EveryPorosityAndItsNeighbours},
+      {"midway between neighbouring porosities, and either side", MidpointsAndTheirNeighbours},
+      {"random K across the grid, beyond it, and random bit patterns", RandomAcrossAndBeyondTheGrid},
+      {"the grid's ends, huge K, infinities and NaN", EndsAndNoNumbers},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.meaning);
+    for (const double k : row.ks()) {
+      const StructureCombination expected = FindNearestCombination(PorosityGrid(k));
+      const StructureCombination got = NearestCombination(k);
+      ASSERT_EQ(got, expected) << std::hexfloat << k << ": " << got.epsilon << " " << got.beta
+                               << " instead of " << expected.epsilon << " " << expected.beta;
+    }
+  }
+}
+
+TEST(NearestCombination, QuickSearchKeepsTheFirstOfEquallyNearCells) {
+  // The midpoints whose two neighbours are exactly as near: the cell the
+  // scan meets first must win whether it is the lower or the higher.
+  const std::vector<double> p = SortedPorosities();
+  int lowerFirst = 0, higherFirst = 0;
+  for (std::size_t n = 1; n < p.size(); ++n) {
+    const double k = p[n - 1] + (p[n] - p[n - 1]) / 2;
+    if (std::fabs(p[n - 1] - k) != std::fabs(p[n] - k)) continue;
+    const StructureCombination got = NearestCombination(k);
+    ASSERT_EQ(got, FindNearestCombination(PorosityGrid(k))) << std::hexfloat << k;
+    const double won = TheoreticalPorosity(got.epsilon, got.delta, got.beta, got.gamma);
+    (won == p[n - 1] ? lowerFirst : higherFirst) += 1;
+  }
+  EXPECT_GT(lowerFirst, 50);
+  EXPECT_GT(higherFirst, 50);
 }
 
 }  // namespace

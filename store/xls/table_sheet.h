@@ -1,0 +1,90 @@
+// A new sheet written row by row (Workbook::TableWriter): the rows are
+// encoded into the sheet's cell table as they come, a row block at a time,
+// and the records around the table are made once the last row is in.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "store/xls/globals.h"
+#include "store/xls/worksheet.h"
+
+namespace xls {
+
+class TableSheet {
+ public:
+  // `globals` are the workbook's, copied: the workbook takes them back,
+  // with the new formats and texts, only when the sheet is done.
+  TableSheet(Globals globals, std::size_t sheetIndex, std::string_view name, const Row& header,
+             const std::vector<std::string>& numberFormats, const SheetLook& look);
+
+  // After a refusal every call throws it again.
+  void AddRow(const Row& values, const std::vector<std::string>& numberFormats);
+
+  // The sheet, its columns as wide as `widths` says (as SheetLook's), and
+  // the globals it needs.
+  struct Made {
+    std::u16string name;
+    AppendedSheet sheet;
+    Globals globals;
+  };
+  Made Finish(std::vector<std::size_t> widths);
+
+ private:
+  // A row of the block being encoded: its cells lie in blockCells_ from
+  // cellsAt on.
+  struct BlockRow {
+    std::uint16_t index = 0;
+    std::uint16_t firstCol = 0;
+    std::uint16_t lastCol = 0;
+    std::size_t cellsAt = 0;
+  };
+
+  std::uint16_t CellFormat(std::size_t column, const std::string& code);
+  // False when the row holds no value.
+  bool EncodeRow(const Row& values, const std::vector<std::string>& numberFormats);
+  void FlushBlock();
+  std::vector<std::uint8_t>& Chunk();
+
+  Globals globals_;
+  std::size_t sheetIndex_;
+  std::string utf8Name_;
+  std::u16string name_;
+  bool selected_;
+  SheetLook look_;
+  std::vector<NewColumn> columns_;
+  // What a new row of the sheet takes from it: its height, and per column
+  // the cell format of a value without one of its own.
+  std::uint16_t rowHeight_ = 0;
+  std::array<std::optional<std::uint16_t>, kMaxColumns> placeXfs_{};
+  // Cell formats by code, so that a code is looked up in the globals once,
+  // and the last one of each column, which the next row mostly repeats.
+  std::map<std::string, std::uint16_t> formats_;
+  std::vector<std::pair<std::string, std::uint16_t>> lastFormats_;
+
+  std::optional<std::string> refusal_;
+  std::size_t rows_ = 0;        // the next row's index
+  std::size_t headerRows_ = 0;  // 1, or 0 for a header without a value
+  std::vector<BlockRow> blockRows_;
+  std::vector<std::uint8_t> blockCells_;
+  // The table as encoded so far, in pieces of about a mebibyte, and where
+  // its DBCELL records lie from its start.
+  std::list<std::vector<std::uint8_t>> table_;
+  std::size_t chunkAt_ = 0;  // where the last piece starts in the table
+  std::vector<std::size_t> dbCells_;
+  // The rows and columns that hold cells.
+  std::size_t firstRow_ = kMaxRows;
+  std::size_t lastRow_ = 0;
+  std::size_t firstCol_ = kMaxColumns;
+  std::size_t lastCol_ = 0;
+};
+
+}  // namespace xls
