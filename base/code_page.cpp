@@ -11,7 +11,8 @@ template <typename Visit>
 void ForEachCharacter(std::string_view s, Visit visit) {
   std::size_t i = 0;
   while (i < s.size()) {
-    const std::size_t n = DecodeUtf8(s, i).length;
+    // ASCII, nearly every character of a number, without the decoder's call.
+    const std::size_t n = static_cast<unsigned char>(s[i]) < 0x80 ? 1 : DecodeUtf8(s, i).length;
     const std::size_t utf8Bytes = (n == 0) ? 1 : n;      // invalid: the byte alone
     const std::size_t codePageBytes = (n == 1) ? 1 : 2;  // ASCII 1, all else 2
     if (!visit(utf8Bytes, codePageBytes)) return;

@@ -92,7 +92,36 @@ void AppendFixedText(std::string& out, bool negative, std::uint64_t scaled, int 
 
 }  // namespace
 
+namespace {
+
+bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A plain decimal number at the start of the text, as atof reads it, by
+// from_chars: both give the double nearest to the digits, and from_chars
+// in a fraction of strtod's time (a batch reads dozens per sample).
+// nullopt for what only strtod reads alike: hexadecimal digits, "inf" and
+// "nan", no digits at all, and values beyond the range of normal doubles.
+std::optional<double> PlainDecimal(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() && IsCSpace(text[at])) ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  if (at >= text.size()) return std::nullopt;
+  const bool hexadecimal = text[at] == '0' && at + 1 < text.size() && (text[at + 1] == 'x' || text[at + 1] == 'X');
+  if (hexadecimal || !(IsDecimalDigit(text[at]) || text[at] == '.')) return std::nullopt;
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value);
+  if (error != std::errc() || !(std::fabs(value) >= std::numeric_limits<double>::min() || value == 0)) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace
+
 double ParseNumber(std::string_view text) {
+  if (const std::optional<double> plain = PlainDecimal(text)) return *plain;
   const std::string copy(text);  // NUL-terminated, and no NUL inside matters:
                                  // strtod stops at an embedded NUL as atof would.
   const int savedErrno = errno;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
+#include <cstdint>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -63,6 +65,43 @@ TEST(ParseNumber, InfinityAndNan) {
   EXPECT_EQ(ParseNumber("-INFINITY"), -std::numeric_limits<double>::infinity());
   EXPECT_TRUE(std::isnan(ParseNumber("nan")));
   EXPECT_TRUE(std::isnan(ParseNumber("NAN(123)")));
+}
+
+// Every text read as C's strtod reads it in the C locale, bit for bit: the
+// plain decimals a batch reads by the dozen, and texts made to trip a
+// reader of its own (signs, points, exponents, blanks, long digit runs,
+// values at and beyond the ends of the double range).
+TEST(ParseNumber, GivesStrtodsBitsForAnyText) {
+  const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  ASSERT_NE(c, static_cast<locale_t>(0));
+  const auto expectStrtods = [c](const std::string& text) {
+    const double expected = strtod_l(text.c_str(), nullptr, c);
+    const double read = ParseNumber(text);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(expected)) << '"' << text << '"';
+  };
+  for (const char* text : {"0", "-0", "+0", "+-5", "-+5", " \n\v\f\r7", "1e-400", "-1e-400", "4.9e-324", "2.2250738585072011e-308",
+                           "2.2250738585072014e-308", "1.7976931348623157e308", "1.7976931348623159e308", "9007199254740993",
+                           "0.1000000000000000055511151231257827", "123456789012345678901234567890", "1e22", "1e23",
+                           "00000000000000000000000000001.5", ".e5", "5.e", "5.e-", "0X", "0x", "-.5", "- 5", "1_000"}) {
+    expectStrtods(text);
+  }
+  std::mt19937_64 random(20261221);
+  const std::string alphabet = "0123456789.eE+- x";
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    const std::size_t length = random() % 12;
+    for (std::size_t j = 0; j < length; ++j) text += alphabet[random() % alphabet.size()];
+    expectStrtods(text);
+  }
+  std::uniform_real_distribution<double> lab(-1000, 1000);
+  for (int i = 0; i < 20000; ++i) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", static_cast<int>(random() % 17), lab(random));
+    expectStrtods(text);
+    std::snprintf(text, sizeof text, "%.*e", static_cast<int>(random() % 20), std::bit_cast<double>(random()));
+    expectStrtods(text);
+  }
+  freelocale(c);
 }
 
 TEST(ParseNumber, ReadsOnlyTheViewNotTheBytesBeyondIt) {
