@@ -157,6 +157,27 @@ std::string FormatFixed(double value, int decimals) {
   return text;
 }
 
+double RoundedToDecimals(double value, int decimals) {
+  if (!std::isfinite(value)) return value;
+  if (decimals < 0) decimals = 0;  // as AppendFixed takes it
+  constexpr std::uint64_t kMostExact = std::uint64_t{1} << 53;
+  if (decimals <= kMostExactDecimals) {
+    const auto scaled = ScaledMagnitude(value, decimals);
+    if (scaled && *scaled <= kMostExact) {
+      // The text's digits and the power of ten are both exact doubles, so
+      // the one rounding, the division's, is the nearest double to the
+      // text.
+      const double magnitude =
+          static_cast<double>(*scaled) / static_cast<double>(kPowersOfTen[decimals]);
+      return std::signbit(value) ? -magnitude : magnitude;
+    }
+  }
+  const std::string text = FormatFixed(value, decimals);
+  double read = 0;
+  std::from_chars(text.data(), text.data() + text.size(), read);
+  return read;
+}
+
 std::string FormatInteger(long long value) {
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);

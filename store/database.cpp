@@ -350,7 +350,10 @@ struct CDatabase::Impl {
     });
   }
 
-  void Execute(const std::string& text) {
+  // `text` is the statement's text, or a row of numbers that stands for
+  // it.
+  template <class Text>
+  void Execute(const Text& text) {
     if (readOnly) throw Failure("以只读方式连接，不能执行语句");
     sql::Statement statement;
     try {
@@ -509,6 +512,11 @@ bool CDatabase::OpenEx(const std::string& connect, unsigned options) {
 }
 
 void CDatabase::ExecuteSQL(const std::string& statement) {
+  if (!m_impl) throw CDBException("工作簿连接没有打开，不能执行语句。");
+  InFailureFamily(QuotedWorkbook(m_impl->file), [&] { m_impl->Execute(statement); });
+}
+
+void CDatabase::ExecuteSQL(const sql::NumberRow& statement) {
   if (!m_impl) throw CDBException("工作簿连接没有打开，不能执行语句。");
   InFailureFamily(QuotedWorkbook(m_impl->file), [&] { m_impl->Execute(statement); });
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -235,6 +236,65 @@ TEST_F(DatabaseTest, RejectedStatementsNameTheFaultAndLeaveTheConnectionUsable) 
   const std::vector<xls::Row> rows = ReadDataSheet(f);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[2], (xls::Row{CellValue::Text("second"), CellValue::Number(2)}));
+}
+
+// A row of numbers handed over unwritten is executed as its text is: the
+// same refusals with the same texts, and the same bytes stored.
+TEST_F(DatabaseTest, ARowOfNumbersIsExecutedAsItsText) {
+  const std::string f = PathOf("a.xls");
+  MakeWorkbook(f, {CellValue::Text("a"), CellValue::Text("b"), CellValue::Text("c")},
+               {{CellValue::Text("t"), CellValue::Number(1), CellValue::Number(2)}});
+  const auto start = ReadBytes(f);
+  const std::string textColumn = "INSERT INTO data(a,b) VALUES (";
+  const std::string kept = "INSERT INTO data(b,c) VALUES (";
+  const double pair[] = {1.5, 2.25};
+  const double edges[] = {0.0078125, -0.0000004};
+  const double infinite[] = {std::numeric_limits<double>::infinity(), 1};
+  const double one[] = {3};
+  const sql::NumberRow rows[] = {
+      {textColumn, pair, 6},                         // a text column, the first of its head
+      {textColumn, pair, 6},                         // and read from the numbers
+      {kept, pair, 6},
+      {kept, edges, 6},
+      {kept, infinite, 6},                           // not finite
+      {"INSERT INTO other(b) VALUES (", one, 6},     // no such table
+      {"INSERT INTO data(b,zz) VALUES (", pair, 6},  // no such column
+      {kept, one, 6},                                // too few numbers
+      {kept, pair, 3},
+  };
+  // Each way from the same file; what each row gave, then the file.
+  const auto run = [&](bool asText) {
+    WriteBytes(f, start);
+    std::vector<std::string> outcomes;
+    CDatabase database;
+    const auto execute = [&](const sql::NumberRow& row) {
+      if (asText) {
+        database.ExecuteSQL(row.Text());
+      } else {
+        database.ExecuteSQL(row);
+      }
+    };
+    outcomes.push_back(MessageOf([&] { execute(rows[0]); }));  // not open yet
+    Open(database, f);
+    for (const sql::NumberRow& row : rows) outcomes.push_back(MessageOf([&] { execute(row); }));
+    database.Close();
+    CDatabase readOnly;
+    readOnly.OpenEx("DRIVER={MICROSOFT EXCEL DRIVER (*.XLS)};DBQ=" + f, 8);
+    outcomes.push_back(MessageOf([&] {
+      if (asText) {
+        readOnly.ExecuteSQL(rows[0].Text());
+      } else {
+        readOnly.ExecuteSQL(rows[0]);
+      }
+    }));
+    return std::make_pair(outcomes, ReadBytes(f));
+  };
+  const auto [textOutcomes, textBytes] = run(true);
+  const auto [rowOutcomes, rowBytes] = run(false);
+  EXPECT_EQ(rowOutcomes, textOutcomes);
+  EXPECT_TRUE(rowBytes == textBytes);
+  EXPECT_EQ(std::count(textOutcomes.begin(), textOutcomes.end(), "(no failure)"), 3);
+  EXPECT_EQ(ReadDataSheet(f).size(), 5u);
 }
 
 // The workbook has no column types: the cells of the last data row decide,
