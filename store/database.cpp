@@ -273,7 +273,9 @@ struct CDatabase::Impl {
   // The sheet names of a large file, read from its globals at open; such a
   // file is read and decoded whole only when a statement needs more than
   // the names, so that creating a table that exists costs next to nothing.
+  // The globals read then serve that decoding, once.
   std::vector<std::string> sheetNames;
+  std::optional<xls::Workbook::FileHead> head;
   std::optional<xls::Workbook> decoded;
   bool changed = false;
   std::size_t blockRows = 0;  // rows the caller appends as one block; 0: none announced
@@ -321,8 +323,8 @@ struct CDatabase::Impl {
         // and the fault shows when a statement needs the whole.
       }
     }
-    if (auto names = xls::Workbook::SheetNamesOfFile(held->fd.Get())) {
-      sheetNames = std::move(*names);
+    if ((head = xls::Workbook::ReadHeadOfFile(held->fd.Get()))) {
+      sheetNames = head->SheetNames();
       return;
     }
     // The globals alone could not tell: the whole reading gives the sheets
@@ -338,7 +340,10 @@ struct CDatabase::Impl {
   xls::Workbook& Decoded() {
     if (!decoded) {
       std::vector<std::uint8_t> bytes = ReadWholeFile();
-      decoded = Decoding([&] { return xls::Workbook::Parse(std::move(bytes)); });
+      decoded = Decoding([&] {
+        if (!head) return xls::Workbook::Parse(std::move(bytes));
+        return xls::Workbook::Parse(std::move(bytes), *std::exchange(head, std::nullopt));
+      });
     }
     return *decoded;
   }

@@ -36,6 +36,26 @@ class Workbook {
   // Nothing when that is not enough to tell; Parse then gives the sheets or
   // the fault (a fault behind the globals shows only in Parse).
   static std::optional<std::vector<std::string>> SheetNamesOfFile(int fd);
+  // The same names, with the globals they were read from, which a Parse of
+  // the same file's bytes then takes rather than reading them again.
+  class FileHead {
+   public:
+    FileHead(FileHead&&) noexcept;
+    FileHead& operator=(FileHead&&) noexcept;
+    ~FileHead();
+    const std::vector<std::string>& SheetNames() const;
+
+    struct Impl;  // the codec's own
+    explicit FileHead(std::unique_ptr<Impl> impl);
+
+   private:
+    friend class Workbook;
+    std::unique_ptr<Impl> impl_;
+  };
+  static std::optional<FileHead> ReadHeadOfFile(int fd);
+  // Parse, taking the globals from the head where the bytes begin with
+  // the ones it was read from; what it gives or throws is what Parse does.
+  static Workbook Parse(std::vector<std::uint8_t>&& fileBytes, FileHead&& head);
   // Sheet names compare case-insensitively, as the spreadsheet programs do.
   static bool SameSheetName(std::string_view a, std::string_view b);
   // The whole compound file. Throws FormatError when there is no sheet.
@@ -84,6 +104,7 @@ class Workbook {
  private:
   struct Impl;
   struct Layout;
+  static Workbook Parse(std::vector<std::uint8_t>&& fileBytes, FileHead::Impl* head);
   Layout Lay() const;
   std::unique_ptr<Impl> impl_;
 };

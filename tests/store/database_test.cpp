@@ -205,6 +205,46 @@ TEST_F(DatabaseTest, CreatingATableThatExistsReadsOnlyTheSheetList) {
   }
 }
 
+// A large workbook is named from its globals at open and decoded whole at
+// its first row statement, taking the globals read at open where the file
+// still begins with them: either way the row lands as a decoding of the
+// file as it is then would place it.
+TEST_F(DatabaseTest, ALargeWorkbookIsAppendedToAsAFreshDecodingOfItWould) {
+  const auto workbook = [](const std::string& label) {
+    std::vector<xls::Row> data;
+    for (std::size_t i = 0; i < 20000; ++i) {
+      data.push_back({CellValue::Text(label + std::to_string(i % 3000)), CellValue::Number(0.5 + static_cast<double>(i)),
+                      CellValue::Text("a note long enough to make the file large")});
+    }
+    xls::Workbook book = xls::Workbook::New();
+    book.AddSheet("data", {CellValue::Text("name"), CellValue::Text("value"), CellValue::Text("note")});
+    book.AppendRows("data", data);
+    return book.Serialize();
+  };
+  const std::vector<std::uint8_t> opened = workbook("row ");
+  const std::vector<std::uint8_t> other = workbook("other row ");
+  ASSERT_GT(opened.size(), 256u * 1024);
+  const xls::Row row = {CellValue::Text("row 7"), CellValue::Number(2.5)};
+  struct Case {
+    const char* name;
+    const std::vector<std::uint8_t>* sinceOpen;  // written in place after the open; null: none
+  };
+  const Case cases[] = {{"unchanged since the open", nullptr}, {"rewritten in place since the open", &other}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string f = PathOf("a.xls");
+    WriteBytes(f, opened);
+    CDatabase database;
+    Open(database, f);
+    if (c.sinceOpen != nullptr) WriteBytes(f, *c.sinceOpen);
+    database.ExecuteSQL("INSERT INTO data(name,value) VALUES ('row 7',2.5)");
+    database.Close();
+    xls::Workbook expected = xls::Workbook::Parse(c.sinceOpen != nullptr ? *c.sinceOpen : opened);
+    expected.AppendRows("data", {row});
+    EXPECT_TRUE(ReadBytes(f) == expected.Serialize());
+  }
+}
+
 TEST_F(DatabaseTest, RejectedStatementsNameTheFaultAndLeaveTheConnectionUsable) {
   const std::string f = PathOf("a.xls");
   MakeWorkbook(f, {CellValue::Text("name"), CellValue::Text("value")},
