@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,9 +85,11 @@ void Floor(const fs::path& file) {
   const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat status {};
   if (in < 0 || ::fstat(in, &status) != 0) FloorFailed("floor: open");
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
-  for (std::size_t filled = 0; filled < bytes.size();) {
-    const ssize_t got = ::read(in, bytes.data() + filled, bytes.size() - filled);
+  // Room the read fills, not cleared first.
+  const auto size = static_cast<std::size_t>(status.st_size);
+  const std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size]);
+  for (std::size_t filled = 0; filled < size;) {
+    const ssize_t got = ::read(in, bytes.get() + filled, size - filled);
     if (got <= 0) FloorFailed("floor: read");
     filled += static_cast<std::size_t>(got);
   }
@@ -94,8 +97,8 @@ void Floor(const fs::path& file) {
   const fs::path temporary = file.string() + ".floor.tmp";
   const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (out < 0) FloorFailed("floor: create");
-  for (std::size_t written = 0; written < bytes.size();) {
-    const ssize_t put = ::write(out, bytes.data() + written, bytes.size() - written);
+  for (std::size_t written = 0; written < size;) {
+    const ssize_t put = ::write(out, bytes.get() + written, size - written);
     if (put <= 0) FloorFailed("floor: write");
     written += static_cast<std::size_t>(put);
   }
