@@ -9,8 +9,10 @@
 //
 //   quorvel_bench_store [pairs]
 //   quorvel_bench_store --make experiment|grid ROWS FILE   a starting file,
-//   quorvel_bench_store --once experiment|grid|floor FILE  to profile one
-//                                        write on it, in Profiled
+//   quorvel_bench_store --once experiment|grid|create|floor FILE
+//                                        to profile one write on it (or
+//                                        start-up's table statement), in
+//                                        Profiled
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,6 +116,11 @@ void AppendExperimentRow(const std::string& file) {
   const auto failure = WorkbookStore::TryRunStatement(
       file, ExperimentRowStatement("第1次计算", 45.123402, 0.5, 76.3, 0.0123, 0.000001));
   if (failure) std::fprintf(stderr, "%s\n", failure->c_str());
+}
+
+// What start-up asks of a workbook that already holds its table.
+void CreateExistingTable(const std::string& file) {
+  (void)WorkbookStore::TryRunStatement(file, ExperimentTableStatement());
 }
 
 void WriteGrid(const std::string& file) {
@@ -225,9 +232,11 @@ int main(int argc, char** argv) {
   }
   if (argc == 4 && std::strcmp(argv[1], "--once") == 0) {
     const std::string which = argv[2];
-    const std::function<void(const std::string&)> write = which == "grid"         ? WriteGrid
-                                                          : which == "experiment" ? AppendExperimentRow
-                                                                                  : [](const std::string& f) { Floor(f); };
+    const std::function<void(const std::string&)> write =
+        which == "grid"         ? WriteGrid
+        : which == "experiment" ? AppendExperimentRow
+        : which == "create"     ? CreateExistingTable
+                                : [](const std::string& f) { Floor(f); };
     // A first write on a copy, so that the one profiled runs as the
     // timed ones do, in a process past its first calls.
     const std::string warm = std::string(argv[3]) + ".warm";

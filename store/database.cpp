@@ -167,10 +167,11 @@ decltype(auto) InFailureFamily(const std::string& context, Action&& action) {
 
 // ---- Opening ---------------------------------------------------------------
 
-// A file this small is read and decoded whole at open: that costs less than
-// finding its sheet names alone, and a row statement needs it decoded
-// anyway.
-constexpr std::uintmax_t kDecodeAtOnceBelow = 256 * 1024;
+// A file this small is read and decoded whole at open: finding its sheet
+// names alone reads the same tables of the compound file, so that costs
+// little more than reading its bytes, and a row statement, which needs it
+// decoded, then reads it no second time.
+constexpr std::uintmax_t kDecodeAtOnceBelow = 2 * 1024 * 1024;
 
 // ---- Tables ----------------------------------------------------------------
 

@@ -163,7 +163,7 @@ TEST_F(DatabaseTest, CreateAddsTheTableToAWorkbookThatLacksIt) {
 TEST_F(DatabaseTest, CreatingATableThatExistsReadsOnlyTheSheetList) {
   // A small file is decoded whole at open, a large one only named from its
   // globals: both must behave alike.
-  for (const std::size_t rows : {std::size_t{0}, std::size_t{20000}}) {
+  for (const std::size_t rows : {std::size_t{0}, std::size_t{40000}}) {
     SCOPED_TRACE(std::to_string(rows) + " data rows");
     const std::string f = PathOf("a" + std::to_string(rows) + ".xls");
     std::vector<xls::Row> data;
@@ -192,6 +192,9 @@ TEST_F(DatabaseTest, CreatingATableThatExistsReadsOnlyTheSheetList) {
     const std::vector<std::uint8_t> bytes = xls::WriteCompoundFile(root);
     WriteBytes(f, bytes);
     ASSERT_THROW(xls::Workbook::Parse(bytes), xls::FormatError);
+    if (rows > 0) {
+      ASSERT_GT(bytes.size(), 2u * 1024 * 1024);  // past the size decoded at open
+    }
     const auto before = VersionOf(f);
     CDatabase database;
     Open(database, f);
@@ -212,7 +215,7 @@ TEST_F(DatabaseTest, CreatingATableThatExistsReadsOnlyTheSheetList) {
 TEST_F(DatabaseTest, ALargeWorkbookIsAppendedToAsAFreshDecodingOfItWould) {
   const auto workbook = [](const std::string& label) {
     std::vector<xls::Row> data;
-    for (std::size_t i = 0; i < 20000; ++i) {
+    for (std::size_t i = 0; i < 40000; ++i) {
       data.push_back({CellValue::Text(label + std::to_string(i % 3000)), CellValue::Number(0.5 + static_cast<double>(i)),
                       CellValue::Text("a note long enough to make the file large")});
     }
@@ -223,7 +226,7 @@ TEST_F(DatabaseTest, ALargeWorkbookIsAppendedToAsAFreshDecodingOfItWould) {
   };
   const std::vector<std::uint8_t> opened = workbook("row ");
   const std::vector<std::uint8_t> other = workbook("other row ");
-  ASSERT_GT(opened.size(), 256u * 1024);
+  ASSERT_GT(opened.size(), 2u * 1024 * 1024);  // past the size decoded at open
   const xls::Row row = {CellValue::Text("row 7"), CellValue::Number(2.5)};
   struct Case {
     const char* name;
