@@ -609,9 +609,11 @@ Statement StatementReader::Read(const NumberRow& row) {
   InsertRow statement;
   statement.table = table_;
   statement.columns = columns_;
-  statement.values.reserve(row.numbers.size());
-  for (const double number : row.numbers) {
-    statement.values.push_back(xls::CellValue::Number(base::RoundedToDecimals(number, row.decimals)));
+  // Made in place, a row of numbers costs no copy of a cell.
+  statement.values.resize(row.numbers.size());
+  for (std::size_t k = 0; k < row.numbers.size(); ++k) {
+    statement.values[k].kind = xls::CellKind::Number;
+    statement.values[k].number = base::RoundedToDecimals(row.numbers[k], row.decimals);
   }
   return statement;
 }
