@@ -309,6 +309,7 @@ TEST(StatementReader, ReadsARowOfNumbersAsItsText) {
   const GridRowValues negativeInfinite = gridWith({-inf});
   const GridRowValues notANumber = gridWith({std::numeric_limits<double>::quiet_NaN()});
   const std::string gridHead = GridRowStatement(grid).substr(0, GridRowStatement(grid).find("VALUES (") + 8);
+  const std::string shorterHead = gridHead.substr(0, gridHead.size() - 1);
   const std::string pairHead = "INSERT INTO t(a,\"b c\") VALUES (";
   const double pair[] = {1.5, -2.25};
   const double one[] = {7};
@@ -333,7 +334,7 @@ TEST(StatementReader, ReadsARowOfNumbersAsItsText) {
       {"that head after it", sql::NumberRow{pairHead, pair, 6}},
       {"a text row of another head", pairHead.substr(0, 14) + "(a) VALUES (3)"},
       {"the grid head once more", sql::NumberRow{gridHead, grid, 6}},
-      {"a head the kept one begins", sql::NumberRow{gridHead.substr(0, gridHead.size() - 1), grid, 6}},
+      {"a head the kept one begins", sql::NumberRow{shorterHead, grid, 6}},
       {"a broken head", sql::NumberRow{"INSERT INTO t(a VALUES (", one, 6}},
       {"a head of doubled names", sql::NumberRow{"INSERT INTO t(a,A) VALUES (", pair, 6}},
   };
