@@ -333,14 +333,14 @@ struct CDatabase::Impl {
     Decoded();
   }
 
-  std::vector<std::uint8_t> ReadWholeFile() const {
+  UnclearedBytes ReadWholeFile() const {
     if (!held) throw Failure("文件不存在");
     return ReadHeldFile(*held, file);
   }
 
   xls::Workbook& Decoded() {
     if (!decoded) {
-      std::vector<std::uint8_t> bytes = ReadWholeFile();
+      UnclearedBytes bytes = ReadWholeFile();
       decoded = Decoding([&] {
         if (!head) return xls::Workbook::Parse(std::move(bytes));
         return xls::Workbook::Parse(std::move(bytes), *std::exchange(head, std::nullopt));

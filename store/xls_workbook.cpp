@@ -109,7 +109,7 @@ std::u16string CheckedSheetName(std::string_view name) {
 }  // namespace
 
 struct Workbook::Impl {
-  std::vector<std::uint8_t> file;  // the bytes read
+  UnclearedBytes file;  // the bytes read
   CompoundEntry container;         // the Workbook stream's own data is left empty
   // The Workbook stream as read: where it lies in the file when it lies in
   // one piece there, or else the copy that libgsf gave.
@@ -178,7 +178,7 @@ Workbook Workbook::New() {
 }
 
 Workbook Workbook::Parse(std::span<const std::uint8_t> fileBytes) {
-  return Parse(std::vector<std::uint8_t>(fileBytes.begin(), fileBytes.end()));
+  return Parse(UnclearedBytes(fileBytes.begin(), fileBytes.end()));
 }
 
 struct Workbook::FileHead::Impl {
@@ -195,13 +195,13 @@ Workbook::FileHead::~FileHead() = default;
 
 const std::vector<std::string>& Workbook::FileHead::SheetNames() const { return impl_->names; }
 
-Workbook Workbook::Parse(std::vector<std::uint8_t>&& fileBytes) { return Parse(std::move(fileBytes), nullptr); }
+Workbook Workbook::Parse(UnclearedBytes&& fileBytes) { return Parse(std::move(fileBytes), nullptr); }
 
-Workbook Workbook::Parse(std::vector<std::uint8_t>&& fileBytes, FileHead&& head) {
+Workbook Workbook::Parse(UnclearedBytes&& fileBytes, FileHead&& head) {
   return Parse(std::move(fileBytes), head.impl_.get());
 }
 
-Workbook Workbook::Parse(std::vector<std::uint8_t>&& fileBytes, FileHead::Impl* head) {
+Workbook Workbook::Parse(UnclearedBytes&& fileBytes, FileHead::Impl* head) {
   if (fileBytes.empty()) throw FormatError("文件为空，不是 Excel 97-2003 工作簿");
   Workbook book;
   Impl& impl = *book.impl_;
