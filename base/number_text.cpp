@@ -186,6 +186,49 @@ std::string FormatFixed(double value, int decimals) {
   return text;
 }
 
+namespace {
+
+// value × 10^decimals rounded to the nearest whole number, a tie to the
+// even one, as ScaledMagnitude rounds it but in doubles, its sign aside:
+// below 2^52 half of every whole number is a double, so the rounded
+// product falls on the same side of each half as the exact one, and only
+// when it falls on a half itself does the product's rounding error, which
+// fma gives exactly, tell the side. nullopt where the product is larger.
+std::optional<double> ScaledWhole(double value, int decimals) {
+  const auto scale = static_cast<double>(kPowersOfTen[decimals]);
+  const double product = value * scale;
+  if (!(std::fabs(product) < 0x1p52)) return std::nullopt;
+  // Adding 2^52 leaves no bit below the units: the sum is rounded to a
+  // whole number, a tie to the even one, and taking 2^52 away again is
+  // exact.
+  const double shift = std::copysign(0x1p52, product);
+  const double whole = (product + shift) - shift;
+  if (std::fabs(product - whole) != 0.5) return whole;
+  const double error = std::fma(value, scale, -product);
+  if (error == 0) return whole;
+  return error > 0 ? product + 0.5 : product - 0.5;
+}
+
+}  // namespace
+
+double RoundedToDecimals(double value, int decimals) {
+  if (!std::isfinite(value)) return value;
+  if (decimals < 0) decimals = 0;  // as AppendFixed takes it
+  if (decimals <= kMostExactDecimals) {
+    if (const std::optional<double> whole = ScaledWhole(value, decimals)) {
+      // The text's digits and the power of ten are both exact doubles, so
+      // the one rounding, the division's, is the nearest double to the
+      // text. A value that rounds to zero keeps its sign, as "-0.000000"
+      // does.
+      return std::copysign(*whole / static_cast<double>(kPowersOfTen[decimals]), value);
+    }
+  }
+  const std::string text = FormatFixed(value, decimals);
+  double read = 0;
+  std::from_chars(text.data(), text.data() + text.size(), read);
+  return read;
+}
+
 std::string FormatInteger(long long value) {
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);

@@ -22,6 +22,12 @@ std::string FormatFixed(double value, int decimals);
 // The same text put at the end of `out`, for a caller that builds a long text.
 void AppendFixed(std::string& out, double value, int decimals);
 
+// The number the text FormatFixed(value, decimals) stands for, read back
+// as the double nearest to it, as from_chars reads it: where the digits fit
+// 53 bits, computed without writing them out. A value that is not finite
+// is itself.
+double RoundedToDecimals(double value, int decimals);
+
 // printf "%d" of a signed integer.
 std::string FormatInteger(long long value);
 

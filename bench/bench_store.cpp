@@ -1,15 +1,20 @@
 // Times the store's two writes on workbooks of growing size beside the
-// floor any atomic save of the whole file pays: read the file, write a
-// temporary file, flush it, rename it over the file, flush the directory.
-// Store and floor run in turns, each on a fresh copy of the starting file,
-// and the ratio is taken per pair; min, median and max are printed. A fit
-// over the grid sizes gives the cost per MB of both. Last, the peak memory
-// of a fresh process doing one grid write on the largest file, beside that
-// of a fresh process that only starts.
+// floor any atomic save of the whole file pays, in plain POSIX calls: read
+// the file, write a temporary file, flush it, rename it over the file,
+// flush the directory. Store and floor run in turns, each on a fresh copy
+// of the starting file, and the ratio is taken per pair; min, median and
+// max are printed. A fit over the grid sizes gives the cost per MB of
+// both. Last, the peak memory of a fresh process doing one grid write on
+// the largest file, beside that of a fresh process that only starts.
 //
 //   quorvel_bench_store [pairs]
-//   quorvel_bench_store --make-grid FILE     the largest grid workbook, to
-//   quorvel_bench_store --grid-write FILE    profile one grid write on it
+//   quorvel_bench_store --make experiment|grid ROWS FILE   a starting file,
+//   quorvel_bench_store --once experiment|grid|create|floor FILE
+//                                        to profile one write on it (or
+//                                        start-up's table statement), in
+//                                        Profiled
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,15 +76,51 @@ void Write(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
   ReplaceFileAtomically(file, bytes);
 }
 
+[[noreturn]] void FloorFailed(const char* what) {
+  std::perror(what);
+  std::exit(1);
+}
+
+// The floor: what an atomic save of the whole file costs at the least,
+// in the system's own calls and nothing of the store's.
 void Floor(const fs::path& file) {
-  const std::optional<std::vector<std::uint8_t>> bytes = ReadFileIfExists(file);
-  ReplaceFileAtomically(file, *bytes);
+  const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat status {};
+  if (in < 0 || ::fstat(in, &status) != 0) FloorFailed("floor: open");
+  // Room the read fills, not cleared first.
+  const auto size = static_cast<std::size_t>(status.st_size);
+  const std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size]);
+  for (std::size_t filled = 0; filled < size;) {
+    const ssize_t got = ::read(in, bytes.get() + filled, size - filled);
+    if (got <= 0) FloorFailed("floor: read");
+    filled += static_cast<std::size_t>(got);
+  }
+  ::close(in);
+  const fs::path temporary = file.string() + ".floor.tmp";
+  const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (out < 0) FloorFailed("floor: create");
+  for (std::size_t written = 0; written < size;) {
+    const ssize_t put = ::write(out, bytes.get() + written, size - written);
+    if (put <= 0) FloorFailed("floor: write");
+    written += static_cast<std::size_t>(put);
+  }
+  if (::fsync(out) != 0 || ::close(out) != 0) FloorFailed("floor: fsync");
+  if (::rename(temporary.c_str(), file.c_str()) != 0) FloorFailed("floor: rename");
+  const fs::path directory = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0 || ::fsync(dir) != 0) FloorFailed("floor: fsync directory");
+  ::close(dir);
 }
 
 void AppendExperimentRow(const std::string& file) {
   const auto failure = WorkbookStore::TryRunStatement(
       file, ExperimentRowStatement("第1次计算", 45.123402, 0.5, 76.3, 0.0123, 0.000001));
   if (failure) std::fprintf(stderr, "%s\n", failure->c_str());
+}
+
+// What start-up asks of a workbook that already holds its table.
+void CreateExistingTable(const std::string& file) {
+  (void)WorkbookStore::TryRunStatement(file, ExperimentTableStatement());
 }
 
 void WriteGrid(const std::string& file) {
@@ -90,6 +132,9 @@ void WriteGrid(const std::string& file) {
   for (int i = 0; i < 50; ++i) AppendGridRow(store, values);
   store.Close();
 }
+
+// The one write a profiler is told to count: --toggle-collect='*Profiled*'.
+[[gnu::noinline]] void Profiled(const std::function<void()>& run) { run(); }
 
 double Ms(const std::function<void()>& run) {
   const auto start = std::chrono::steady_clock::now();
@@ -166,19 +211,39 @@ void PrintRow(const char* name, std::size_t rows, const Measured& m) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The fresh processes of the memory measurement.
+  // The fresh processes of the memory measurement, and single writes for
+  // a profiler.
   if (argc == 3 && std::strcmp(argv[1], "--grid-write") == 0) {
     WriteGrid(argv[2]);
     std::printf("%ld\n", OwnPeak());
     return 0;
   }
-  if (argc == 3 && std::strcmp(argv[1], "--make-grid") == 0) {
-    const fs::path file = argv[2];
-    Write(file, MakeWorkbook(GridTableStatement(), kLargestGrid, GridRow, file));
-    return 0;
-  }
   if (argc == 2 && std::strcmp(argv[1], "--idle") == 0) {
     std::printf("%ld\n", OwnPeak());
+    return 0;
+  }
+  if (argc == 5 && std::strcmp(argv[1], "--make") == 0) {
+    const fs::path file = argv[4];
+    const auto rows = static_cast<std::size_t>(std::atol(argv[3]));
+    const bool grid = std::strcmp(argv[2], "grid") == 0;
+    Write(file, grid ? MakeWorkbook(GridTableStatement(), rows, GridRow, file)
+                     : MakeWorkbook(ExperimentTableStatement(), rows, ExperimentRow, file));
+    return 0;
+  }
+  if (argc == 4 && std::strcmp(argv[1], "--once") == 0) {
+    const std::string which = argv[2];
+    const std::function<void(const std::string&)> write =
+        which == "grid"         ? WriteGrid
+        : which == "experiment" ? AppendExperimentRow
+        : which == "create"     ? CreateExistingTable
+                                : [](const std::string& f) { Floor(f); };
+    // A first write on a copy, so that the one profiled runs as the
+    // timed ones do, in a process past its first calls.
+    const std::string warm = std::string(argv[3]) + ".warm";
+    fs::copy_file(argv[3], warm, fs::copy_options::overwrite_existing);
+    write(warm);
+    fs::remove(warm);
+    Profiled([&] { write(argv[3]); });
     return 0;
   }
 

@@ -167,10 +167,11 @@ decltype(auto) InFailureFamily(const std::string& context, Action&& action) {
 
 // ---- Opening ---------------------------------------------------------------
 
-// A file this small is read and decoded whole at open: that costs less than
-// finding its sheet names alone, and a row statement needs it decoded
-// anyway.
-constexpr std::uintmax_t kDecodeAtOnceBelow = 256 * 1024;
+// A file this small is read and decoded whole at open: finding its sheet
+// names alone reads the same tables of the compound file, so that costs
+// little more than reading its bytes, and a row statement, which needs it
+// decoded, then reads it no second time.
+constexpr std::uintmax_t kDecodeAtOnceBelow = 2 * 1024 * 1024;
 
 // ---- Tables ----------------------------------------------------------------
 
@@ -273,7 +274,9 @@ struct CDatabase::Impl {
   // The sheet names of a large file, read from its globals at open; such a
   // file is read and decoded whole only when a statement needs more than
   // the names, so that creating a table that exists costs next to nothing.
+  // The globals read then serve that decoding, once.
   std::vector<std::string> sheetNames;
+  std::optional<xls::Workbook::FileHead> head;
   std::optional<xls::Workbook> decoded;
   bool changed = false;
   std::size_t blockRows = 0;  // rows the caller appends as one block; 0: none announced
@@ -321,8 +324,8 @@ struct CDatabase::Impl {
         // and the fault shows when a statement needs the whole.
       }
     }
-    if (auto names = xls::Workbook::SheetNamesOfFile(held->fd.Get())) {
-      sheetNames = std::move(*names);
+    if ((head = xls::Workbook::ReadHeadOfFile(held->fd.Get()))) {
+      sheetNames = head->SheetNames();
       return;
     }
     // The globals alone could not tell: the whole reading gives the sheets
@@ -330,15 +333,18 @@ struct CDatabase::Impl {
     Decoded();
   }
 
-  std::vector<std::uint8_t> ReadWholeFile() const {
+  UnclearedBytes ReadWholeFile() const {
     if (!held) throw Failure("文件不存在");
     return ReadHeldFile(*held, file);
   }
 
   xls::Workbook& Decoded() {
     if (!decoded) {
-      std::vector<std::uint8_t> bytes = ReadWholeFile();
-      decoded = Decoding([&] { return xls::Workbook::Parse(std::move(bytes)); });
+      UnclearedBytes bytes = ReadWholeFile();
+      decoded = Decoding([&] {
+        if (!head) return xls::Workbook::Parse(std::move(bytes));
+        return xls::Workbook::Parse(std::move(bytes), *std::exchange(head, std::nullopt));
+      });
     }
     return *decoded;
   }
@@ -350,7 +356,10 @@ struct CDatabase::Impl {
     });
   }
 
-  void Execute(const std::string& text) {
+  // `text` is the statement's text, or a row of numbers that stands for
+  // it.
+  template <class Text>
+  void Execute(const Text& text) {
     if (readOnly) throw Failure("以只读方式连接，不能执行语句");
     sql::Statement statement;
     try {
@@ -509,6 +518,11 @@ bool CDatabase::OpenEx(const std::string& connect, unsigned options) {
 }
 
 void CDatabase::ExecuteSQL(const std::string& statement) {
+  if (!m_impl) throw CDBException("工作簿连接没有打开，不能执行语句。");
+  InFailureFamily(QuotedWorkbook(m_impl->file), [&] { m_impl->Execute(statement); });
+}
+
+void CDatabase::ExecuteSQL(const sql::NumberRow& statement) {
   if (!m_impl) throw CDBException("工作簿连接没有打开，不能执行语句。");
   InFailureFamily(QuotedWorkbook(m_impl->file), [&] { m_impl->Execute(statement); });
 }

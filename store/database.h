@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/exception.h"
+#include "store/sql_parser.h"
 
 // The one driver a connection text may name.
 inline constexpr char kExcelDriver[] = "MICROSOFT EXCEL DRIVER (*.XLS)";
@@ -31,6 +32,10 @@ class CDatabase {
   // One statement of the forms CREATE TABLE and INSERT INTO. Raises
   // CDBException when it is rejected; the connection stays usable.
   void ExecuteSQL(const std::string& statement);
+  // The row statement statement.Text(), as the text would be executed,
+  // refusals included, without the round trip through the text where it
+  // is not needed.
+  void ExecuteSQL(const sql::NumberRow& statement);
   // Writes the statements' changes atomically and disconnects. Harmless
   // when not connected. Raises CDBException when the file cannot be written
   // (the connection is released all the same).

@@ -88,8 +88,9 @@ constexpr ErrorText kErrorTexts[] = {
 
 // The bytes of an open regular file from its start, as many as it holds
 // while it is read.
-std::vector<std::uint8_t> ReadWhole(int fd, const struct stat& status, std::string_view described) {
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
+template <class Bytes = std::vector<std::uint8_t>>
+Bytes ReadWhole(int fd, const struct stat& status, std::string_view described) {
+  Bytes bytes(static_cast<std::size_t>(status.st_size));
   std::size_t filled = 0;
   while (filled < bytes.size()) {
     const ssize_t got = ::pread(fd, bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(filled));
@@ -503,8 +504,8 @@ std::optional<HeldFile> OpenHeldFile(const fs::path& file) {
   return held;
 }
 
-std::vector<std::uint8_t> ReadHeldFile(const HeldFile& held, const fs::path& file) {
+UnclearedBytes ReadHeldFile(const HeldFile& held, const fs::path& file) {
   struct stat status {};
   if (::fstat(held.fd.Get(), &status) != 0) FailRead(QuotedWorkbook(file), errno);
-  return ReadWhole(held.fd.Get(), status, QuotedWorkbook(file));
+  return ReadWhole<UnclearedBytes>(held.fd.Get(), status, QuotedWorkbook(file));
 }

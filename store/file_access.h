@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "store/uncleared_bytes.h"
+
 // Owns a file descriptor and closes it.
 class UniqueFd {
  public:
@@ -96,7 +98,7 @@ struct HeldFile {
 std::optional<HeldFile> OpenHeldFile(const std::filesystem::path& file);
 
 // The whole contents of a held file; fails as ReadFileIfExists fails.
-std::vector<std::uint8_t> ReadHeldFile(const HeldFile& held, const std::filesystem::path& file);
+UnclearedBytes ReadHeldFile(const HeldFile& held, const std::filesystem::path& file);
 
 // Whether the caller's lock on the file still keeps everyone else out,
 // asked right before the rename.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/number_text.h"
 #include "base/utf8.h"
 
 namespace sql {
@@ -578,6 +579,41 @@ Statement StatementReader::Read(std::string_view text) {
     headText_.assign(text.substr(0, parser.HeadEnd()));
     table_ = insert->table;
     columns_ = insert->columns;
+  }
+  return statement;
+}
+
+std::string NumberRow::Text() const {
+  std::string text;
+  text.reserve(head.size() + numbers.size() * 16);
+  text += head;
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    if (k > 0) text += ',';
+    base::AppendFixed(text, numbers[k], decimals);
+  }
+  text += ')';
+  return text;
+}
+
+// A finite number's text is one number token, whose value is that text
+// read back, and that text is what RoundedToDecimals gives; anything else
+// (an unknown head, a count of values the columns do not match, a number
+// whose text is "inf" or "nan") is read from the text, which tells the
+// fault.
+Statement StatementReader::Read(const NumberRow& row) {
+  const bool plain = !headText_.empty() && row.head == headText_ &&
+                     row.numbers.size() == columns_->size() &&
+                     std::all_of(row.numbers.begin(), row.numbers.end(),
+                                 [](double number) { return std::isfinite(number); });
+  if (!plain) return Read(row.Text());
+  InsertRow statement;
+  statement.table = table_;
+  statement.columns = columns_;
+  // Made in place, a row of numbers costs no copy of a cell.
+  statement.values.resize(row.numbers.size());
+  for (std::size_t k = 0; k < row.numbers.size(); ++k) {
+    statement.values[k].kind = xls::CellKind::Number;
+    statement.values[k].number = base::RoundedToDecimals(row.numbers[k], row.decimals);
   }
   return statement;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -51,6 +52,18 @@ struct InsertRow {
 
 using Statement = std::variant<CreateTable, InsertRow>;
 
+// A row statement of numbers as the program builds it, before it is
+// written out: the head ("INSERT INTO t(a, b) VALUES (") and the numbers,
+// each as C's "%.<decimals>f" writes it, "," between them and ")" after.
+// The views must outlive it.
+struct NumberRow {
+  std::string_view head;
+  std::span<const double> numbers;
+  int decimals = 6;
+
+  std::string Text() const;
+};
+
 // One statement read alone. Throws StatementError.
 Statement ParseStatement(std::string_view text);
 
@@ -62,6 +75,10 @@ Statement ParseStatement(std::string_view text);
 class StatementReader {
  public:
   Statement Read(std::string_view text);
+  // What Read(row.Text()) gives, the same statement or the same fault.
+  // Once a statement with the same head has been read, the numbers are
+  // taken as their texts read back, without writing the texts.
+  Statement Read(const NumberRow& row);
 
  private:
   // The head as written, and what it names; the text is empty until a row

@@ -31,6 +31,23 @@ std::string GridColumnName(int column) {
   return name;
 }
 
+// The same up to the values every time: made once.
+const std::string& GridRowHead() {
+  static const std::string head = [] {
+    std::string text = "INSERT INTO data(";
+    for (int column = 1; column <= kGridColumnCount; ++column) {
+      if (column > 1) text += ",";
+      text += GridColumnName(column);
+    }
+    return text + ") VALUES (";
+  }();
+  return head;
+}
+
+sql::NumberRow GridRow(const GridRowValues& values) {
+  return {GridRowHead(), values, kStatementDecimals};
+}
+
 }  // namespace
 
 std::string ExperimentTableStatement() {
@@ -55,27 +72,8 @@ std::string GridTableStatement() {
   return statement + ")";
 }
 
-std::string GridRowStatement(const GridRowValues& values) {
-  // The same up to the values every time: made once.
-  static const std::string head = [] {
-    std::string text = "INSERT INTO data(";
-    for (int column = 1; column <= kGridColumnCount; ++column) {
-      if (column > 1) text += ",";
-      text += GridColumnName(column);
-    }
-    return text + ") VALUES (";
-  }();
-  std::string statement;
-  statement.reserve(head.size() + values.size() * 16);
-  statement += head;
-  for (std::size_t k = 0; k < values.size(); ++k) {
-    if (k > 0) statement += ',';
-    base::AppendFixed(statement, values[k], kStatementDecimals);
-  }
-  statement += ')';
-  return statement;
-}
+std::string GridRowStatement(const GridRowValues& values) { return GridRow(values).Text(); }
 
 void AppendGridRow(WorkbookStore& store, const GridRowValues& values) {
-  store.Execute(GridRowStatement(values));
+  store.Execute(GridRow(values));
 }

@@ -26,6 +26,6 @@ using GridRowValues = std::array<double, kGridColumnCount>;
 std::string GridTableStatement();
 // INSERT INTO data("1",...,"51") VALUES (%f,...,%f), C locale.
 std::string GridRowStatement(const GridRowValues& values);
-// Formats the row's statement and executes it on an open store; catches
-// nothing.
+// Executes the row's statement on an open store, as its text would be
+// executed, without writing the numbers out; catches nothing.
 void AppendGridRow(WorkbookStore& store, const GridRowValues& values);

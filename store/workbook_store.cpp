@@ -19,6 +19,8 @@ void WorkbookStore::ExpectRows(std::size_t rows) { m_database.ExpectRows(rows); 
 
 void WorkbookStore::Execute(const std::string& statement) { m_database.ExecuteSQL(statement); }
 
+void WorkbookStore::Execute(const sql::NumberRow& statement) { m_database.ExecuteSQL(statement); }
+
 void WorkbookStore::Close() { m_database.Close(); }
 
 void WorkbookStore::RunStatement(const std::string& fileName, const std::string& statement) {

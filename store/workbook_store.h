@@ -22,6 +22,7 @@ class WorkbookStore {
   // The next `rows` appends are one block, stored together or not at all.
   void ExpectRows(std::size_t rows);
   void Execute(const std::string& statement);  // may raise
+  void Execute(const sql::NumberRow& statement);  // as Execute(statement.Text())
   void Close();                                // may raise; no-op when closed
 
   // The guarded single statement: open, execute, close; raises nothing.

@@ -110,7 +110,7 @@ std::u16string CheckedSheetName(std::string_view name) {
 }  // namespace
 
 struct Workbook::Impl {
-  std::vector<std::uint8_t> file;  // the bytes read
+  UnclearedBytes file;  // the bytes read
   CompoundEntry container;         // the Workbook stream's own data is left empty
   // The Workbook stream as read: where it lies in the file when it lies in
   // one piece there, or else the copy that libgsf gave.
@@ -179,10 +179,30 @@ Workbook Workbook::New() {
 }
 
 Workbook Workbook::Parse(std::span<const std::uint8_t> fileBytes) {
-  return Parse(std::vector<std::uint8_t>(fileBytes.begin(), fileBytes.end()));
+  return Parse(UnclearedBytes(fileBytes.begin(), fileBytes.end()));
 }
 
-Workbook Workbook::Parse(std::vector<std::uint8_t>&& fileBytes) {
+struct Workbook::FileHead::Impl {
+  std::vector<std::uint8_t> bytes;  // the Workbook stream's head, up to the globals' EOF
+  Globals globals;
+  std::size_t globalsEnd = 0;
+  std::vector<std::string> names;
+};
+
+Workbook::FileHead::FileHead(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Workbook::FileHead::FileHead(FileHead&&) noexcept = default;
+Workbook::FileHead& Workbook::FileHead::operator=(FileHead&&) noexcept = default;
+Workbook::FileHead::~FileHead() = default;
+
+const std::vector<std::string>& Workbook::FileHead::SheetNames() const { return impl_->names; }
+
+Workbook Workbook::Parse(UnclearedBytes&& fileBytes) { return Parse(std::move(fileBytes), nullptr); }
+
+Workbook Workbook::Parse(UnclearedBytes&& fileBytes, FileHead&& head) {
+  return Parse(std::move(fileBytes), head.impl_.get());
+}
+
+Workbook Workbook::Parse(UnclearedBytes&& fileBytes, FileHead::Impl* head) {
   if (fileBytes.empty()) throw FormatError("文件为空，不是 Excel 97-2003 工作簿");
   Workbook book;
   Impl& impl = *book.impl_;
@@ -208,7 +228,14 @@ Workbook Workbook::Parse(std::vector<std::uint8_t>&& fileBytes) {
   entry->inPlace = {};
   std::span<const std::uint8_t> stream = impl.stream;
   std::size_t globalsEnd = 0;
-  impl.globals = ParseGlobals(stream, globalsEnd);
+  // The same bytes read the same: the globals read with the head are taken.
+  if (head != nullptr && head->bytes.size() <= stream.size() &&
+      std::equal(head->bytes.begin(), head->bytes.end(), stream.begin())) {
+    impl.globals = std::move(head->globals);
+    globalsEnd = head->globalsEnd;
+  } else {
+    impl.globals = ParseGlobals(stream, globalsEnd);
+  }
   const std::vector<BoundSheet> bound = BoundSheets(impl.globals);
   const std::vector<std::size_t> lengths = SubstreamLengths(stream, globalsEnd, bound);
   for (std::size_t i = 0; i < bound.size(); ++i) {
@@ -224,26 +251,32 @@ Workbook Workbook::Parse(std::vector<std::uint8_t>&& fileBytes) {
 
 namespace {
 
-// The sheet names in the globals at the head of a Workbook stream.
-std::optional<std::vector<std::string>> NamesInGlobals(
-    const std::optional<std::vector<std::uint8_t>>& head) {
-  if (!head) return std::nullopt;
+// The globals at the head of a Workbook stream and the sheet names in them.
+std::unique_ptr<Workbook::FileHead::Impl> HeadGlobals(std::optional<std::vector<std::uint8_t>> bytes) {
+  if (!bytes) return nullptr;
   try {
-    std::size_t globalsEnd = 0;
-    std::vector<std::string> names;
-    for (const BoundSheet& sheet : BoundSheets(ParseGlobals(*head, globalsEnd))) {
-      names.push_back(Utf16ToUtf8(sheet.name));
-    }
-    return names;
+    auto head = std::make_unique<Workbook::FileHead::Impl>();
+    head->bytes = std::move(*bytes);
+    head->globals = ParseGlobals(head->bytes, head->globalsEnd);
+    for (const BoundSheet& sheet : BoundSheets(head->globals)) head->names.push_back(Utf16ToUtf8(sheet.name));
+    return head;
   } catch (const FormatError&) {
-    return std::nullopt;  // the full reading names the fault
+    return nullptr;  // the full reading names the fault
   }
 }
 
 }  // namespace
 
+std::optional<Workbook::FileHead> Workbook::ReadHeadOfFile(int fd) {
+  std::unique_ptr<FileHead::Impl> head = HeadGlobals(ReadStreamHeadOfFile(fd, kWorkbookStream, rec::kEof));
+  if (!head) return std::nullopt;
+  return FileHead(std::move(head));
+}
+
 std::optional<std::vector<std::string>> Workbook::SheetNamesOfFile(int fd) {
-  return NamesInGlobals(ReadStreamHeadOfFile(fd, kWorkbookStream, rec::kEof));
+  std::optional<FileHead> head = ReadHeadOfFile(fd);
+  if (!head) return std::nullopt;
+  return std::move(head->impl_->names);
 }
 
 bool Workbook::SameSheetName(std::string_view a, std::string_view b) {

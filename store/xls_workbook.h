@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/uncleared_bytes.h"
 #include "store/xls/cell.h"
 
 namespace xls {
@@ -32,12 +33,32 @@ class Workbook {
   static Workbook Parse(std::span<const std::uint8_t> fileBytes);
   // The same, keeping the bytes: the sheets are read where they lie in
   // them, not copied.
-  static Workbook Parse(std::vector<std::uint8_t>&& fileBytes);
+  static Workbook Parse(UnclearedBytes&& fileBytes);
   // The names of the sheets of the workbook file open as `fd`, read from
   // its globals and nothing else: far cheaper than Parse on a large file.
   // Nothing when that is not enough to tell; Parse then gives the sheets or
   // the fault (a fault behind the globals shows only in Parse).
   static std::optional<std::vector<std::string>> SheetNamesOfFile(int fd);
+  // The same names, with the globals they were read from, which a Parse of
+  // the same file's bytes then takes rather than reading them again.
+  class FileHead {
+   public:
+    FileHead(FileHead&&) noexcept;
+    FileHead& operator=(FileHead&&) noexcept;
+    ~FileHead();
+    const std::vector<std::string>& SheetNames() const;
+
+    struct Impl;  // the codec's own
+    explicit FileHead(std::unique_ptr<Impl> impl);
+
+   private:
+    friend class Workbook;
+    std::unique_ptr<Impl> impl_;
+  };
+  static std::optional<FileHead> ReadHeadOfFile(int fd);
+  // Parse, taking the globals from the head where the bytes begin with
+  // the ones it was read from; what it gives or throws is what Parse does.
+  static Workbook Parse(UnclearedBytes&& fileBytes, FileHead&& head);
   // Sheet names compare case-insensitively, as the spreadsheet programs do.
   static bool SameSheetName(std::string_view a, std::string_view b);
   // The whole compound file. Throws FormatError when there is no sheet.
@@ -112,6 +133,7 @@ class Workbook {
  private:
   struct Impl;
   struct Layout;
+  static Workbook Parse(UnclearedBytes&& fileBytes, FileHead::Impl* head);
   Layout Lay() const;
   std::unique_ptr<Impl> impl_;
 };

@@ -28,47 +28,63 @@ struct NewCell {
   std::uint32_t sstIndex = 0;
 };
 
-void PutBlanks(RecordWriter& w, std::uint16_t row, std::span<const NewCell> run) {
-  w.Begin(run.size() == 1 ? rec::kBlank : rec::kMulBlank).U16(row).U16(run.front().col);
+// Little-endian fields written one after another into room made for
+// them: a row's records are written a cell at a time, and a record
+// writer's checks per field would cost several times the bytes.
+class CellBytes {
+ public:
+  explicit CellBytes(std::uint8_t* at) : at_(at) {}
+  CellBytes& U16(std::uint16_t v) {
+    at_[0] = static_cast<std::uint8_t>(v);
+    at_[1] = static_cast<std::uint8_t>(v >> 8);
+    at_ += 2;
+    return *this;
+  }
+  CellBytes& U32(std::uint32_t v) { return U16(static_cast<std::uint16_t>(v)).U16(static_cast<std::uint16_t>(v >> 16)); }
+  CellBytes& F64(double v) {
+    std::memcpy(at_, &v, sizeof v);  // little-endian, as RecordWriter writes it
+    at_ += sizeof v;
+    return *this;
+  }
+  // A record's header, for `length` bytes of data to follow.
+  CellBytes& Header(std::uint16_t type, std::size_t length) {
+    return U16(type).U16(static_cast<std::uint16_t>(length));
+  }
+  // The row, column and format that every cell record begins with.
+  CellBytes& Place(std::uint16_t row, const NewCell& c) { return U16(row).U16(c.col).U16(c.xf); }
+  std::uint8_t* End() const { return at_; }
+
+ private:
+  std::uint8_t* at_;
+};
+
+void PutBlanks(CellBytes& w, std::uint16_t row, std::span<const NewCell> run) {
+  if (run.size() == 1) {
+    w.Header(rec::kBlank, 6).Place(row, run.front());
+    return;
+  }
+  w.Header(rec::kMulBlank, 6 + 2 * run.size()).U16(row).U16(run.front().col);
   for (const NewCell& c : run) w.U16(c.xf);
-  if (run.size() > 1) w.U16(run.back().col);
-  w.Commit();
+  w.U16(run.back().col);
 }
 
-// The row, column and format that every cell record begins with, and the
-// value after them.
-template <std::size_t N>
-std::array<std::uint8_t, N> CellData(std::uint16_t row, const NewCell& c) {
-  std::array<std::uint8_t, N> data{};
-  PutU16(data, 0, row);
-  PutU16(data, 2, c.col);
-  PutU16(data, 4, c.xf);
-  return data;
-}
-
-void PutValue(RecordWriter& w, std::uint16_t row, const NewCell& c) {
+void PutValue(CellBytes& w, std::uint16_t row, const NewCell& c) {
   if (c.kind == NewCell::Text) {
-    auto data = CellData<10>(row, c);
-    PutU32(data, 6, c.sstIndex);
-    w.Whole(rec::kLabelSst, data);
+    w.Header(rec::kLabelSst, 10).Place(row, c).U32(c.sstIndex);
   } else if (const std::optional<std::uint32_t> rk = EncodeRk(c.number)) {
-    auto data = CellData<10>(row, c);
-    PutU32(data, 6, *rk);
-    w.Whole(rec::kRk, data);
+    w.Header(rec::kRk, 10).Place(row, c).U32(*rk);
   } else {
-    auto data = CellData<14>(row, c);
-    std::memcpy(data.data() + 6, &c.number, sizeof c.number);  // little-endian, as F64 writes it
-    w.Whole(rec::kNumber, data);
+    w.Header(rec::kNumber, 14).Place(row, c).F64(c.number);
   }
 }
 
 // Cells sorted by column; neighbouring blanks share one MULBLANK.
 std::vector<std::uint8_t> EncodeCells(std::uint16_t row, const std::vector<NewCell>& cells) {
   // A NUMBER, the largest cell record: row, column, format and the double.
+  // A run of blanks takes less a cell.
   constexpr std::size_t kLargestCellRecord = kRecordHeaderSize + 14;
-  std::vector<std::uint8_t> out;
-  out.reserve(cells.size() * kLargestCellRecord);
-  RecordWriter w(out);
+  std::vector<std::uint8_t> out(cells.size() * kLargestCellRecord);
+  CellBytes w(out.data());
   for (std::size_t i = 0; i < cells.size();) {
     if (cells[i].kind != NewCell::Blank) {
       PutValue(w, row, cells[i++]);
@@ -82,6 +98,7 @@ std::vector<std::uint8_t> EncodeCells(std::uint16_t row, const std::vector<NewCe
     PutBlanks(w, row, std::span(cells).subspan(i, end - i));
     i = end;
   }
+  out.resize(static_cast<std::size_t>(w.End() - out.data()));
   return out;
 }
 

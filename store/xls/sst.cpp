@@ -62,6 +62,11 @@ void WriteString(RecordWriter& w, const SstString& s) {
   w.Bytes(s.phonetic);
 }
 
+bool IsPlain(const SstString& s) { return s.runs.empty() && s.phonetic.empty(); }
+
+// Lookups a table answers by scanning it before it indexes its strings.
+constexpr int kScannedLookups = 4;
+
 }  // namespace
 
 SharedStrings SharedStrings::Parse(std::vector<std::span<const std::uint8_t>> chunks) {
@@ -87,24 +92,36 @@ SharedStrings SharedStrings::Parse(std::vector<std::span<const std::uint8_t>> ch
 
 void SharedStrings::IndexPlain(std::size_t index) {
   const SstString& s = strings_[index];
-  if (s.runs.empty() && s.phonetic.empty()) {
-    plainIndex_.emplace(s.text, static_cast<std::uint32_t>(index));
-  }
+  if (IsPlain(s)) plainIndex_.emplace(s.text, static_cast<std::uint32_t>(index));
 }
 
-std::uint32_t SharedStrings::Reference(const std::u16string& text) {
-  if (references_ < std::numeric_limits<std::uint32_t>::max()) ++references_;
+// The first plain string of that text, as the index, which keeps the first
+// of equal ones, tells it.
+std::optional<std::uint32_t> SharedStrings::FindPlain(const std::u16string& text) {
+  if (!indexed_ && scannedLookups_ < kScannedLookups) {
+    ++scannedLookups_;
+    for (std::size_t i = 0; i < strings_.size(); ++i) {
+      if (strings_[i].text == text && IsPlain(strings_[i])) return static_cast<std::uint32_t>(i);
+    }
+    return std::nullopt;
+  }
   if (!indexed_) {
     for (std::size_t i = 0; i < strings_.size(); ++i) IndexPlain(i);
     indexed_ = true;
   }
-  auto found = plainIndex_.find(text);
-  if (found != plainIndex_.end()) return found->second;
+  const auto found = plainIndex_.find(text);
+  if (found == plainIndex_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::uint32_t SharedStrings::Reference(const std::u16string& text) {
+  if (references_ < std::numeric_limits<std::uint32_t>::max()) ++references_;
+  if (const std::optional<std::uint32_t> found = FindPlain(text)) return *found;
   if (strings_.size() >= std::numeric_limits<std::uint32_t>::max()) {
     throw FormatError("工作簿中的文本过多");
   }
   strings_.push_back({text, {}, {}});
-  IndexPlain(strings_.size() - 1);
+  if (indexed_) IndexPlain(strings_.size() - 1);
   return static_cast<std::uint32_t>(strings_.size() - 1);
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,14 +37,17 @@ class SharedStrings {
   void Write(RecordWriter& w) const;
 
  private:
+  std::optional<std::uint32_t> FindPlain(const std::u16string& text);
   void IndexPlain(std::size_t index);
 
   std::vector<SstString> strings_;
   std::uint32_t references_ = 0;
-  // Made by the first Reference: a workbook opened to read its sheet
-  // names, or to append numbers only, never needs it.
+  // The first few lookups scan the table instead: a row appended to a
+  // workbook of thousands of strings looks up one label or a few, which
+  // costs less than indexing them all. Made at the lookup after those.
   std::map<std::u16string, std::uint32_t> plainIndex_;
   bool indexed_ = false;
+  int scannedLookups_ = 0;
 };
 
 }  // namespace xls

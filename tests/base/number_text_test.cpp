@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <charconv>
 #include <climits>
-#include <cstdint>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <locale.h>
@@ -280,6 +282,88 @@ TEST(AppendFixed, PutsThePrintfTextAfterWhatIsThere) {
     const int n = std::snprintf(expected, sizeof expected, "%.*f", c.decimals, c.value);
     ASSERT_GT(n, 0);
     EXPECT_EQ(text, before + std::string(expected, static_cast<std::size_t>(n)));
+  }
+}
+
+// ---------------------------------------------------------------- read back
+
+// The C library's "%.*f" text of the value, read back by from_chars.
+double PrintfReadBack(double value, int decimals) {
+  char text[2048];
+  const int n = std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  double read = 0;
+  std::from_chars(text, text + n, read);
+  return read;
+}
+
+// Bit for bit, so that -0 and 0 differ.
+void ExpectSameDouble(double made, double expected) {
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(made), std::bit_cast<std::uint64_t>(expected))
+      << made << " against " << expected;
+}
+
+TEST(RoundedToDecimals, IsThePrintfTextReadBackAtTheEdges) {
+  struct Edge {
+    const char* name;
+    double value;
+    int decimals;
+  };
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const double mostExactSix = 9007199254740992.0 / 1e6;  // 2^53 millionths
+  const Edge edges[] = {
+      {"a grid porosity", 52.898400000000002, 6},
+      {"tie 2^-7 to even, down", 0.0078125, 6},
+      {"tie 3 x 2^-7 to even, up", 0.0234375, 6},
+      {"negative tie", -0.0234375, 6},
+      {"negative rounding to zero keeps its sign", -0.0000004, 6},
+      {"negative zero", -0.0, 6},
+      {"zero", 0.0, 6},
+      {"rounding up to a whole", 0.9999995, 6},
+      {"digits at 2^53", mostExactSix, 6},
+      {"digits just below 2^53", std::nextafter(mostExactSix, 0.0), 6},
+      {"digits just above 2^53", std::nextafter(mostExactSix, 1e10), 6},
+      {"digits past 64 bits", 18446744073710.0, 6},
+      {"1e22", 1e22, 6},
+      {"the largest double", std::numeric_limits<double>::max(), 6},
+      {"the largest negative double", -std::numeric_limits<double>::max(), 6},
+      {"smallest subnormal", tiny, 6},
+      {"smallest normal", std::numeric_limits<double>::min(), 9},
+      {"nine decimals", 12345678.123456789, 9},
+      {"past nine decimals", 0.1234567890123, 12},
+      {"no decimals", 2.5, 0},
+      {"a negative count of decimals as none", 3.5, -2},
+  };
+  for (const Edge& e : edges) {
+    SCOPED_TRACE(e.name);
+    ExpectSameDouble(base::RoundedToDecimals(e.value, e.decimals),
+                     PrintfReadBack(e.value, std::max(e.decimals, 0)));
+  }
+  const double inf = std::numeric_limits<double>::infinity();
+  ExpectSameDouble(base::RoundedToDecimals(-inf, 6), -inf);
+  EXPECT_TRUE(std::isnan(base::RoundedToDecimals(std::numeric_limits<double>::quiet_NaN(), 6)));
+}
+
+// Values of every magnitude, near-ties in text among them, and doubles of
+// any bit pattern, against the C library's text read back.
+TEST(RoundedToDecimals, IsThePrintfTextReadBackOnManyValues) {
+  std::mt19937_64 random(22);
+  std::uniform_int_distribution<int> decimals(0, 12);
+  std::uniform_real_distribution<double> exponent(-12.0, 20.0);
+  for (int i = 0; i < 200000; ++i) {
+    const int d = i % 2 ? 6 : decimals(random);
+    double value = std::pow(10.0, exponent(random)) * (i % 4 < 2 ? -1 : 1);
+    if (i % 3 == 0) {
+      value = std::nextafter(std::round(value * std::pow(10.0, d)) / std::pow(10.0, d) +
+                                 0.5 / std::pow(10.0, d),
+                             i % 5 ? 0.0 : 1e30);
+    } else if (i % 7 == 0) {
+      value = std::bit_cast<double>(random());
+      if (!std::isfinite(value)) continue;
+    }
+    const double made = base::RoundedToDecimals(value, d);
+    const double expected = PrintfReadBack(value, d);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(made), std::bit_cast<std::uint64_t>(expected))
+        << value << " with " << d << " decimals";
   }
 }
 

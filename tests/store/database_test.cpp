@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -162,7 +163,7 @@ TEST_F(DatabaseTest, CreateAddsTheTableToAWorkbookThatLacksIt) {
 TEST_F(DatabaseTest, CreatingATableThatExistsReadsOnlyTheSheetList) {
   // A small file is decoded whole at open, a large one only named from its
   // globals: both must behave alike.
-  for (const std::size_t rows : {std::size_t{0}, std::size_t{20000}}) {
+  for (const std::size_t rows : {std::size_t{0}, std::size_t{40000}}) {
     SCOPED_TRACE(std::to_string(rows) + " data rows");
     const std::string f = PathOf("a" + std::to_string(rows) + ".xls");
     std::vector<xls::Row> data;
@@ -191,6 +192,9 @@ TEST_F(DatabaseTest, CreatingATableThatExistsReadsOnlyTheSheetList) {
     const std::vector<std::uint8_t> bytes = xls::WriteCompoundFile(root);
     WriteBytes(f, bytes);
     ASSERT_THROW(xls::Workbook::Parse(bytes), xls::FormatError);
+    if (rows > 0) {
+      ASSERT_GT(bytes.size(), 2u * 1024 * 1024);  // past the size decoded at open
+    }
     const auto before = VersionOf(f);
     CDatabase database;
     Open(database, f);
@@ -201,6 +205,46 @@ TEST_F(DatabaseTest, CreatingATableThatExistsReadsOnlyTheSheetList) {
     database.Close();
     EXPECT_EQ(VersionOf(f), before);
     EXPECT_EQ(ReadBytes(f), bytes);
+  }
+}
+
+// A large workbook is named from its globals at open and decoded whole at
+// its first row statement, taking the globals read at open where the file
+// still begins with them: either way the row lands as a decoding of the
+// file as it is then would place it.
+TEST_F(DatabaseTest, ALargeWorkbookIsAppendedToAsAFreshDecodingOfItWould) {
+  const auto workbook = [](const std::string& label) {
+    std::vector<xls::Row> data;
+    for (std::size_t i = 0; i < 40000; ++i) {
+      data.push_back({CellValue::Text(label + std::to_string(i % 3000)), CellValue::Number(0.5 + static_cast<double>(i)),
+                      CellValue::Text("a note long enough to make the file large")});
+    }
+    xls::Workbook book = xls::Workbook::New();
+    book.AddSheet("data", {CellValue::Text("name"), CellValue::Text("value"), CellValue::Text("note")});
+    book.AppendRows("data", data);
+    return book.Serialize();
+  };
+  const std::vector<std::uint8_t> opened = workbook("row ");
+  const std::vector<std::uint8_t> other = workbook("other row ");
+  ASSERT_GT(opened.size(), 2u * 1024 * 1024);  // past the size decoded at open
+  const xls::Row row = {CellValue::Text("row 7"), CellValue::Number(2.5)};
+  struct Case {
+    const char* name;
+    const std::vector<std::uint8_t>* sinceOpen;  // written in place after the open; null: none
+  };
+  const Case cases[] = {{"unchanged since the open", nullptr}, {"rewritten in place since the open", &other}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string f = PathOf("a.xls");
+    WriteBytes(f, opened);
+    CDatabase database;
+    Open(database, f);
+    if (c.sinceOpen != nullptr) WriteBytes(f, *c.sinceOpen);
+    database.ExecuteSQL("INSERT INTO data(name,value) VALUES ('row 7',2.5)");
+    database.Close();
+    xls::Workbook expected = xls::Workbook::Parse(c.sinceOpen != nullptr ? *c.sinceOpen : opened);
+    expected.AppendRows("data", {row});
+    EXPECT_TRUE(ReadBytes(f) == expected.Serialize());
   }
 }
 
@@ -235,6 +279,65 @@ TEST_F(DatabaseTest, RejectedStatementsNameTheFaultAndLeaveTheConnectionUsable) 
   const std::vector<xls::Row> rows = ReadDataSheet(f);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[2], (xls::Row{CellValue::Text("second"), CellValue::Number(2)}));
+}
+
+// A row of numbers handed over unwritten is executed as its text is: the
+// same refusals with the same texts, and the same bytes stored.
+TEST_F(DatabaseTest, ARowOfNumbersIsExecutedAsItsText) {
+  const std::string f = PathOf("a.xls");
+  MakeWorkbook(f, {CellValue::Text("a"), CellValue::Text("b"), CellValue::Text("c")},
+               {{CellValue::Text("t"), CellValue::Number(1), CellValue::Number(2)}});
+  const auto start = ReadBytes(f);
+  const std::string textColumn = "INSERT INTO data(a,b) VALUES (";
+  const std::string kept = "INSERT INTO data(b,c) VALUES (";
+  const double pair[] = {1.5, 2.25};
+  const double edges[] = {0.0078125, -0.0000004};
+  const double infinite[] = {std::numeric_limits<double>::infinity(), 1};
+  const double one[] = {3};
+  const sql::NumberRow rows[] = {
+      {textColumn, pair, 6},                         // a text column, the first of its head
+      {textColumn, pair, 6},                         // and read from the numbers
+      {kept, pair, 6},
+      {kept, edges, 6},
+      {kept, infinite, 6},                           // not finite
+      {"INSERT INTO other(b) VALUES (", one, 6},     // no such table
+      {"INSERT INTO data(b,zz) VALUES (", pair, 6},  // no such column
+      {kept, one, 6},                                // too few numbers
+      {kept, pair, 3},
+  };
+  // Each way from the same file; what each row gave, then the file.
+  const auto run = [&](bool asText) {
+    WriteBytes(f, start);
+    std::vector<std::string> outcomes;
+    CDatabase database;
+    const auto execute = [&](const sql::NumberRow& row) {
+      if (asText) {
+        database.ExecuteSQL(row.Text());
+      } else {
+        database.ExecuteSQL(row);
+      }
+    };
+    outcomes.push_back(MessageOf([&] { execute(rows[0]); }));  // not open yet
+    Open(database, f);
+    for (const sql::NumberRow& row : rows) outcomes.push_back(MessageOf([&] { execute(row); }));
+    database.Close();
+    CDatabase readOnly;
+    readOnly.OpenEx("DRIVER={MICROSOFT EXCEL DRIVER (*.XLS)};DBQ=" + f, 8);
+    outcomes.push_back(MessageOf([&] {
+      if (asText) {
+        readOnly.ExecuteSQL(rows[0].Text());
+      } else {
+        readOnly.ExecuteSQL(rows[0]);
+      }
+    }));
+    return std::make_pair(outcomes, ReadBytes(f));
+  };
+  const auto [textOutcomes, textBytes] = run(true);
+  const auto [rowOutcomes, rowBytes] = run(false);
+  EXPECT_EQ(rowOutcomes, textOutcomes);
+  EXPECT_TRUE(rowBytes == textBytes);
+  EXPECT_EQ(std::count(textOutcomes.begin(), textOutcomes.end(), "(no failure)"), 3);
+  EXPECT_EQ(ReadDataSheet(f).size(), 5u);
 }
 
 // The workbook has no column types: the cells of the last data row decide,

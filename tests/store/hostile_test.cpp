@@ -426,7 +426,7 @@ void SwapIn(const fs::path& name, const std::function<void(const fs::path&)>& ma
 
 struct SwappedName {
   const char* name;
-  std::size_t rows;  // in the workbook: from 256 KB on it is read at its first row, not at connect
+  std::size_t rows;  // in the workbook: from 2 MB on it is read at its first row, not at connect
   // What takes the workbook's name once the connection is open.
   void (*swap)(const fs::path& workbook, const fs::path& other);
 };
@@ -445,9 +445,9 @@ void WorkbookMovedAway(const fs::path& workbook, const fs::path&) {
 
 const SwappedName kSwappedNames[] = {
     {"a link to a set-uid file swapped in, small workbook", 3, LinkToOther},
-    {"a link to a set-uid file swapped in, workbook read at its first row", 3000, LinkToOther},
+    {"a link to a set-uid file swapped in, workbook read at its first row", 20000, LinkToOther},
     {"another file moved to the workbook's name", 3, OtherFileMovedThere},
-    {"the workbook moved away", 3000, WorkbookMovedAway},
+    {"the workbook moved away", 20000, WorkbookMovedAway},
 };
 
 class SwappedNameTest : public store_test::TempDirTest {};
@@ -672,18 +672,18 @@ void PutU32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t valu
 
 struct Damage {
   const char* name;
-  std::size_t rows;  // from 256 KB on the file's globals are read first
+  std::size_t rows;  // from 2 MB on the file's globals are read first
   void (*damage)(std::vector<std::uint8_t>& bytes);
 };
 
 const Damage kDamages[] = {
     {"cut in half", 3, [](std::vector<std::uint8_t>& b) { b.resize(b.size() / 2); }},
-    {"cut in half, large", 8000, [](std::vector<std::uint8_t>& b) { b.resize(b.size() / 2); }},
+    {"cut in half, large", 40000, [](std::vector<std::uint8_t>& b) { b.resize(b.size() / 2); }},
     {"allocation table sectors past the end", 3,
      [](std::vector<std::uint8_t>& b) {
        for (std::size_t at = 0x4C; at < 0x4C + 4 * 8; at += 4) PutU32(b, at, 0x00FFFF50 + static_cast<std::uint32_t>(at));
      }},
-    {"allocation table sectors past the end, large", 8000,
+    {"allocation table sectors past the end, large", 20000,
      [](std::vector<std::uint8_t>& b) {
        for (std::size_t at = 0x4C; at < 0x4C + 4 * 8; at += 4) PutU32(b, at, 0x00FFFF50 + static_cast<std::uint32_t>(at));
      }},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -283,6 +285,73 @@ TEST(StatementReader, ReadsEachStatementAsAFreshReadingDoes) {
     SCOPED_TRACE(statement);
     EXPECT_EQ(Outcome([&] { return reader.Read(statement); }),
               Outcome([&] { return ParseStatement(statement); }));
+  }
+}
+
+// A row of numbers handed over unwritten reads as its text does, fault
+// for fault, through a connection's worth of statements: the first of a
+// head, the rows after it, numbers whose text is long, tied, negative
+// zero or not finite, counts that do not fit, and other heads between.
+TEST(StatementReader, ReadsARowOfNumbersAsItsText) {
+  GridRowValues grid{};
+  for (std::size_t k = 0; k < grid.size(); ++k) grid[k] = 52.8984 + static_cast<double>(k) * 0.224812;
+  const auto gridWith = [&](std::initializer_list<double> firsts) {
+    GridRowValues values = grid;
+    std::copy(firsts.begin(), firsts.end(), values.begin());
+    return values;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const GridRowValues edges = gridWith({-0.0, -0.0000004, 0.0078125, 0.0234375, 0.9999995, 1e300,
+                                        -std::numeric_limits<double>::max(),
+                                        std::numeric_limits<double>::denorm_min(),
+                                        9007199254740992.0 / 1e6, 18446744073710.0});
+  const GridRowValues infinite = gridWith({inf});
+  const GridRowValues negativeInfinite = gridWith({-inf});
+  const GridRowValues notANumber = gridWith({std::numeric_limits<double>::quiet_NaN()});
+  const std::string gridHead = GridRowStatement(grid).substr(0, GridRowStatement(grid).find("VALUES (") + 8);
+  const std::string shorterHead = gridHead.substr(0, gridHead.size() - 1);
+  const std::string pairHead = "INSERT INTO t(a,\"b c\") VALUES (";
+  const double pair[] = {1.5, -2.25};
+  const double one[] = {7};
+  struct Step {
+    const char* name;
+    std::variant<std::string, sql::NumberRow> statement;
+  };
+  const Step steps[] = {
+      {"a row before any head is kept", sql::NumberRow{gridHead, grid, 6}},
+      {"the same head again", sql::NumberRow{gridHead, grid, 6}},
+      {"numbers at the edges of their texts", sql::NumberRow{gridHead, edges, 6}},
+      {"other counts of decimals", sql::NumberRow{gridHead, edges, 2}},
+      {"more decimals than are exact", sql::NumberRow{gridHead, edges, 12}},
+      {"an infinity", sql::NumberRow{gridHead, infinite, 6}},
+      {"a negative infinity", sql::NumberRow{gridHead, negativeInfinite, 6}},
+      {"not a number", sql::NumberRow{gridHead, notANumber, 6}},
+      {"fewer numbers than columns", sql::NumberRow{gridHead, std::span(grid).first(50), 6}},
+      {"no numbers at all", sql::NumberRow{gridHead, {}, 6}},
+      {"another head", sql::NumberRow{pairHead, pair, 6}},
+      {"that head again", sql::NumberRow{pairHead, pair, 6}},
+      {"a text statement between", std::string("CREATE TABLE u (a TEXT)")},
+      {"that head after it", sql::NumberRow{pairHead, pair, 6}},
+      {"a text row of another head", pairHead.substr(0, 14) + "(a) VALUES (3)"},
+      {"the grid head once more", sql::NumberRow{gridHead, grid, 6}},
+      {"a head the kept one begins", sql::NumberRow{shorterHead, grid, 6}},
+      {"a broken head", sql::NumberRow{"INSERT INTO t(a VALUES (", one, 6}},
+      {"a head of doubled names", sql::NumberRow{"INSERT INTO t(a,A) VALUES (", pair, 6}},
+  };
+  sql::StatementReader rows;  // given the rows unwritten
+  sql::StatementReader texts;  // given every statement as text
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::string text = std::holds_alternative<std::string>(step.statement)
+                                 ? std::get<std::string>(step.statement)
+                                 : std::get<sql::NumberRow>(step.statement).Text();
+    const std::string expected = Outcome([&] { return texts.Read(text); });
+    EXPECT_EQ(expected, Outcome([&] { return ParseStatement(text); }));
+    EXPECT_EQ(Outcome([&] {
+                return std::visit([&](const auto& statement) { return rows.Read(statement); },
+                                  step.statement);
+              }),
+              expected);
   }
 }
 

@@ -9,6 +9,7 @@
 // and look at the new files in LibreOffice before committing them.
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,13 +28,13 @@ constexpr char kLibreOfficeFixture[] = "libreoffice-saved.xls";
 
 // Runs the statements on one connection, as the main window's handlers do;
 // `blockRows` announces a block first. Returns false after telling why.
-bool RunStatements(const fs::path& file, const std::vector<std::string>& statements,
-                   std::size_t blockRows = 0) {
+bool RunOnConnection(const fs::path& file, const std::function<void(WorkbookStore&)>& statements,
+                     std::size_t blockRows = 0) {
   try {
     WorkbookStore store;
     store.Open(file.string());
     if (blockRows > 0) store.ExpectRows(blockRows);
-    for (const std::string& statement : statements) store.Execute(statement);
+    statements(store);
     store.Close();
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "%s: %s\n", file.c_str(), failure.what());
@@ -43,12 +44,22 @@ bool RunStatements(const fs::path& file, const std::vector<std::string>& stateme
   return true;
 }
 
-// The fifty rows one porosity run stores; they do not depend on K.
-std::vector<std::string> GridBlock() {
+bool RunStatements(const fs::path& file, const std::vector<std::string>& statements) {
+  return RunOnConnection(file, [&](WorkbookStore& store) {
+    for (const std::string& statement : statements) store.Execute(statement);
+  });
+}
+
+// The fifty rows one porosity run stores, as the main window stores them;
+// they do not depend on K.
+bool RunGridBlock(const fs::path& file) {
   const calc::PorosityGrid grid(52.8302);
-  std::vector<std::string> rows;
-  for (int row = 1; row <= calc::kGridRows; ++row) rows.push_back(GridRowStatement(grid.RowPorosities(row)));
-  return rows;
+  return RunOnConnection(
+      file,
+      [&](WorkbookStore& store) {
+        for (int row = 1; row <= calc::kGridRows; ++row) AppendGridRow(store, grid.RowPorosities(row));
+      },
+      calc::kGridRows);
 }
 
 bool MakeEmpty(const fs::path& file, const std::string& tableStatement) {
@@ -59,7 +70,7 @@ bool MakeEmpty(const fs::path& file, const std::string& tableStatement) {
 bool MakeGrid(const fs::path& file, int blocks) {
   if (!MakeEmpty(file, GridTableStatement())) return false;
   for (int block = 0; block < blocks; ++block) {
-    if (!RunStatements(file, GridBlock(), calc::kGridRows)) return false;
+    if (!RunGridBlock(file)) return false;
   }
   return true;
 }

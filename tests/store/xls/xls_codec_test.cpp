@@ -19,6 +19,7 @@
 #include "store/xls/compound.h"
 #include "store/xls/records.h"
 #include "store/xls/sheet_layout.h"
+#include "store/xls/sst.h"
 #include "store/xls_workbook.h"
 #include "tests/fuzz/workbook_round_trip.h"
 
@@ -547,6 +548,39 @@ TEST(XlsRecordWriter, LongDataGoesOnInContinueRecords) {
     if (c.thenField) want.insert(want.end(), {0xD4, 0xC3, 0xB2, 0xA1});
     EXPECT_EQ(joined, want);
   }
+}
+
+// A text takes the first plain string of the table that holds it, never
+// one with formatting runs or phonetic data, and a new string otherwise;
+// the first lookups, which scan the table, answer as the later ones, which
+// use its index.
+TEST(XlsSharedStrings, ATextTakesTheFirstPlainStringThatHoldsIt) {
+  // "a" with one formatting run, then "a" plain; "b" plain twice; "c"
+  // with phonetic data.
+  Bytes sst;
+  xls::RecordWriter w(sst);
+  w.Begin(xls::rec::kSst).U32(9).U32(5);
+  w.U16(1).U8(0x08).U16(1).U8('a').U16(0).U16(0);
+  w.U16(1).U8(0).U8('a');
+  w.U16(1).U8(0).U8('b');
+  w.U16(1).U8(0).U8('b');
+  w.U16(1).U8(0x04).U32(2).U8('c').U8(0).U8(0);
+  w.Commit();
+  xls::SharedStrings strings = xls::SharedStrings::Parse({std::span(sst).subspan(xls::kRecordHeaderSize)});
+  ASSERT_EQ(strings.Size(), 5u);
+  struct Lookup {
+    const char16_t* text;
+    std::uint32_t index;
+  };
+  const Lookup lookups[] = {{u"a", 1}, {u"b", 2}, {u"c", 5}, {u"c", 5}, {u"d", 6}, {u"b", 2}};
+  // Enough rounds that the later ones run on the index.
+  for (int round = 0; round < 3; ++round) {
+    for (const Lookup& lookup : lookups) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", text " + std::string(1, static_cast<char>(lookup.text[0])));
+      EXPECT_EQ(strings.Reference(lookup.text), lookup.index);
+    }
+  }
+  EXPECT_EQ(strings.Size(), 7u);
 }
 
 // A Workbook stream whose sectors follow one another is used where it lies
