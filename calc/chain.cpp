@@ -33,6 +33,11 @@ class ReadText {
     long_ = width <= kLongFieldBytes ? whole_ : base::ParseNumber(ReadLong(text_));
   }
   explicit ReadText(std::string text) : ReadText(text, base::ParseNumber(text)) {}
+  // The text "%.<decimals>f" of a value (and what follows its digits), read
+  // as the number the digits stand for without parsing them again.
+  static ReadText Shown(std::string text, double value, int decimals) {
+    return ReadText(std::move(text), base::RoundedToDecimals(value, decimals));
+  }
 
   const std::string& Text() const { return text_; }
   double Whole() const { return whole_; }
@@ -102,7 +107,8 @@ PermeabilityRun PermeabilityOf(float porosity, float coefficientA, float composi
 // A pore-water row's 计算 on the numbers its two fields read as (PoreRowText
 // on their texts).
 ReadText PoreRow(PoreRowOperation operation, double first, double second) {
-  return ReadText(base::FormatFixed(operation(first, second), kPoreWaterDecimals));
+  const double value = operation(first, second);
+  return ReadText::Shown(base::FormatFixed(value, kPoreWaterDecimals), value, kPoreWaterDecimals);
 }
 
 // The pore-water window opened over the record the main window left, with
@@ -126,7 +132,8 @@ void RunPoreWater(const std::array<ReadText, kSizeClasses>& classes, const ReadT
     text = row.Text();
     number = row.Whole();
   };
-  const ReadText airShare(PermeableSumText(permeableSum));
+  const ReadText airShare =
+      ReadText::Shown(PermeableSumText(permeableSum), static_cast<double>(permeableSum), kPoreWaterDecimals);
   const ReadText airPercentage = percentageOf(airShare);
   const ReadText capillaryShare = shareOf(kCapillaryClasses);
   const ReadText capillaryPercentage = percentageOf(capillaryShare);
@@ -210,7 +217,7 @@ ChainRun RunChain(const ChainInput& input, const ChainInputNumbers& typed) {
     out.refused = true;
     return run;
   }
-  const ReadText porosity(PorosityText(*k));
+  const ReadText porosity = ReadText::Shown(PorosityText(*k), *k, kPorosityDecimals);
   out.porosity = porosity.Text();
   numbers.porosity = porosity.Whole();
   // The search works on the unrounded K, as the same press of the porosity
@@ -248,13 +255,14 @@ ChainRun RunChain(const ChainInput& input, const ChainInputNumbers& typed) {
   for (std::size_t i = 0; i < classes.size(); ++i) classFields[i] = Single(classes[i].Field());
   const CompositionTexts composition = CompositionOf(StartMedians(), classFields, Single(permeableShare.Field()));
   run.composition = composition.total;
-  const ReadText compositionSum(composition.sum);
+  const ReadText compositionSum = ReadText::Shown(composition.sum, composition.result.sum, kSumDecimals);
   out.compositionSum = compositionSum.Text();
   numbers.compositionSum = compositionSum.Whole();
 
-  const ReadText permeability(PermeabilityOf(Single(porosity.LongField()), Single(coefficientA.LongField()),
-                                             Single(compositionSum.LongField()), Single(permeableShare.LongField()))
-                                  .text);
+  PermeabilityRun permeabilityRun = PermeabilityOf(Single(porosity.LongField()), Single(coefficientA.LongField()),
+                                                   Single(compositionSum.LongField()), Single(permeableShare.LongField()));
+  const ReadText permeability = ReadText::Shown(std::move(permeabilityRun.text), permeabilityRun.permeability,
+                                                kPermeabilityDecimals);
   out.permeability = permeability.Text();
   numbers.permeability = permeability.Whole();
 
