@@ -35,13 +35,15 @@ int RunBatch(const Invocation& invocation, int argc, char** argv) {
   options.reports = invocation.reports;
   options.reportProcesses = batch::UsableCores();
   std::optional<QApplication> application;
+  std::optional<SampleReportDrawer> drawer;  // goes before the application
   // Only the bytes: the batch places each file itself, never through a link.
   options.makeReport = [&](const std::string& sampleName, const calc::SampleTexts& texts) {
     if (!application) {
       application.emplace(argc, argv);
       InstallQtChineseTexts(*application);
+      drawer.emplace();
     }
-    const ReportPdf pdf = SampleReportPdf({sampleName, dateTime, texts});
+    const ReportPdf pdf = drawer->Draw({sampleName, dateTime, texts});
     return batch::MadeReport{{pdf.bytes.begin(), pdf.bytes.end()}, pdf.failure};
   };
   return batch::RunBatchCommand(options, std::cerr);

@@ -7,7 +7,7 @@
 //   quorvel_bench_charts reports [samples] [rounds]
 //                                           quorvel --batch --reports, one core
 //                                           beside every core the bench may use
-//   quorvel_bench_charts once curves|water|report|floor
+//   quorvel_bench_charts once curves|water|report|report-alone|floor
 //                                           one warmed-up opening (to drawn) or
 //                                           page, counted under valgrind
 //                                           --tool=callgrind --collect-atstart=no
@@ -246,25 +246,32 @@ double CpuMs(const std::function<void()>& work) {
   return ThreadCpuMs() - start;
 }
 
+// The batch's reports come from one drawer; 导出报告 draws with one of its own.
 void BenchReport(int rounds) {
-  std::vector<double> report, floor;
+  SampleReportDrawer drawer;
+  std::vector<double> batch, alone, floor;
   std::size_t reportBytes = 0, floorBytes = 0;
+  const std::function<void()> draws[] = {
+      [&] { reportBytes = static_cast<std::size_t>(drawer.Draw(Report()).bytes.size()); },
+      [&] { SampleReportPdf(Report()); },
+      [&] { floorBytes = static_cast<std::size_t>(TextOnlyPage(Report()).size()); },
+  };
+  std::vector<double>* times[] = {&batch, &alone, &floor};
   for (int round = 0; round <= rounds; ++round) {
-    const auto drawReport = [&] { reportBytes = static_cast<std::size_t>(SampleReportPdf(Report()).bytes.size()); };
-    const auto drawFloor = [&] { floorBytes = static_cast<std::size_t>(TextOnlyPage(Report()).size()); };
-    const bool reportFirst = round % 2 == 0;
-    const double first = CpuMs(reportFirst ? std::function<void()>(drawReport) : drawFloor);
-    const double second = CpuMs(reportFirst ? std::function<void()>(drawFloor) : drawReport);
-    if (round == 0) continue;
-    report.push_back(reportFirst ? first : second);
-    floor.push_back(reportFirst ? second : first);
+    for (int i = 0; i < 3; ++i) {
+      const int which = (round + i) % 3;  // each first in turn
+      const double ms = CpuMs(draws[which]);
+      if (round > 0) times[which]->push_back(ms);
+    }
   }
-  std::printf("a report page beside a text-only page, CPU of this thread, %d interleaved pairs\n", rounds);
+  std::printf("a report page beside a text-only page, CPU of this thread, %d interleaved rounds\n", rounds);
   std::printf("(%zu bytes of report, %zu of text-only page)\n\n", reportBytes, floorBytes);
   PrintHeader();
-  PrintRow("report page (ms)", report);
+  PrintRow("report page, the batch's drawer (ms)", batch);
+  PrintRow("report page, a drawer of its own (ms)", alone);
   PrintRow("text-only page (ms)", floor);
-  PrintRow("ratio report / text-only", Ratios(report, floor));
+  PrintRow("ratio batch's report / text-only", Ratios(batch, floor));
+  PrintRow("ratio report of its own / text-only", Ratios(alone, floor));
 }
 
 // ---- the batch's reports ----
@@ -357,8 +364,12 @@ void CountOnce(const std::string& what) {
     Open(what == "curves" ? Window::Curves : Window::Water, true);
     return;
   }
+  SampleReportDrawer drawer;
+  drawer.Draw(Report());  // as the batch's second report and after
   QUORVEL_COUNT_FROM_HERE;
   if (what == "report") {
+    drawer.Draw(Report());
+  } else if (what == "report-alone") {
     SampleReportPdf(Report());
   } else {
     TextOnlyPage(Report());
@@ -398,7 +409,7 @@ int main(int argc, char** argv) {
     CountOnce(what);
   } else {
     Die("usage: quorvel_bench_charts windows|report [rounds] | reports [samples] [rounds] | "
-        "once curves|water|report|floor");
+        "once curves|water|report|report-alone|floor");
   }
   return 0;
 }
