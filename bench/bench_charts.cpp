@@ -84,9 +84,18 @@ void PrintHeader() {
               std::string(11, '-').c_str(), std::string(11, '-').c_str());
 }
 
+// Columns on a terminal: a Chinese character takes two, a UTF-8
+// continuation byte none.
+std::string Padded(const std::string& text, std::size_t columns) {
+  std::size_t used = 0;
+  for (unsigned char c : text) used += (c & 0xC0) == 0x80 ? 0 : c >= 0xE0 ? 2 : 1;
+  return text + std::string(columns > used ? columns - used : 0, ' ');
+}
+
 void PrintRow(const char* what, const std::vector<double>& values) {
-  std::printf("| %-44s | %9.3f | %9.3f | %9.3f |\n", what, *std::min_element(values.begin(), values.end()),
-              Median(values), *std::max_element(values.begin(), values.end()));
+  std::printf("| %s | %9.3f | %9.3f | %9.3f |\n", Padded(what, 44).c_str(),
+              *std::min_element(values.begin(), values.end()), Median(values),
+              *std::max_element(values.begin(), values.end()));
 }
 
 std::vector<double> Ratios(const std::vector<double>& of, const std::vector<double>& to) {
