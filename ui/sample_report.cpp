@@ -1,8 +1,6 @@
 #include "ui/sample_report.h"
 
 #include <QBuffer>
-#include <QtCharts/QChart>
-#include <QtCharts/QLineSeries>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QPageLayout>
@@ -10,6 +8,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QtCharts/QChart>
+#include <QtCharts/QLineSeries>
 #include <algorithm>
 #include <vector>
 
@@ -195,24 +195,25 @@ std::optional<std::string> DrawReport(QIODevice& out, const SampleReport& report
   return std::nullopt;
 }
 
-}  // namespace
-
 // Qt Charts strokes a line of a solid pen segment by segment, each its own
 // path in the PDF, and a line of any other pen as one path: the fifty curves
 // are 2,500 strokes, most of the page's content and of the time spent
-// compressing it. A dash as long as no curve, with no gap, draws them solid,
+// compressing it. One dash longer than any curve, with no gap, draws them solid,
 // one path each; only where two segments meet does the stroke's corner
 // differ, by less than the line's width.
 constexpr qreal kDashLongerThanAnyCurve = 1e6;  // in line widths
 
 void DrawCurvesAsPaths(QChart& chart) {
   for (QAbstractSeries* series : chart.series()) {
-    auto* line = static_cast<QLineSeries*>(series);
+    auto* line = qobject_cast<QLineSeries*>(series);
+    if (line == nullptr) continue;
     QPen pen = line->pen();
     pen.setDashPattern({kDashLongerThanAnyCurve, 0});
     line->setPen(pen);
   }
 }
+
+}  // namespace
 
 SampleReportDrawer::SampleReportDrawer()
     : m_porosityScene(std::make_unique<QGraphicsScene>()), m_porosity(PorosityCurvesChart().release()) {
