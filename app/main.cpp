@@ -1,12 +1,14 @@
 #include <QApplication>
 #include <QDateTime>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/qt_chinese_texts.h"
 #include "batch/batch_run.h"
+#include "batch/side_by_side.h"
 #include "framework/cwinapp.h"
 #include "ui/sample_report.h"
 
@@ -16,7 +18,10 @@ constexpr int kExitUsage = 2;
 
 // A batch needs no display: it runs before the window layer starts. Its
 // reports are drawn by Qt on the offscreen platform, all dated alike, with
-// Qt's texts in Chinese as in the window.
+// Qt's texts in Chinese as in the window, on every core: Qt's charts keep
+// to the thread that made them, so each core gets a process of its own,
+// a copy of this one forked before Qt has started any thread, and Qt
+// starts in whichever process draws a first report.
 int RunBatch(const Invocation& invocation, int argc, char** argv) {
   batch::BatchOptions options;
   options.samples = invocation.samples;
@@ -25,14 +30,20 @@ int RunBatch(const Invocation& invocation, int argc, char** argv) {
   if (invocation.reports.empty()) return batch::RunBatchCommand(options, std::cerr);
 
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  InstallQtChineseTexts(application);
   const std::string dateTime =
       QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
   options.reports = invocation.reports;
+  options.reportProcesses = batch::UsableCores();
+  std::optional<QApplication> application;
+  std::optional<SampleReportDrawer> drawer;  // goes before the application
   // Only the bytes: the batch places each file itself, never through a link.
-  options.makeReport = [&dateTime](const std::string& sampleName, const calc::SampleTexts& texts) {
-    const ReportPdf pdf = SampleReportPdf({sampleName, dateTime, texts});
+  options.makeReport = [&](const std::string& sampleName, const calc::SampleTexts& texts) {
+    if (!application) {
+      application.emplace(argc, argv);
+      InstallQtChineseTexts(*application);
+      drawer.emplace();
+    }
+    const ReportPdf pdf = drawer->Draw({sampleName, dateTime, texts});
     return batch::MadeReport{{pdf.bytes.begin(), pdf.bytes.end()}, pdf.failure};
   };
   return batch::RunBatchCommand(options, std::cerr);

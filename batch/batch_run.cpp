@@ -16,6 +16,7 @@
 #include "base/number_text.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "batch/side_by_side.h"
 #include "calc/field_text.h"
 #include "store/file_access.h"
 #include "store/workbook_statements.h"
@@ -257,23 +258,30 @@ std::optional<std::string> PlaceReport(const fs::path& file, std::span<const std
   return std::nullopt;
 }
 
-// The reports of the computed samples, after the results file is written.
+// One report made and placed; what failed, if anything.
+std::optional<std::string> WriteReport(const BatchOptions& options, const SampleTable& samples,
+                                       const std::vector<SampleResult>& results, const PlannedReport& report) {
+  const SampleRow& row = samples.rows[report.index];
+  const calc::SampleTexts texts = calc::SampleTextsOf(ChainInputOf(samples, row), results[report.index].texts);
+  const MadeReport made = options.makeReport(row.cells[kSampleName], texts);
+  return made.failure ? made.failure : PlaceReport(*options.reports / report.file, made.bytes, options.force);
+}
+
+// The reports of the computed samples, after the results file is written,
+// drawn side by side as the options allow and told in the samples' order.
 void WriteReports(const BatchOptions& options, const SampleTable& samples,
                   const std::vector<SampleResult>& results, const std::vector<PlannedReport>& planned,
                   BatchSummary& summary) {
-  const fs::path& directory = *options.reports;
-  const std::optional<std::string> noDirectory = MakeReportsDirectory(directory);
-  for (const PlannedReport& report : planned) {
-    const SampleRow& row = samples.rows[report.index];
-    std::optional<std::string> failure = noDirectory;
-    if (!failure) {
-      const calc::SampleTexts texts =
-          calc::SampleTextsOf(ChainInputOf(samples, row), results[report.index].texts);
-      const MadeReport made = options.makeReport(row.cells[kSampleName], texts);
-      failure = made.failure ? made.failure : PlaceReport(directory / report.file, made.bytes, options.force);
-    }
-    if (failure) {
-      summary.unwrittenReports.push_back({row.line, report.file, *failure});
+  const std::optional<std::string> noDirectory = MakeReportsDirectory(*options.reports);
+  std::vector<std::optional<std::string>> failures(planned.size(), noDirectory);
+  if (!noDirectory) {
+    failures = RunSideBySide(planned.size(), options.reportProcesses, [&](std::size_t i) {
+      return WriteReport(options, samples, results, planned[i]);
+    });
+  }
+  for (std::size_t i = 0; i < planned.size(); ++i) {
+    if (failures[i]) {
+      summary.unwrittenReports.push_back({samples.rows[planned[i].index].line, planned[i].file, *failures[i]});
     } else {
       ++summary.reports;
     }

@@ -34,6 +34,10 @@ struct BatchOptions {
   // The batch places each file itself, never through a link.
   std::optional<std::filesystem::path> reports;
   ReportMaker makeReport;
+  // Processes that make the reports side by side, forked copies of this
+  // one (batch/side_by_side.h): more than one only for a maker that may run
+  // in such a copy, starting there whatever it needs.
+  std::size_t reportProcesses = 1;
 };
 
 // A report that was not written, and why.

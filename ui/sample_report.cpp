@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QtCharts/QChart>
+#include <QtCharts/QLineSeries>
 #include <algorithm>
 #include <vector>
 
@@ -92,18 +94,26 @@ int DrawTable(QPainter& painter, const QString& heading, const std::vector<Table
   return y;
 }
 
-// Renders the chart into target, laid out as it would be on a screen of
-// the target's size so that its text keeps its point size.
+// Renders the chart of the scene into target, laid out as it would be on a
+// screen of the target's size so that its text keeps its point size.
+void Render(QPainter& painter, QGraphicsScene& scene, QChart& chart, const QRect& target) {
+  const QRectF source(0, 0, target.width() * kScreenDotsPerInch / kDotsPerInch,
+                      target.height() * kScreenDotsPerInch / kDotsPerInch);
+  chart.setGeometry(source);
+  chart.layout()->activate();
+  // A key whose place stays lays its entries out only when it is told to;
+  // a chart drawn again with other entries tells it here, with no event
+  // loop to tell it later.
+  chart.legend()->layout()->activate();
+  scene.render(&painter, QRectF(target), source);
+}
+
 void DrawChart(QPainter& painter, TheoryChart which, const calc::SampleTexts& texts, const QRect& target) {
   BuiltChart built = BuildTheoryChart(which, texts);
   QGraphicsScene scene;
   QChart* chart = built.chart.release();
   scene.addItem(chart);  // the scene owns it now
-  const QRectF source(0, 0, target.width() * kScreenDotsPerInch / kDotsPerInch,
-                      target.height() * kScreenDotsPerInch / kDotsPerInch);
-  chart->setGeometry(source);
-  chart->layout()->activate();
-  scene.render(&painter, QRectF(target), source);
+  Render(painter, scene, *chart, target);
 }
 
 // The grading chart, and under it the window's hint when the nine classes
@@ -124,7 +134,13 @@ void DrawGrading(QPainter& painter, const calc::SampleTexts& texts, const QRect&
                    Qt::AlignHCenter | Qt::AlignVCenter, QString::fromStdString(hint));
 }
 
-void DrawPage(QPainter& painter, const SampleReport& report, const QRect& page) {
+// The porosity chart of the drawer, marked for the sample.
+struct PorosityChart {
+  QGraphicsScene& scene;
+  QChart& chart;
+};
+
+void DrawPage(QPainter& painter, const SampleReport& report, const PorosityChart& porosity, const QRect& page) {
   const int gap = page.width() / 40;
   int y = page.top();
   painter.setFont(ChartFont(17, true));
@@ -151,7 +167,8 @@ void DrawPage(QPainter& painter, const SampleReport& report, const QRect& page) 
   // The porosity curves across the page, the other two side by side below.
   const int chartsHeight = page.bottom() - y;
   const int firstHeight = chartsHeight * 52 / 100;
-  DrawChart(painter, TheoryChart::Porosity, report.texts, QRect(page.left(), y, page.width(), firstHeight));
+  MarkPorosityCurves(porosity.chart, report.texts);
+  Render(painter, porosity.scene, porosity.chart, QRect(page.left(), y, page.width(), firstHeight));
   const int secondTop = y + firstHeight + gap / 3;
   const QRect lower(page.left(), secondTop, columnWidth, page.bottom() - secondTop);
   DrawChart(painter, TheoryChart::Kmax, report.texts, lower);
@@ -160,7 +177,7 @@ void DrawPage(QPainter& painter, const SampleReport& report, const QRect& page) 
 
 // Writes the report's page as PDF into out; nullopt when drawn, else what
 // failed.
-std::optional<std::string> DrawReport(QIODevice& out, const SampleReport& report) {
+std::optional<std::string> DrawReport(QIODevice& out, const SampleReport& report, const PorosityChart& porosity) {
   InstallFontSubstitutes();
   QPdfWriter writer(&out);
   writer.setPageSize(QPageSize(QPageSize::A4));
@@ -173,21 +190,49 @@ std::optional<std::string> DrawReport(QIODevice& out, const SampleReport& report
   painter.setRenderHint(QPainter::Antialiasing);
   // The painter's origin is the top-left corner inside the margins.
   const QRect paintRect = writer.pageLayout().paintRectPixels(kDotsPerInch);
-  DrawPage(painter, report, QRect(QPoint(0, 0), paintRect.size()));
+  DrawPage(painter, report, porosity, QRect(QPoint(0, 0), paintRect.size()));
   if (!painter.end()) return "页面未能写完";
   return std::nullopt;
 }
 
+// Qt Charts strokes a line of a solid pen segment by segment, each its own
+// path in the PDF, and a line of any other pen as one path: the fifty curves
+// are 2,500 strokes, most of the page's content and of the time spent
+// compressing it. One dash longer than any curve, with no gap, draws them solid,
+// one path each; only where two segments meet does the stroke's corner
+// differ, by less than the line's width.
+constexpr qreal kDashLongerThanAnyCurve = 1e6;  // in line widths
+
+void DrawCurvesAsPaths(QChart& chart) {
+  for (QAbstractSeries* series : chart.series()) {
+    auto* line = qobject_cast<QLineSeries*>(series);
+    if (line == nullptr) continue;
+    QPen pen = line->pen();
+    pen.setDashPattern({kDashLongerThanAnyCurve, 0});
+    line->setPen(pen);
+  }
+}
+
 }  // namespace
 
-ReportPdf SampleReportPdf(const SampleReport& report) {
+SampleReportDrawer::SampleReportDrawer()
+    : m_porosityScene(std::make_unique<QGraphicsScene>()), m_porosity(PorosityCurvesChart().release()) {
+  DrawCurvesAsPaths(*m_porosity);
+  m_porosityScene->addItem(m_porosity);  // the scene owns it now
+}
+
+SampleReportDrawer::~SampleReportDrawer() = default;
+
+ReportPdf SampleReportDrawer::Draw(const SampleReport& report) {
   ReportPdf pdf;
   QBuffer out(&pdf.bytes);
   out.open(QIODevice::WriteOnly);
-  pdf.failure = DrawReport(out, report);
+  pdf.failure = DrawReport(out, report, {*m_porosityScene, *m_porosity});
   out.close();
   return pdf;
 }
+
+ReportPdf SampleReportPdf(const SampleReport& report) { return SampleReportDrawer().Draw(report); }
 
 std::optional<std::string> WriteSampleReport(const SampleReport& report, const std::string& path) {
   const auto failed = [&path](const std::string& why) { return "无法写入报告 " + path + "：" + why; };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,8 +22,28 @@ struct ReportPdf {
   std::optional<std::string> failure;
 };
 
-// Draws the report into memory, so that its caller decides where and how
-// the file is placed. Needs a QApplication (the offscreen platform will do).
+class QChart;
+class QGraphicsScene;
+
+// Draws reports into memory, so that its caller decides where and how each
+// file is placed; what every report shares, the porosity chart's fifty
+// curves, is built once for all the reports it draws. Needs a QApplication
+// (the offscreen platform will do) for as long as it lives, and its thread.
+class SampleReportDrawer {
+ public:
+  SampleReportDrawer();
+  ~SampleReportDrawer();
+  SampleReportDrawer(const SampleReportDrawer&) = delete;
+  SampleReportDrawer& operator=(const SampleReportDrawer&) = delete;
+
+  ReportPdf Draw(const SampleReport& report);
+
+ private:
+  std::unique_ptr<QGraphicsScene> m_porosityScene;
+  QChart* m_porosity;  // in m_porosityScene
+};
+
+// One report, drawn by a drawer of its own.
 ReportPdf SampleReportPdf(const SampleReport& report);
 
 // Writes the report to path (UTF-8), replacing the file only once the whole

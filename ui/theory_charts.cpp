@@ -93,17 +93,29 @@ void AttachTips(QChart* chart, QAreaSeries* series, const QString& tip) {
   });
 }
 
+// What a chart is drawn in: its title, its axes and where its key goes.
+struct ChartFrame {
+  QString title;
+  QString xTitle;
+  QString yTitle;
+  AxisRange x;
+  AxisRange y;
+  bool logarithmicX;
+  Qt::Alignment key;
+};
+
 class ChartBuilder {
  public:
-  ChartBuilder(const QString& title, const QString& xTitle, const QString& yTitle, AxisRange x, AxisRange y,
-               bool logarithmicX, Qt::Alignment key)
-      : m_chart(std::make_unique<QChart>()), m_title(title), m_x(x), m_y(y) {
+  // A new chart in the frame.
+  explicit ChartBuilder(const ChartFrame& frame)
+      : m_owned(std::make_unique<QChart>()), m_chart(m_owned.get()), m_title(frame.title), m_x(frame.x),
+        m_y(frame.y) {
     InstallFontSubstitutes();
     m_chart->setFont(ChartFont(9));
-    m_chart->legend()->setAlignment(key);
+    m_chart->legend()->setAlignment(frame.key);
     m_chart->legend()->setFont(ChartFont(8));
     m_chart->setMargins(QMargins(4, 4, 4, 4));
-    if (logarithmicX) {
+    if (frame.logarithmicX) {
       auto* axis = new QLogValueAxis;
       axis->setBase(10);
       axis->setLabelFormat(QStringLiteral("%g"));
@@ -121,17 +133,22 @@ class ChartBuilder {
       axis->setTitleFont(ChartFont(9));
       axis->setLabelsFont(ChartFont(8));
     }
-    m_xAxis->setTitleText(xTitle);
-    m_yAxis->setTitleText(yTitle);
-    m_xAxis->setRange(x.min, x.max);
-    m_yAxis->setRange(y.min, y.max);
+    m_xAxis->setTitleText(frame.xTitle);
+    m_yAxis->setTitleText(frame.yTitle);
+    m_xAxis->setRange(frame.x.min, frame.x.max);
+    m_yAxis->setRange(frame.y.min, frame.y.max);
     m_chart->addAxis(m_xAxis, Qt::AlignBottom);
     m_chart->addAxis(m_yAxis, Qt::AlignLeft);
   }
 
+  // More on a chart a builder of the same frame made.
+  ChartBuilder(QChart& chart, const ChartFrame& frame)
+      : m_chart(&chart), m_title(frame.title), m_x(frame.x), m_y(frame.y),
+        m_xAxis(chart.axes(Qt::Horizontal).value(0)), m_yAxis(chart.axes(Qt::Vertical).value(0)) {}
+
   QValueAxis* ValueX() { return qobject_cast<QValueAxis*>(m_xAxis); }
   QValueAxis* ValueY() { return qobject_cast<QValueAxis*>(m_yAxis); }
-  QChart* Chart() { return m_chart.get(); }
+  QChart* Chart() { return m_chart; }
   const AxisRange& X() const { return m_x; }
   const AxisRange& Y() const { return m_y; }
 
@@ -160,7 +177,7 @@ class ChartBuilder {
     const QList<QPointF> ends = horizontal ? QList<QPointF>{{m_x.min, value}, {m_x.max, value}}
                                            : QList<QPointF>{{value, m_y.min}, {value, m_y.max}};
     QLineSeries* line = Add(Line(ends, kLineColour, Qt::DashLine, 1.5), name, objectName);
-    AttachTips(m_chart.get(), line, [name](const QPointF&) { return name; });
+    AttachTips(m_chart, line, [name](const QPointF&) { return name; });
   }
 
   void MarkPoint(const QPointF& point, const QString& name, const QString& tip, const char* objectName) {
@@ -170,7 +187,7 @@ class ChartBuilder {
     scatter->setColor(kMarkColour);
     scatter->setBorderColor(Qt::white);
     Add(scatter, name, objectName);
-    AttachTips(m_chart.get(), scatter, [tip](const QPointF&) { return tip; });
+    AttachTips(m_chart, scatter, [tip](const QPointF&) { return tip; });
   }
 
   void Note(const QString& note) { m_notes << note; }
@@ -194,6 +211,8 @@ class ChartBuilder {
     return value;
   }
 
+  // Titles the chart, its notes under its title; gives the chart when the
+  // builder made it.
   BuiltChart Finish() {
     QString html = QStringLiteral("<b>") + m_title.toHtmlEscaped() + QStringLiteral("</b>");
     if (!m_notes.isEmpty()) {
@@ -202,11 +221,12 @@ class ChartBuilder {
     }
     m_chart->setTitleFont(ChartFont(11));
     m_chart->setTitle(html);
-    return {std::move(m_chart), m_title, m_notes};
+    return {std::move(m_owned), m_title, m_notes};
   }
 
  private:
-  std::unique_ptr<QChart> m_chart;
+  std::unique_ptr<QChart> m_owned;  // a chart this builder made, until finished
+  QChart* m_chart;
   QString m_title;
   AxisRange m_x;
   AxisRange m_y;
@@ -221,9 +241,13 @@ QList<QPointF> ToPoints(const auto& chartPoints) {
   return points;
 }
 
-BuiltChart PorosityChart(const calc::SampleTexts& texts) {
-  ChartBuilder b(QStringLiteral("理论孔隙度曲线"), QStringLiteral("55式团粒百分含量 β（%）"),
-                 QStringLiteral("理论孔隙度 Ki（%）"), kBetaAxis, kPorosityAxis, false, Qt::AlignRight);
+ChartFrame PorosityFrame() {
+  return {QStringLiteral("理论孔隙度曲线"), QStringLiteral("55式团粒百分含量 β（%）"),
+          QStringLiteral("理论孔隙度 Ki（%）"), kBetaAxis, kPorosityAxis, false, Qt::AlignRight};
+}
+
+// The grid's fifty curves, the same for every sample.
+void AddPorosityCurves(ChartBuilder& b) {
   b.ValueX()->setLabelFormat(QStringLiteral("%.0f"));
   b.ValueY()->setLabelFormat(QStringLiteral("%.0f"));
   for (const calc::PorosityCurve& curve : calc::PorosityCurves()) {
@@ -243,6 +267,10 @@ BuiltChart PorosityChart(const calc::SampleTexts& texts) {
           .arg(Fixed(p.y(), 4));
     });
   }
+}
+
+// The sample's K% and its combination, or notes of what is left out.
+void AddPorosityMarks(ChartBuilder& b, const calc::SampleTexts& texts) {
   if (const auto k = b.OnAxis(QStringLiteral("K%"), texts.porosity, b.Y())) {
     b.MarkLine(true, *k, QStringLiteral("K% = ") + Shown(texts.porosity), kPorosityLine);
   }
@@ -262,13 +290,18 @@ BuiltChart PorosityChart(const calc::SampleTexts& texts) {
   } else {
     b.Note(QStringLiteral("ε δ β γ 须为 0～100 的整数，未标出组合"));
   }
+}
+
+BuiltChart PorosityChart(const calc::SampleTexts& texts) {
+  ChartBuilder b(PorosityFrame());
+  AddPorosityCurves(b);
+  AddPorosityMarks(b, texts);
   return b.Finish();
 }
 
 BuiltChart KmaxChart(const calc::SampleTexts& texts) {
-  ChartBuilder b(QStringLiteral("A–Kmax 曲线"), QStringLiteral("团聚系数 A"),
-                 QStringLiteral("孔隙度最大值 Kmax（%）"), kCoefficientAxis, kKmaxAxis, false,
-                 Qt::AlignBottom);
+  ChartBuilder b({QStringLiteral("A–Kmax 曲线"), QStringLiteral("团聚系数 A"),
+                  QStringLiteral("孔隙度最大值 Kmax（%）"), kCoefficientAxis, kKmaxAxis, false, Qt::AlignBottom});
   b.ValueX()->setTickCount(5);
   b.ValueX()->setLabelFormat(QStringLiteral("%.2f"));
   b.ValueY()->setTickCount(8);
@@ -308,9 +341,8 @@ BuiltChart GradingChart(const calc::SampleTexts& texts) {
   const calc::Grading grading = calc::GradingOf(percents, static_cast<float>(base::ParseNumber(lambdaText)));
   const calc::PercentAxis axis = calc::GradingAxis(grading);
   const double top = axis.top;
-  ChartBuilder b(QStringLiteral("颗粒级配曲线"), QStringLiteral("粒径（mm）"),
-                 QStringLiteral("小于该粒径的累积含量（%）"), kDiameterAxis, AxisRange{0, top}, true,
-                 Qt::AlignBottom);
+  ChartBuilder b({QStringLiteral("颗粒级配曲线"), QStringLiteral("粒径（mm）"),
+                  QStringLiteral("小于该粒径的累积含量（%）"), kDiameterAxis, AxisRange{0, top}, true, Qt::AlignBottom});
   b.ValueY()->setTickCount(axis.tickCount);
   b.ValueY()->setLabelFormat(QStringLiteral("%.0f"));
 
@@ -377,6 +409,23 @@ QFont ChartFont(int pointSize, bool bold) {
 }
 
 QString Shown(const std::string& text) { return QString::fromStdString(text); }
+
+std::unique_ptr<QChart> PorosityCurvesChart() {
+  ChartBuilder b(PorosityFrame());
+  AddPorosityCurves(b);
+  return b.Finish().chart;
+}
+
+BuiltChart MarkPorosityCurves(QChart& chart, const calc::SampleTexts& texts) {
+  for (QAbstractSeries* series : chart.series()) {
+    if (series->objectName().isEmpty()) continue;  // one of the fifty curves
+    chart.removeSeries(series);
+    delete series;
+  }
+  ChartBuilder b(chart, PorosityFrame());
+  AddPorosityMarks(b, texts);
+  return b.Finish();
+}
 
 BuiltChart BuildTheoryChart(TheoryChart which, const calc::SampleTexts& texts) {
   switch (which) {

@@ -38,6 +38,13 @@ struct BuiltChart {
 
 BuiltChart BuildTheoryChart(TheoryChart which, const calc::SampleTexts& texts);
 
+// The porosity chart in two steps, for one chart that shows sample after
+// sample: its fifty curves, the same for every sample, then a sample's
+// marks and notes in place of those it had (the result holds no chart).
+// The chart ends as the porosity chart BuildTheoryChart makes for that sample.
+std::unique_ptr<QChart> PorosityCurvesChart();
+BuiltChart MarkPorosityCurves(QChart& chart, const calc::SampleTexts& texts);
+
 // The face the charts and the report write in, and a field text as shown.
 QFont ChartFont(int pointSize, bool bold = false);
 QString Shown(const std::string& text);

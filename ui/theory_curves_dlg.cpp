@@ -64,16 +64,6 @@ int CTheoryCurvesDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_stack = new QStackedWidget(GetDlgItem(IDC_CURVE_VIEW));
   m_stack->setFocusPolicy(Qt::NoFocus);
-  for (TheoryChart which : kTheoryCharts) {
-    BuiltChart built = BuildTheoryChart(which, m_texts);
-    auto* view = new QChartView(built.chart.release(), m_stack);  // the view owns its chart
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setFocusPolicy(Qt::NoFocus);
-    m_stack->addWidget(view);
-    m_views[IndexOf(which)] = view;
-    m_titles[IndexOf(which)] = built.title;
-    m_notes[IndexOf(which)] = built.notes;
-  }
   // A chart shows as its button becomes checked, however it does: a click,
   // a key, or a screen reader's toggle, which checks without clicking. The
   // group keeps one button checked, the shown chart's.
@@ -88,10 +78,10 @@ int CTheoryCurvesDlg::OnInitDialog() {
     });
   }
   LayOutControls();
+  ShowChart(TheoryChart::Porosity);
   // The framework fits the window to the screen; it may shrink this far,
   // and never so far that a control leaves the window.
   setMinimumSize((size() * kSmallestShare / 100).expandedTo(layout()->minimumSize()));
-  ShowChart(TheoryChart::Porosity);
   return 1;
 }
 
@@ -122,9 +112,24 @@ void CTheoryCurvesDlg::LayOutControls() {
   inside->addWidget(m_stack);
 }
 
+// A chart is built when first shown or asked for: opening the window builds
+// and lays out only the one it shows.
+QChartView* CTheoryCurvesDlg::View(TheoryChart which) const {
+  QChartView*& view = m_views[IndexOf(which)];
+  if (view != nullptr) return view;
+  BuiltChart built = BuildTheoryChart(which, m_texts);
+  view = new QChartView(built.chart.release(), m_stack);  // the view owns its chart
+  view->setRenderHint(QPainter::Antialiasing);
+  view->setFocusPolicy(Qt::NoFocus);
+  m_stack->addWidget(view);
+  m_titles[IndexOf(which)] = built.title;
+  m_notes[IndexOf(which)] = built.notes;
+  return view;
+}
+
 void CTheoryCurvesDlg::ShowChart(TheoryChart which) {
   m_visible = which;
-  m_stack->setCurrentWidget(m_views[IndexOf(which)]);
+  m_stack->setCurrentWidget(View(which));
   ChartButton(which)->setChecked(true);  // the group unchecks the others
 }
 
@@ -132,9 +137,12 @@ QAbstractButton* CTheoryCurvesDlg::ChartButton(TheoryChart which) const {
   return static_cast<QAbstractButton*>(GetDlgItem(kChartChoices[IndexOf(which)].buttonId));
 }
 
-QChart* CTheoryCurvesDlg::Chart(TheoryChart which) const { return m_views[IndexOf(which)]->chart(); }
+QChart* CTheoryCurvesDlg::Chart(TheoryChart which) const { return View(which)->chart(); }
 
-const QStringList& CTheoryCurvesDlg::Notes(TheoryChart which) const { return m_notes[IndexOf(which)]; }
+const QStringList& CTheoryCurvesDlg::Notes(TheoryChart which) const {
+  View(which);
+  return m_notes[IndexOf(which)];
+}
 
 std::string CTheoryCurvesDlg::SuggestedName(const QString& what, const char* suffix) const {
   const QString sample = QString::fromStdString(GetDlgItemText(IDC_SAMPLE_NAME, kWholeText)).trimmed();

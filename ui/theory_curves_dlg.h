@@ -37,6 +37,7 @@ class CTheoryCurvesDlg : public CDialog {
  private:
   void LayOutControls();
   QAbstractButton* ChartButton(TheoryChart which) const;
+  QChartView* View(TheoryChart which) const;
   std::string SuggestedName(const QString& what, const char* suffix) const;
   QString SampleName() const;
 
@@ -52,7 +53,8 @@ class CTheoryCurvesDlg : public CDialog {
   calc::SampleTexts m_texts;
   TheoryChart m_visible = TheoryChart::Porosity;
   QStackedWidget* m_stack = nullptr;
-  std::array<QChartView*, kTheoryCharts.size()> m_views{};
-  std::array<QString, kTheoryCharts.size()> m_titles;
-  std::array<QStringList, kTheoryCharts.size()> m_notes;
+  // Each chart's view once built, with its title and notes.
+  mutable std::array<QChartView*, kTheoryCharts.size()> m_views{};
+  mutable std::array<QString, kTheoryCharts.size()> m_titles;
+  mutable std::array<QStringList, kTheoryCharts.size()> m_notes;
 };

@@ -27,7 +27,8 @@ ALLOWED = {
     "res": {"base", "calc", "framework"},
     "ui": {"base", "calc", "store", "batch", "framework", "res"},
     "app": {"base", "calc", "store", "batch", "framework", "res", "ui"},
-    "bench": {"base", "calc", "store", "batch", "tests"},
+    # The windows' and the report's benches run them in process, as the tests do.
+    "bench": {"base", "calc", "store", "batch", "framework", "res", "ui", "tests"},
     "tools": {"base", "calc", "res"},
     "tests": {"base", "calc", "store", "batch", "framework", "res", "ui", "app"},
 }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -37,6 +38,17 @@ std::vector<std::string> ShownTexts(const calc::SampleTexts& t) {
   texts.insert(texts.end(), t.classPercents.begin(), t.classPercents.end());
   std::erase(texts, std::string());
   return texts;
+}
+
+// The page as poppler draws it.
+QImage PageImage(const QTemporaryDir& dir, const ReportPdf& pdf) {
+  if (pdf.failure) return {};
+  QFile file(dir.filePath("page.pdf"));
+  if (!file.open(QIODevice::WriteOnly) || file.write(pdf.bytes) != pdf.bytes.size()) return {};
+  file.close();
+  const QString image = dir.filePath("page");
+  PopplerOutput("pdftoppm", {"-r", "100", "-png", "-singlefile", file.fileName(), image});
+  return QImage(image + ".png");
 }
 
 }  // namespace
@@ -149,6 +161,34 @@ class SampleReportTest : public QObject {
     file.close();
     QVERIFY(PopplerOutput("pdfinfo", {file.fileName()}).contains(QRegularExpression("Pages:\\s+1\\n")));
     QVERIFY(PdfText(file.fileName()).contains("内存里的报告"));
+  }
+
+  // The batch draws report after report with one drawer, which keeps the
+  // porosity chart's curves and changes only the sample's marks: each page
+  // is drawn as it would be alone, whatever came before it.
+  void aDrawersReportsAreThoseDrawnAlone() {
+    // Moved in: GCC 12 warns falsely about a literal assigned to a string.
+    calc::SampleTexts sameWidth = ReadmeSampleTexts();
+    sameWidth.porosity = std::string("53.6907%");
+    sameWidth.beta = std::string("80");
+    sameWidth.gamma = std::string("20");
+    calc::SampleTexts offAxis = ReadmeSampleTexts();
+    offAxis.porosity = std::string("80.0000%");
+    offAxis.epsilon = std::string("7");
+    offAxis.delta = std::string("93");
+    const std::pair<const char*, calc::SampleTexts> samples[] = {
+        {"a lab sample", ReadmeSampleTexts()},
+        {"other marks, a key as wide", sameWidth},
+        {"overfull, with no results", OverfullSample()},
+        {"K% beyond the axis, another combination", offAxis},
+        {"the lab sample again", ReadmeSampleTexts()},
+    };
+    QTemporaryDir dir;
+    SampleReportDrawer drawer;
+    for (const auto& [name, texts] : samples) {
+      const SampleReport report{name, "2026-12-21 01:30", texts};
+      QCOMPARE(PageImage(dir, drawer.Draw(report)), PageImage(dir, SampleReportPdf(report)));
+    }
   }
 
   void anEarlierReportIsReplacedWhole() {

@@ -404,6 +404,38 @@ class TheoryCurvesTest : public MainWindowTestCase {
     }
   }
 
+  // Opening builds only the chart it shows; a chart is built the first time
+  // it is chosen, drawn as it is alone at the view's size, and choosing it
+  // again shows the one built.
+  void aChartIsBuiltWhenFirstChosen() {
+    CTheoryCurvesDlg curves(ReadmeSampleTexts());
+    curves.Create();
+    QApplication::processEvents();
+    QCOMPARE(curves.findChildren<QChartView*>().size(), qsizetype{1});
+    const std::pair<int, TheoryChart> choices[] = {{IDC_SHOW_GRADING_CURVE, TheoryChart::Grading},
+                                                   {IDC_SHOW_KMAX_CURVE, TheoryChart::Kmax}};
+    qsizetype built = 1;
+    for (const auto& [button, which] : choices) {
+      Click(curves, button);
+      QApplication::processEvents();
+      QCOMPARE(curves.findChildren<QChartView*>().size(), ++built);
+      QGraphicsView* shown = curves.Chart(which)->scene()->views().value(0);
+      QVERIFY(shown != nullptr && shown->isVisible());
+      QChartView alone(BuildTheoryChart(which, ReadmeSampleTexts()).chart.release());
+      alone.setRenderHint(QPainter::Antialiasing);
+      alone.resize(shown->size());
+      alone.show();
+      QApplication::processEvents();
+      QCOMPARE(shown->grab().toImage().convertToFormat(QImage::Format_RGB32),
+               alone.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    }
+    QChart* kmax = curves.Chart(TheoryChart::Kmax);
+    Click(curves, IDC_SHOW_POROSITY_CURVES);
+    Click(curves, IDC_SHOW_KMAX_CURVE);
+    QCOMPARE(curves.Chart(TheoryChart::Kmax), kmax);
+    QCOMPARE(curves.findChildren<QChartView*>().size(), qsizetype{3});
+  }
+
   // A chart button checked without a click shows its chart: a screen
   // reader offers a checkable button only its toggle, which checks it and
   // clicks nothing. The shown chart's button stays checked.
