@@ -1,7 +1,7 @@
 // Times the store's two writes on workbooks of growing size beside the
 // floor any atomic save of the whole file pays, in plain POSIX calls: read
-// the file, write a temporary file, flush it, rename it over the file,
-// flush the directory. Store and floor run in turns, each on a fresh copy
+// the file, write a temporary file of the size the store's save leaves,
+// flush it, rename it over the file, flush the directory. Store and floor run in turns, each on a fresh copy
 // of the starting file, and the ratio is taken per pair; min, median and
 // max are printed. A fit over the grid sizes gives the cost per MB of
 // both. Last, the peak memory of a fresh process doing one grid write on
@@ -82,8 +82,11 @@ void Write(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
 }
 
 // The floor: what an atomic save of the whole file costs at the least,
-// in the system's own calls and nothing of the store's.
-void Floor(const fs::path& file) {
+// in the system's own calls and nothing of the store's: the file is read,
+// and a file of the size the save leaves (`savedSize`, the store's result;
+// the file's own size when 0) is written in its place, since a save writes
+// the new file, not the old one.
+void Floor(const fs::path& file, std::size_t savedSize = 0) {
   const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat status {};
   if (in < 0 || ::fstat(in, &status) != 0) FloorFailed("floor: open");
@@ -96,11 +99,14 @@ void Floor(const fs::path& file) {
     filled += static_cast<std::size_t>(got);
   }
   ::close(in);
+  const std::size_t saved = savedSize == 0 ? size : savedSize;
+  const std::unique_ptr<std::uint8_t[]> saving(new std::uint8_t[saved]);
+  std::memcpy(saving.get(), bytes.get(), std::min(size, saved));
   const fs::path temporary = file.string() + ".floor.tmp";
   const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (out < 0) FloorFailed("floor: create");
-  for (std::size_t written = 0; written < size;) {
-    const ssize_t put = ::write(out, bytes.get() + written, size - written);
+  for (std::size_t written = 0; written < saved;) {
+    const ssize_t put = ::write(out, saving.get() + written, saved - written);
     if (put <= 0) FloorFailed("floor: write");
     written += static_cast<std::size_t>(put);
   }
@@ -164,8 +170,9 @@ Measured Measure(int pairs, const fs::path& file, const std::vector<std::uint8_t
   for (int i = 0; i < pairs; ++i) {
     Write(file, start);
     store.push_back(Ms([&] { write(file.string()); }));
+    const auto saved = static_cast<std::size_t>(fs::file_size(file));
     Write(file, start);
-    floor.push_back(Ms([&] { Floor(file); }));
+    floor.push_back(Ms([&] { Floor(file, saved); }));
     ratio.push_back(store.back() / floor.back());
   }
   return {start.size(), SpreadOf(store), SpreadOf(floor), SpreadOf(ratio)};
