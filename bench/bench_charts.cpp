@@ -41,7 +41,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -54,6 +53,7 @@
 #define QUORVEL_COUNT_TO_HERE
 #endif
 
+#include "bench/bench_samples.h"
 #include "framework/fonts.h"
 #include "res/resource_ids.h"
 #include "tests/support/scratch_dir.h"
@@ -284,29 +284,6 @@ void BenchReport(int rounds) {
 }
 
 // ---- the batch's reports ----
-
-std::string SamplesCsv(std::size_t count) {
-  std::mt19937 random(20261221);
-  std::uniform_real_distribution<double> particle(2.5, 2.8), bulk(1.0, 1.7), share(0.0, 1.0), water(20, 50);
-  std::string text =
-      "样品,土粒密度,土壤容重,>1.0mm,1.0～0.5mm,0.5～0.25mm,0.25～0.10mm,0.10～0.05mm,"
-      "0.05～0.01mm,0.01～0.003mm,0.003～0.001mm,<0.001mm,饱和持水量\n";
-  char buffer[64];
-  for (std::size_t i = 0; i < count; ++i) {
-    std::snprintf(buffer, sizeof buffer, "S%06zu,%.3f,%.3f", i, particle(random), bulk(random));
-    text += buffer;
-    double shares[9];
-    double total = 0;
-    for (double& s : shares) total += (s = share(random));
-    for (double s : shares) {
-      std::snprintf(buffer, sizeof buffer, ",%.2f", 100 * s / total);
-      text += buffer;
-    }
-    std::snprintf(buffer, sizeof buffer, ",%.1f\n", water(random));
-    text += buffer;
-  }
-  return text;
-}
 
 // Wall milliseconds of one whole batch with reports, on the first `cores`
 // of the cores this bench may use.

@@ -130,10 +130,6 @@ BlankFormatsByColumn BlankFormats(std::span<const StoredCells> pieces) {
   return formats;
 }
 
-bool Usable(std::uint16_t xf, const XfTable& xfs) {
-  return xf < xfs.isCellXf.size() && xfs.isCellXf[xf];
-}
-
 // The cell format each column's COLINFO gives it, where one gives a usable
 // one: the first that covers the column.
 using ColumnFormatsByColumn = std::array<std::optional<std::uint16_t>, kMaxColumns>;
@@ -141,7 +137,7 @@ using ColumnFormatsByColumn = std::array<std::optional<std::uint16_t>, kMaxColum
 ColumnFormatsByColumn ColumnFormats(const SheetLayout& layout, const XfTable& xfs) {
   ColumnFormatsByColumn formats;
   for (const ColumnFormat& c : layout.columns) {
-    if (!Usable(c.xf, xfs)) continue;
+    if (!IsUsableCellXf(c.xf, xfs)) continue;
     for (std::size_t col = c.first; col <= c.last && col < kMaxColumns; ++col) {
       if (!formats[col]) formats[col] = c.xf;
     }
@@ -153,23 +149,13 @@ ColumnFormatsByColumn ColumnFormats(const SheetLayout& layout, const XfTable& xf
 // its row, of its column, or the default cell format.
 std::uint16_t FormatFor(std::uint16_t col, const BlankFormatsByColumn& blanks, const TableRow& row,
                         const ColumnFormatsByColumn& columns, const XfTable& xfs) {
-  if (col < blanks.size() && blanks[col] && Usable(*blanks[col], xfs)) return *blanks[col];
+  if (col < blanks.size() && blanks[col] && IsUsableCellXf(*blanks[col], xfs)) return *blanks[col];
   if (row.hasRowRecord) {
     std::uint16_t flags = GetU16(row.rowRecord, 4 + 12);
     std::uint16_t xf = GetU16(row.rowRecord, 4 + 14) & 0x0FFF;
-    if ((flags & 0x0080) && Usable(xf, xfs)) return xf;
+    if ((flags & 0x0080) && IsUsableCellXf(xf, xfs)) return xf;
   }
   return columns[col].value_or(kDefaultCellXf);
-}
-
-RowRecord DefaultRowRecord(std::uint16_t row, std::uint16_t height) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(kRowRecordSize);
-  RecordWriter w(bytes);
-  w.Begin(rec::kRow).U16s({row, 0, 0, height, 0, 0, 0x0100, kDefaultCellXf}).Commit();
-  RowRecord out;
-  std::copy(bytes.begin(), bytes.end(), out.begin());
-  return out;
 }
 
 // The cell a value makes, with the format its place gives it; none for an
@@ -178,7 +164,8 @@ std::optional<NewCell> ValueCell(std::uint16_t col, const CellValue& v, std::uin
                                  const BlankFormatsByColumn& blanks, const TableRow& row,
                                  const ColumnFormatsByColumn& columns, const XfTable& xfs,
                                  SharedStrings& sst) {
-  const std::uint16_t xf = ownXf != kPlaceXf && Usable(ownXf, xfs) ? ownXf : FormatFor(col, blanks, row, columns, xfs);
+  const std::uint16_t xf =
+      ownXf != kPlaceXf && IsUsableCellXf(ownXf, xfs) ? ownXf : FormatFor(col, blanks, row, columns, xfs);
   NewCell cell{col, xf, NewCell::Blank, 0, 0};
   if (v.kind == CellKind::Number) {
     if (!std::isfinite(v.number)) throw FormatError("数值不是有限的数，无法写入工作簿");
@@ -355,7 +342,7 @@ class PartList {
 AppendedSheet AppendToSheet(std::span<const std::uint8_t> sheet, SheetLayout layout,
                             const std::vector<Row>& rows, const XfTable& xfs, SharedStrings& sst,
                             std::string_view sheetName, const CellFormats& cellXfs) {
-  if (!Usable(kDefaultCellXf, xfs)) {
+  if (!IsUsableCellXf(kDefaultCellXf, xfs)) {
     throw FormatError("工作簿中含有无法安全保留的内容：缺少默认的单元格格式");
   }
   if (layout.usedRows + rows.size() > kMaxRows) {
@@ -446,6 +433,16 @@ AppendedSheet AppendToSheet(std::span<const std::uint8_t> sheet, SheetLayout lay
     PutU32(*indexRecord, std::exchange(slot, slot + 4), static_cast<std::uint32_t>(tableAt + at));
   }
   return parts.Finish(indexPart, usedBefore);
+}
+
+RowRecord DefaultRowRecord(std::uint16_t row, std::uint16_t height) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(kRowRecordSize);
+  RecordWriter w(bytes);
+  w.Begin(rec::kRow).U16s({row, 0, 0, height, 0, 0, 0x0100, kDefaultCellXf}).Commit();
+  RowRecord out;
+  std::copy(bytes.begin(), bytes.end(), out.begin());
+  return out;
 }
 
 }  // namespace xls

@@ -20,20 +20,6 @@ constexpr std::size_t kLargestBlock =
     kRowsPerBlock * (kRowRecordSize + kMaxColumns * (kRecordHeaderSize + 14)) + kRecordHeaderSize + 4 +
     2 * kRowsPerBlock;
 
-// The ROW record of a new row: the default height and cell format, its
-// columns to be filled in.
-RowRecord NewRowRecord(std::uint16_t row, std::uint16_t height) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(kRowRecordSize);
-  RecordWriter w(bytes);
-  w.Begin(rec::kRow).U16s({row, 0, 0, height, 0, 0, 0x0100, kDefaultCellXf}).Commit();
-  RowRecord out;
-  std::copy(bytes.begin(), bytes.end(), out.begin());
-  return out;
-}
-
-bool Usable(std::uint16_t xf, const XfTable& xfs) { return xf < xfs.isCellXf.size() && xfs.isCellXf[xf]; }
-
 }  // namespace
 
 TableSheet::TableSheet(Globals globals, std::size_t sheetIndex, std::string_view name, const Row& header,
@@ -56,12 +42,12 @@ TableSheet::TableSheet(Globals globals, std::size_t sheetIndex, std::string_view
   const SheetLayout layout = ScanSheet(empty, 0);
   rowHeight_ = layout.defaultRowHeight;
   for (const ColumnFormat& c : layout.columns) {
-    if (!Usable(c.xf, globals_.xfs)) continue;
+    if (!IsUsableCellXf(c.xf, globals_.xfs)) continue;
     for (std::size_t col = c.first; col <= c.last && col < kMaxColumns; ++col) {
       if (!placeXfs_[col]) placeXfs_[col] = c.xf;
     }
   }
-  if (!Usable(kDefaultCellXf, globals_.xfs)) {
+  if (!IsUsableCellXf(kDefaultCellXf, globals_.xfs)) {
     throw FormatError("工作簿中含有无法安全保留的内容：缺少默认的单元格格式");
   }
   // The rows go below the header, or from the top when it holds nothing.
@@ -108,7 +94,7 @@ bool TableSheet::EncodeRow(const Row& values, const std::vector<std::string>& nu
     const auto col = static_cast<std::uint16_t>(c);
     const std::uint16_t ownXf = c < numberFormats.size() && !numberFormats[c].empty() ? CellFormat(c, numberFormats[c]) : kPlaceXf;
     const std::uint16_t xf =
-        ownXf != kPlaceXf && Usable(ownXf, globals_.xfs) ? ownXf : placeXfs_[col].value_or(kDefaultCellXf);
+        ownXf != kPlaceXf && IsUsableCellXf(ownXf, globals_.xfs) ? ownXf : placeXfs_[col].value_or(kDefaultCellXf);
     if (v.kind == CellKind::Number) {
       if (!std::isfinite(v.number)) throw FormatError("数值不是有限的数，无法写入工作簿");
       PutNumberCell(w, index, col, xf, v.number);
@@ -149,7 +135,7 @@ void TableSheet::FlushBlock() {
   std::vector<std::uint8_t>& out = Chunk();
   const std::size_t firstRowAt = out.size();
   for (const BlockRow& row : blockRows_) {
-    RowRecord record = NewRowRecord(row.index, rowHeight_);
+    RowRecord record = DefaultRowRecord(row.index, rowHeight_);
     PutU16(record, 4 + 2, row.firstCol);
     PutU16(record, 4 + 4, static_cast<std::uint16_t>(row.lastCol + 1));
     out.insert(out.end(), record.begin(), record.end());

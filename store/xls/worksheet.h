@@ -46,6 +46,15 @@ struct XfTable {
   std::vector<bool> isCellXf;  // per XF record
 };
 
+// Whether a cell may carry the format: one of the workbook's cell formats.
+inline bool IsUsableCellXf(std::uint16_t xf, const XfTable& xfs) {
+  return xf < xfs.isCellXf.size() && xfs.isCellXf[xf];
+}
+
+// The ROW record of a new row: the default height and cell format, its
+// columns to be filled in.
+RowRecord DefaultRowRecord(std::uint16_t row, std::uint16_t height);
+
 // A sheet after an append: parts laid end to end, spans into the sheet as
 // it was and into the records made anew, which `made` holds. Its INDEX,
 // part `indexPart`, counts its file pointers from the sheet's start.
