@@ -85,21 +85,24 @@ CheckedDetails CheckSampleDetails(const SampleDetails& typed) {
                         std::string(WithoutBlanks(typed.remark))};
   std::optional<double> top, bottom;
   if (!details.topDepth.empty() && !(top = ParseDepth(details.topDepth))) {
-    return {std::nullopt, "上界深度不是数字：" + details.topDepth};
+    return {std::nullopt, "上界深度不是数字：" + details.topDepth, DetailField::TopDepth};
   }
   if (!details.bottomDepth.empty() && !(bottom = ParseDepth(details.bottomDepth))) {
-    return {std::nullopt, "下界深度不是数字：" + details.bottomDepth};
+    return {std::nullopt, "下界深度不是数字：" + details.bottomDepth, DetailField::BottomDepth};
   }
   if (top && bottom && *top > *bottom) {
     return {std::nullopt, "上界深度 " + details.topDepth + " cm 在下界深度 " + details.bottomDepth +
-                              " cm 之下：上界应浅于下界"};
+                              " cm 之下：上界应浅于下界",
+            DetailField::TopDepth};
   }
   if (!details.samplingDate.empty()) {
     const auto date = ParseSamplingDate(details.samplingDate);
-    if (!date) return {std::nullopt, "采样日期不是有效的日期：" + details.samplingDate};
+    if (!date) {
+      return {std::nullopt, "采样日期不是有效的日期：" + details.samplingDate, DetailField::SamplingDate};
+    }
     details.samplingDate = IsoDateText(*date);
   }
-  return {std::move(details), {}};
+  return {std::move(details), {}, DetailField::None};
 }
 
 std::string DepthRangeText(const SampleDetails& details) {

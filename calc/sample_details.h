@@ -34,10 +34,12 @@ std::string IsoDateText(const std::chrono::year_month_day& date);
 
 // The details as they are stored: blanks around each text taken off, the
 // date written as yyyy-mm-dd; or the first fault, in plain words that name
-// the field ("上界深度不是数字：abc").
+// the field ("上界深度不是数字：abc"), and that field.
+enum class DetailField { None, TopDepth, BottomDepth, SamplingDate };
 struct CheckedDetails {
   std::optional<SampleDetails> details;
   std::string fault;
+  DetailField field = DetailField::None;
 };
 CheckedDetails CheckSampleDetails(const SampleDetails& typed);
 

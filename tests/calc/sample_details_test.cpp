@@ -75,19 +75,22 @@ TEST(CheckSampleDetails, NamesTheFirstFaultInPlainWords) {
     const char* meaning;
     SampleDetails typed;
     const char* fault;
+    calc::DetailField field;
   };
   const Row rows[] = {
-      {"a depth that is no number", {"A-3", "abc", "10", "", "", ""}, "上界深度不是数字：abc"},
-      {"a bottom that is no number", {"A-3", "0", "1O", "", "", ""}, "下界深度不是数字：1O"},
+      {"a depth that is no number", {"A-3", "abc", "10", "", "", ""}, "上界深度不是数字：abc", calc::DetailField::TopDepth},
+      {"a bottom that is no number", {"A-3", "0", "1O", "", "", ""}, "下界深度不是数字：1O", calc::DetailField::BottomDepth},
       {"the top below the bottom", {"A-3", "20", "10", "", "", ""},
-       "上界深度 20 cm 在下界深度 10 cm 之下：上界应浅于下界"},
-      {"an impossible date", {"A-3", "0", "10", "2026-02-30", "", ""}, "采样日期不是有效的日期：2026-02-30"},
+       "上界深度 20 cm 在下界深度 10 cm 之下：上界应浅于下界", calc::DetailField::TopDepth},
+      {"an impossible date", {"A-3", "0", "10", "2026-02-30", "", ""}, "采样日期不是有效的日期：2026-02-30",
+       calc::DetailField::SamplingDate},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.meaning);
     const calc::CheckedDetails checked = calc::CheckSampleDetails(row.typed);
     EXPECT_FALSE(checked.details.has_value());
     EXPECT_EQ(checked.fault, row.fault);
+    EXPECT_EQ(checked.field, row.field);
   }
 }
 
