@@ -1,5 +1,6 @@
 #include "ui/main_calc_dlg.h"
 
+#include <QDate>
 #include <QPainter>
 #include <array>
 #include <initializer_list>
@@ -23,6 +24,7 @@
 #include "ui/batch_from_window.h"
 #include "ui/picture_view_dlg.h"
 #include "ui/pore_water_dlg.h"
+#include "ui/sample_details_dlg.h"
 #include "ui/shared_composition.h"
 #include "ui/theory_curves_dlg.h"
 #include "ui/user_guide_dlg.h"
@@ -93,7 +95,8 @@ struct MenuBarPopup {
 
 std::vector<MenuBarPopup> MenuBarPopups() {
   return {
-      {"文件(&F)", {{IDM_BATCH, kBatchMenuText}, {0, ""}, {IDOK, "退出(&X)"}}},
+      {"文件(&F)",
+       {{IDM_SAMPLE_DETAILS, "样品信息(&I)...\tCtrl+I"}, {IDM_BATCH, kBatchMenuText}, {0, ""}, {IDOK, "退出(&X)"}}},
       {"工具(&T)", {{IDC_THEORY_CURVES, "理论曲线(&C)..."}}},
       {"帮助(&H)", {{IDM_USER_GUIDE, "使用说明(&H)"}, {0, ""}, {IDM_ABOUTBOX, LoadStringResource(IDS_ABOUTBOX)}}},
   };
@@ -136,6 +139,7 @@ const std::vector<MessageEntry>& CMainCalcDlg::GetMessageMap() const {
         OnClicked(IDC_THEORY_CURVES, &D::OnTheoryCurves),
         OnCommand(IDM_BATCH, &D::OnBatch),
         OnCommand(IDM_USER_GUIDE, &D::OnUserGuide),
+        OnCommand(IDM_SAMPLE_DETAILS, &D::OnSampleDetails),
         OnCommand(IDM_ABOUTBOX, &D::OnAbout),
         OnChanged(IDC_DELTA, &D::OnNothing),
         OnKillFocus(IDC_EPSILON, &D::OnNothing),
@@ -174,6 +178,7 @@ int CMainCalcDlg::OnInitDialog() {
     systemMenu->AppendMenu(MF_STRING, IDM_BATCH, kBatchMenuText);
   }
   SetMenu(MenuBar());
+  SetMenuBarText(calc::CurrentSampleText(m_sampleDetails));
   SetIcon(m_hIcon, true);
   SetIcon(m_hIcon, false);
   WriteStartValues();
@@ -266,6 +271,15 @@ void CMainCalcDlg::OnUserGuide() {
   m_guide->show();
   m_guide->raise();
   m_guide->activateWindow();
+}
+
+void CMainCalcDlg::OnSampleDetails() {
+  // No parent, as the other windows: a modal run disables the main window,
+  // and with it every window it owns.
+  CSampleDetailsDlg dialog(m_sampleDetails, QDate::currentDate().toString(Qt::ISODate).toStdString());
+  if (dialog.DoModal() != IDOK) return;
+  m_sampleDetails = dialog.Details();
+  SetMenuBarText(calc::CurrentSampleText(m_sampleDetails));
 }
 
 // The fields the theoretical curves and the report show, whole, as they stand.

@@ -9,6 +9,7 @@
 
 #include "calc/chart_data.h"
 #include "calc/composition.h"
+#include "calc/sample_details.h"
 #include "framework/cdialog.h"
 
 class CUserGuideDlg;
@@ -60,6 +61,7 @@ class CMainCalcDlg : public CDialog {
   void OnAbout();
   void OnBatch();
   void OnUserGuide();
+  void OnSampleDetails();
   calc::SampleTexts ShownTexts() const;
   void CheckNumericField(int id);
   void ShowCompositionHint(const calc::CompositionTotal& total);
@@ -73,4 +75,7 @@ class CMainCalcDlg : public CDialog {
   std::future<void> m_tablesBeingMade;  // not valid: the window makes them itself
   QPointer<CUserGuideDlg> m_guide;  // one guide window, kept open beside the calculator
   int m_runCount = 0;
+  // The sample the results belong to, until the user changes it; not kept
+  // past the run of the program.
+  calc::SampleDetails m_sampleDetails;
 };
