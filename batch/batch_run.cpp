@@ -262,8 +262,13 @@ std::optional<std::string> PlaceReport(const fs::path& file, std::span<const std
 std::optional<std::string> WriteReport(const BatchOptions& options, const SampleTable& samples,
                                        const std::vector<SampleResult>& results, const PlannedReport& report) {
   const SampleRow& row = samples.rows[report.index];
-  const calc::SampleTexts texts = calc::SampleTextsOf(ChainInputOf(samples, row), results[report.index].texts);
-  const MadeReport made = options.makeReport(row.cells[kSampleName], texts);
+  const SampleResult& result = results[report.index];
+  ReportContent content;
+  content.details.name = row.cells[kSampleName];
+  content.texts = calc::SampleTextsOf(ChainInputOf(samples, row), result.texts);
+  content.poreWater = result.texts.poreWater;
+  content.fileName = report.file;
+  const MadeReport made = options.makeReport(content);
   return made.failure ? made.failure : PlaceReport(*options.reports / report.file, made.bytes, options.force);
 }
 

@@ -150,7 +150,7 @@ void DrawPage(QPainter& painter, const SampleReport& report, const PorosityChart
   y += titleHeight + gap / 3;
   painter.setFont(ChartFont(10));
   const int lineHeight = painter.fontMetrics().height();
-  const QString name = report.sampleName.empty() ? QStringLiteral("（未填写）") : Shown(report.sampleName);
+  const QString name = report.details.name.empty() ? QStringLiteral("（未填写）") : Shown(report.details.name);
   painter.drawText(QRect(page.left(), y, page.width() / 2, lineHeight), Qt::AlignLeft,
                    QStringLiteral("样品名称：") + name);
   painter.drawText(QRect(page.left() + page.width() / 2, y, page.width() / 2, lineHeight), Qt::AlignRight,

@@ -8,12 +8,18 @@
 #include <optional>
 #include <string>
 
+#include "calc/chain.h"
 #include "calc/chart_data.h"
+#include "calc/sample_details.h"
 
 struct SampleReport {
-  std::string sampleName;  // may be empty
-  std::string dateTime;    // printed as given, e.g. "2026-12-21 01:30"
+  calc::SampleDetails details;  // any of them may be empty
+  std::string dateTime;         // printed as given, e.g. "2026-12-21 01:30"
   calc::SampleTexts texts;
+  // The pore-water results, when that window was run or the samples give a
+  // saturated water capacity.
+  std::optional<calc::PoreWaterTexts> poreWater;
+  std::string fileName;  // the report's own, for its footer
 };
 
 // The report's PDF, or what failed in drawing it.

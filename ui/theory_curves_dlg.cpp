@@ -232,8 +232,9 @@ void CTheoryCurvesDlg::OnExportReport() {
       this,
       {"导出报告", SuggestedName(QStringLiteral("土壤物理性质计算报告"), "pdf"), "PDF 文件 (*.pdf)", "pdf"});
   if (!path) return;
-  const SampleReport report{
-      QString::fromStdString(GetDlgItemText(IDC_SAMPLE_NAME, kWholeText)).trimmed().toStdString(),
-      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString(), m_texts};
+  SampleReport report;
+  report.details.name = QString::fromStdString(GetDlgItemText(IDC_SAMPLE_NAME, kWholeText)).trimmed().toStdString();
+  report.dateTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
+  report.texts = m_texts;
   if (const auto failure = WriteSampleReport(report, *path)) AfxMessageBox(*failure, MB_ICONWARNING);
 }

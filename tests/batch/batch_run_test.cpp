@@ -504,7 +504,9 @@ TEST_F(BatchRun, ReportsOfTheComputedSamples) {
   std::vector<std::string> made;
   BatchOptions options = Options();
   options.reports = PathOf("reports");
-  options.makeReport = [&](const std::string& name, const calc::SampleTexts& texts) {
+  options.makeReport = [&](const batch::ReportContent& content) {
+    const std::string& name = content.details.name;
+    const calc::SampleTexts& texts = content.texts;
     EXPECT_TRUE(fs::exists(PathOf("results.xls")));
     made.push_back(name + " " + texts.particleDensity + " " + texts.porosity + " " + texts.classPercents[8] +
                    " " + texts.permeability);
@@ -517,7 +519,8 @@ TEST_F(BatchRun, ReportsOfTheComputedSamples) {
   EXPECT_NE(Err().find("。另写出 2 份报告。"), std::string::npos) << Err();
 
   options.force = true;
-  options.makeReport = [](const std::string& name, const calc::SampleTexts&) {
+  options.makeReport = [](const batch::ReportContent& content) {
+    const std::string& name = content.details.name;
     return name == "A" ? batch::MadeReport{{}, "磁盘已满"} : batch::MadeReport{{'n', 'e', 'w'}, std::nullopt};
   };
   EXPECT_EQ(Run(options), batch::kBatchFailed);
@@ -577,7 +580,8 @@ TEST_F(BatchRun, ReportsNeverFollowALinkNorReplaceWithoutForce) {
 
     BatchOptions options = Options("results.xls", row.force);
     options.reports = PathOf("rep");
-    options.makeReport = [](const std::string& name, const calc::SampleTexts&) {
+    options.makeReport = [](const batch::ReportContent& content) {
+      const std::string& name = content.details.name;
       return batch::MadeReport{{name.begin(), name.end()}, std::nullopt};
     };
     EXPECT_EQ(Run(options), row.status);
@@ -603,7 +607,8 @@ TEST_F(BatchRun, ANameTakenWhileTheBatchRunsIsKept) {
   store_test::WriteBytes(PathOf("elsewhere/victim.txt"), {'v'});
   BatchOptions options = Options();
   options.reports = PathOf("rep");
-  options.makeReport = [this](const std::string& name, const calc::SampleTexts&) {
+  options.makeReport = [this](const batch::ReportContent& content) {
+    const std::string& name = content.details.name;
     // Planted just before s2's report is placed.
     if (name == "s2") fs::create_symlink("../elsewhere/victim.txt", PathOf("rep/s2.pdf"));
     return batch::MadeReport{{name.begin(), name.end()}, std::nullopt};
@@ -644,7 +649,7 @@ TEST_F(BatchRun, EveryReportGetsItsOwnFile) {
     BatchOptions options = Options("results.xls", true);
     options.reports = PathOf(directory);
     int made = 0;
-    options.makeReport = [&made](const std::string&, const calc::SampleTexts&) {
+    options.makeReport = [&made](const batch::ReportContent&) {
       const std::string n = std::to_string(made++);
       return batch::MadeReport{{n.begin(), n.end()}, std::nullopt};
     };
@@ -705,7 +710,8 @@ TEST_F(BatchRun, ReportsNotWrittenAreToldAndTheRestStay) {
     BatchOptions options = Options("results.xls", true);
     options.reports = PathOf("rep");
     int made = 0;
-    options.makeReport = [&](const std::string& name, const calc::SampleTexts&) {
+    options.makeReport = [&](const batch::ReportContent& content) {
+      const std::string& name = content.details.name;
       if (auto failure = row.fail(++made)) return batch::MadeReport{{}, failure};
       return batch::MadeReport{{name.begin(), name.end()}, std::nullopt};
     };
@@ -734,7 +740,7 @@ TEST_F(BatchRun, ExistingReportsWithoutForceWriteNothing) {
   for (int i = 1; i <= 30; ++i) store_test::WriteBytes(PathOf("rep/" + Numbered("s", i) + ".pdf"), {'o'});
   BatchOptions options = Options();
   options.reports = PathOf("rep");
-  options.makeReport = [](const std::string&, const calc::SampleTexts&) {
+  options.makeReport = [](const batch::ReportContent&) {
     return batch::MadeReport{{'n'}, std::nullopt};
   };
   EXPECT_EQ(Run(options), batch::kBatchFailed);

@@ -17,6 +17,15 @@ using namespace uitest;
 
 namespace {
 
+// A report of a named sample, made at a fixed time.
+SampleReport ReportOf(const std::string& name, const calc::SampleTexts& texts) {
+  SampleReport report;
+  report.details.name = name;
+  report.dateTime = "2026-12-21 01:30";
+  report.texts = texts;
+  return report;
+}
+
 // Classes that add up to some other total than 100 %, with results never
 // computed.
 calc::SampleTexts SampleOfClasses(const std::array<std::string, calc::kSizeClasses>& classes) {
@@ -82,7 +91,7 @@ class SampleReportTest : public QObject {
     QTemporaryDir dir;
     const QString path = dir.filePath("样品报告.pdf");
     const auto failure =
-        WriteSampleReport({name.toStdString(), "2026-12-21 01:30", texts}, path.toStdString());
+        WriteSampleReport(ReportOf(name.toStdString(), texts), path.toStdString());
     QVERIFY2(!failure, failure ? failure->c_str() : "");
 
     const QString info = PopplerOutput("pdfinfo", {path});
@@ -115,7 +124,7 @@ class SampleReportTest : public QObject {
   void chineseFontsAreEmbedded() {
     QTemporaryDir dir;
     const QString path = dir.filePath("r.pdf");
-    QVERIFY(!WriteSampleReport({"样品", "2026-12-21 01:30", ReadmeSampleTexts()}, path.toStdString()));
+    QVERIFY(!WriteSampleReport(ReportOf("样品", ReadmeSampleTexts()), path.toStdString()));
     const QStringList lines = PopplerOutput("pdffonts", {path}).split('\n', Qt::SkipEmptyParts);
     QVERIFY2(lines.size() > 2, qPrintable(lines.join('\n')));
     int cidFonts = 0;
@@ -139,7 +148,7 @@ class SampleReportTest : public QObject {
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir("folder"));
     const QString path = dir.filePath(relative);
-    const auto failure = WriteSampleReport({"样品", "2026-12-21 01:30", ReadmeSampleTexts()}, path.toStdString());
+    const auto failure = WriteSampleReport(ReportOf("样品", ReadmeSampleTexts()), path.toStdString());
     QVERIFY(failure.has_value());
     QVERIFY2(QString::fromStdString(*failure).startsWith("无法写入报告 " + path), failure->c_str());
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"folder"});
@@ -151,7 +160,7 @@ class SampleReportTest : public QObject {
   void thePdfIsMadeInMemory() {
     QTemporaryDir dir;
     QVERIFY(QDir::setCurrent(dir.path()));
-    const ReportPdf pdf = SampleReportPdf({"内存里的报告", "2026-12-21 01:30", ReadmeSampleTexts()});
+    const ReportPdf pdf = SampleReportPdf(ReportOf("内存里的报告", ReadmeSampleTexts()));
     QVERIFY2(!pdf.failure, pdf.failure ? pdf.failure->c_str() : "");
     QVERIFY(pdf.bytes.startsWith("%PDF-"));
     QVERIFY(QDir(dir.path()).isEmpty());
@@ -186,7 +195,7 @@ class SampleReportTest : public QObject {
     QTemporaryDir dir;
     SampleReportDrawer drawer;
     for (const auto& [name, texts] : samples) {
-      const SampleReport report{name, "2026-12-21 01:30", texts};
+      const SampleReport report = ReportOf(name, texts);
       QCOMPARE(PageImage(dir, drawer.Draw(report)), PageImage(dir, SampleReportPdf(report)));
     }
   }
@@ -194,8 +203,8 @@ class SampleReportTest : public QObject {
   void anEarlierReportIsReplacedWhole() {
     QTemporaryDir dir;
     const QString path = dir.filePath("r.pdf");
-    QVERIFY(!WriteSampleReport({"第一", "2026-12-21 01:30", ReadmeSampleTexts()}, path.toStdString()));
-    QVERIFY(!WriteSampleReport({"第二", "2026-12-21 01:31", OverfullSample()}, path.toStdString()));
+    QVERIFY(!WriteSampleReport(ReportOf("第一", ReadmeSampleTexts()), path.toStdString()));
+    QVERIFY(!WriteSampleReport(ReportOf("第二", OverfullSample()), path.toStdString()));
     const QString text = PdfText(path);
     QVERIFY(text.contains("第二"));
     QVERIFY(!text.contains("第一"));
