@@ -1,6 +1,7 @@
 #include "ui/main_calc_dlg.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QPainter>
 #include <array>
 #include <initializer_list>
@@ -425,12 +426,57 @@ void CMainCalcDlg::OnCalcPermeability() {
   ++m_runCount;
   const std::string label = "第" + base::FormatInteger(m_runCount) + "次计算";
   SetDlgItemText(IDC_PERMEABILITY, run.text);
-  if (auto failure = AppendExperimentRow(label, run.porosity, run.coefficientA, run.permeableShare,
-                                         run.compositionSum, run.permeability)) {
+  const RecordedRun recorded = AppendExperimentRow(label, run.porosity, run.coefficientA, run.permeableShare,
+                                                   run.compositionSum, run.permeability, RunLogTexts(label));
+  if (recorded.failure) {
     AfxMessageBox(std::string("本次计算（") + label + "）未能记录到 " + kExperimentWorkbook + "：" +
-                      *failure,
+                      *recorded.failure,
+                  MB_ICONWARNING);
+  } else if (recorded.logFailure) {
+    AfxMessageBox(std::string("本次计算（") + label + "）已记录到 " + kExperimentWorkbook + "，但未能写入" +
+                      kRunLogTable + "：" + *recorded.logFailure,
                   MB_ICONWARNING);
   }
+}
+
+namespace {
+
+// Local time in ISO 8601 with its offset always written out, "+00:00"
+// included, so that a log read anywhere tells when a run was made there.
+std::string LocalTimeWithOffset(const QDateTime& now) {
+  const int offset = now.offsetFromUtc() / 60;
+  const int minutes = offset < 0 ? -offset : offset;
+  const QString offsetText = QStringLiteral("%1%2:%3")
+                                 .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                                 .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                                 .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+  return (now.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + offsetText).toStdString();
+}
+
+}  // namespace
+
+// The run's row of the run log, in the order of RunLogColumns(): when, its
+// label, the sample it belongs to, its inputs as typed and its results as
+// shown, and which program made it.
+std::vector<std::string> CMainCalcDlg::RunLogTexts(const std::string& label) const {
+  const QDateTime now = QDateTime::currentDateTime();
+  const calc::SampleTexts shown = ShownTexts();
+  const calc::SampleDetails& d = m_sampleDetails;
+  std::vector<std::string> texts = {LocalTimeWithOffset(now),
+                                    label,
+                                    d.name,
+                                    d.topDepth,
+                                    d.bottomDepth,
+                                    d.samplingDate,
+                                    d.operatorName,
+                                    d.remark,
+                                    shown.particleDensity,
+                                    shown.bulkDensity};
+  texts.insert(texts.end(), shown.classPercents.begin(), shown.classPercents.end());
+  texts.insert(texts.end(), {shown.porosity, shown.epsilon, shown.delta, shown.beta, shown.gamma,
+                             shown.coefficientA, shown.kmax, shown.permeableShare, shown.compositionSum,
+                             shown.permeability, QUORVEL_VERSION});
+  return texts;
 }
 
 // --- The workbooks --------------------------------------------------------
@@ -446,10 +492,9 @@ void CMainCalcDlg::CreateTables() {
   CreateGridTable();
 }
 
-std::optional<std::string> CMainCalcDlg::AppendExperimentRow(const std::string& label, double porosity,
-                                                             double coefficientA, double permeableShare,
-                                                             double compositionSum, double permeability) {
-  return WorkbookStore::TryRunStatement(
-      kExperimentWorkbook, ExperimentRowStatement(label, porosity, coefficientA, permeableShare,
-                                                  compositionSum, permeability));
+RecordedRun CMainCalcDlg::AppendExperimentRow(const std::string& label, double porosity, double coefficientA,
+                                             double permeableShare, double compositionSum, double permeability,
+                                             const std::vector<std::string>& logTexts) {
+  return RecordExperimentRun(
+      ExperimentRowStatement(label, porosity, coefficientA, permeableShare, compositionSum, permeability), logTexts);
 }

@@ -6,11 +6,13 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "calc/chart_data.h"
 #include "calc/composition.h"
 #include "calc/sample_details.h"
 #include "framework/cdialog.h"
+#include "store/workbook_statements.h"
 
 class CUserGuideDlg;
 
@@ -30,14 +32,14 @@ class CMainCalcDlg : public CDialog {
   void OnCalcCompositionSum();
   void OnCalcPermeability();
 
-  // The two workbooks. The creations are silent; the experiment row tells
-  // why it was not stored (nullopt when it was).
+  // The two workbooks. The creations are silent; the experiment row and
+  // its run log row, stored together, tell why they were not stored.
   static void CreateExperimentTable();
   static void CreateGridTable();
   static void CreateTables();  // the experiment workbook's, then the grid's
-  static std::optional<std::string> AppendExperimentRow(const std::string& label, double porosity,
-                                                        double coefficientA, double permeableShare,
-                                                        double compositionSum, double permeability);
+  static RecordedRun AppendExperimentRow(const std::string& label, double porosity, double coefficientA,
+                                         double permeableShare, double compositionSum, double permeability,
+                                         const std::vector<std::string>& logTexts);
 
   int RunCount() const { return m_runCount; }
   QIcon OnQueryDragIcon() const { return m_hIcon; }
@@ -63,6 +65,7 @@ class CMainCalcDlg : public CDialog {
   void OnUserGuide();
   void OnSampleDetails();
   calc::SampleTexts ShownTexts() const;
+  std::vector<std::string> RunLogTexts(const std::string& label) const;
   void CheckNumericField(int id);
   void ShowCompositionHint(const calc::CompositionTotal& total);
   void MirrorClassPercent(int index);
