@@ -5,12 +5,14 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "batch/sample_reading.h"
 #include "calc/chain.h"
+#include "calc/sample_details.h"
 #include "store/xls_workbook.h"
 
 namespace batch {
@@ -19,6 +21,9 @@ struct SampleResult {
   calc::ChainTexts texts;  // meaningful only without an error
   std::string error;       // why the sample was not computed; empty when it was
   std::string hint;        // the main window's hint on its composition; empty when none
+  // The sample's details as they are kept (the date as yyyy-mm-dd); none
+  // when they are at fault, which the error names.
+  std::optional<calc::SampleDetails> details;
   // What the texts read as, so that the results are not parsed again: the
   // chain's results, and the inputs whose whole texts were read as numbers
   // (NaN for one that was not, which no text of digits reads as).

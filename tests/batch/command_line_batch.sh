@@ -76,7 +76,8 @@ samples = list(csv.reader(open(sys.argv[1], encoding="utf-8")))[1:]
 book = xlrd.open_workbook(sys.argv[2], formatting_info=True)
 sheet = book.sheet_by_index(0)
 four, six = "0.0000", "0.000000"
-results = [four, "0", "0", "0", "0", four, four, four, "0.0000000", four] + [six] * 9
+# u in mm/min, then in cm/h and m/s.
+results = [four, "0", "0", "0", "0", four, four, four, "0.0000000", four, four, "0.00E+00"] + [six] * 9
 assert sheet.ncols == 3 + 12 + len(results), sheet.ncols
 
 def typed(text):
