@@ -183,12 +183,12 @@ class RowCells {
     }
     return TextCell(text);
   }
-  // A detail as the details keep it, a depth as a number; as typed when
-  // the details are at fault.
+  // A detail as the details keep it, as typed when they are at fault; a
+  // depth as a number.
   Cell DetailCell(const SampleRow& row, const SampleResult& result, std::size_t column) {
-    if (!result.details) return TextCell(row.cells[column]);
-    const std::string& kept = (*result.details).*kDetailTexts[column - kFirstDetail];
-    if (column == kTopDepth || column == kBottomDepth) {
+    const std::string& kept =
+        result.details ? (*result.details).*kDetailTexts[column - kFirstDetail] : row.cells[column];
+    if (FitsACell(kept) && (column == kTopDepth || column == kBottomDepth)) {
       if (const auto depth = calc::ParseDepth(kept)) return {kept, true, *depth, TypedDecimals(kept)};
     }
     return TextCell(kept);
