@@ -50,9 +50,10 @@ struct HeaderAndText {
 std::vector<HeaderAndText> NonFiniteResults(const calc::ChainTexts& texts, const calc::ChainNumbers& numbers);
 
 // Writes the results file: the sample's name, the error and the hint first,
-// then the other inputs as read, the chain's texts as the windows show them (K%
-// without its sign) and the pore-water texts when the samples have a
-// saturated water column; numbers as numbers, an input showing the digits
+// then the details the samples have (as the details keep them, as typed
+// when they are at fault), the other inputs as read, the chain's texts as
+// the windows show them (K% without its sign), u in cm/h and m/s, and the
+// pore-water texts when the samples have a saturated water column; numbers as numbers, an input showing the digits
 // typed; an input that fits no cell as its start and length (its row's
 // error says why). A workbook's columns are as wide as their texts, its
 // header and names stay in view, and it prints one page wide, landscape,
