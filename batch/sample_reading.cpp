@@ -421,7 +421,7 @@ SampleTable TableOfSheet(std::span<const std::uint8_t> bytes) {
   std::size_t line = 1;
   for (const xls::Row& sheetRow : book.ReadSheet(names.front())) {
     cells.clear();
-    const std::optional<std::size_t> dateAt = table.PositionOf(kSamplingDate);
+    const std::optional<std::size_t> dateAt = table.PositionOf(kSamplingDate);  // known once the header is read
     for (const xls::CellValue& cell : sheetRow) {
       switch (cell.kind) {
         case xls::CellKind::Empty: cells.emplace_back(); break;
