@@ -277,9 +277,9 @@ TEST_F(BatchRun, SampleDetailsBesideTheNameAndRefusedWhenWrong) {
   struct DetailRow {
     const char* name;
     std::string line;
-    const char* error;  // "" for a row that is computed
+    std::string error;               // "" for a row that is computed
     std::vector<CellValue> details;  // as the workbook keeps them
-    const char* csv;                 // the same five, as the CSV keeps them
+    std::string csv;                 // the same five, as the CSV keeps them
   };
   const CellValue none;
   const std::vector<DetailRow> rows = {
@@ -309,6 +309,14 @@ TEST_F(BatchRun, SampleDetailsBesideTheNameAndRefusedWhenWrong) {
       {"a depth above the surface", WithDetails("I", "2.65,1.25", "-5,0,,,=1+1"), "",
        {CellValue::Number(-5), CellValue::Number(0), none, none, CellValue::Text("=1+1")}, "-5,0,,,'=1+1"},
       {"no details", WithDetails("J", "2.65,1.25", ",,,,"), "", {none, none, none, none, none}, ",,,,"},
+      {"a remark no cell holds", WithDetails("K", "2.65,1.25", ",,,," + std::string(32768, 'r')),
+       "备注超过 32767 个字符，结果的单元格容纳不下",
+       {none, none, none, none, CellValue::Text(std::string(60, 'r') + "…（共 32768 个字符）")},
+       ",,,," + std::string(60, 'r') + "…（共 32768 个字符）"},
+      {"a depth no cell holds, and no number", WithDetails("L", "2.65,1.25", std::string(32768, 'd') + ",,,,"),
+       "上界深度超过 32767 个字符，结果的单元格容纳不下；上界深度不是数字：" + std::string(60, 'd') + "…（共 32768 个字符）",
+       {CellValue::Text(std::string(60, 'd') + "…（共 32768 个字符）"), none, none, none, none},
+       std::string(60, 'd') + "…（共 32768 个字符）,,,,"},
   };
   std::string text = kDetailsHeader;
   for (const DetailRow& row : rows) text += row.line;
@@ -336,7 +344,7 @@ TEST_F(BatchRun, SampleDetailsBesideTheNameAndRefusedWhenWrong) {
     SCOPED_TRACE(rows[i].name);
     xls::Row row = results[i + 1];
     row.resize(results[0].size());
-    const bool refused = *rows[i].error != '\0';
+    const bool refused = !rows[i].error.empty();
     EXPECT_EQ(row[1], refused ? CellValue::Text(rows[i].error) : CellValue{});
     for (std::size_t d = 0; d < 5; ++d) EXPECT_EQ(row[3 + d], rows[i].details[d]) << leading[3 + d];
     EXPECT_EQ(row[8], CellValue::Number(rows[i].line.find("1.25,2.65") != std::string::npos ? 1.25 : 2.65));
