@@ -49,6 +49,11 @@ std::vector<std::string> ShownTexts(const calc::SampleTexts& t) {
   return texts;
 }
 
+// The page's text as it is laid out, a table's label and value on one line.
+QString LaidOutText(const QString& path) {
+  return PopplerOutput("pdftotext", {"-layout", "-enc", "UTF-8", path, "-"});
+}
+
 // The page as poppler draws it.
 QImage PageImage(const QTemporaryDir& dir, const ReportPdf& pdf) {
   if (pdf.failure) return {};
@@ -100,12 +105,12 @@ class SampleReportTest : public QObject {
 
     const QString text = PdfText(path);
     QVERIFY(text.contains("土壤物理性质计算报告"));
-    QVERIFY(text.contains(name.isEmpty() ? QString("（未填写）") : name));
+    QVERIFY(text.contains(name.isEmpty() ? QString("—") : name));
     QVERIFY(text.contains("2026-12-21 01:30"));
     for (const std::string& shown : ShownTexts(texts)) {
       QVERIFY2(text.contains(QString::fromStdString(shown)), shown.c_str());
     }
-    QVERIFY(text.contains(QRegularExpression("机械组成合计（%）\\s+" + total + "\\s")));
+    QVERIFY(LaidOutText(path).contains(QRegularExpression("机械组成合计（%）\\s+" + total + "\\s")));
     // The charts are drawn as text too: their titles are searchable.
     for (const char* title : {"理论孔隙度曲线", "A–Kmax 曲线", "颗粒级配曲线"}) {
       QVERIFY2(text.contains(QString::fromUtf8(title)), title);
