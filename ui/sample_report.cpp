@@ -36,6 +36,11 @@ struct TableRow {
   QString value;  // an empty value is shown as "—"
 };
 
+struct Table {
+  QString heading;  // over the first of tables side by side only
+  std::vector<TableRow> rows;
+};
+
 QString ShownOrDash(const QString& text) { return text.isEmpty() ? QStringLiteral("—") : text; }
 
 // The total of the nine classes, as the grading chart counts them.
@@ -47,18 +52,15 @@ QString ClassTotal(const calc::SampleTexts& texts) {
   return text;
 }
 
-// The details in two columns, what names the sample and when and by whom
-// it was taken; the remark, free text, below them on a line of its own.
-std::vector<TableRow> SampleRows(const calc::SampleDetails& d) {
+// The details: the name heads the page; the depth, the date and the
+// operator side by side; the remark, free text, below them on a line of its
+// own.
+QString NameLine(const calc::SampleDetails& d) { return QStringLiteral("样品名称：") + ShownOrDash(Shown(d.name)); }
+std::vector<Table> DetailTables(const calc::SampleDetails& d) {
   return {
-      {QStringLiteral("样品名称"), Shown(d.name)},
-      {QStringLiteral("深度"), Shown(calc::DepthRangeText(d))},
-  };
-}
-std::vector<TableRow> TakerRows(const calc::SampleDetails& d) {
-  return {
-      {QStringLiteral("采样日期"), Shown(d.samplingDate)},
-      {QStringLiteral("操作者"), Shown(d.operatorName)},
+      {QStringLiteral("样品信息"), {{QStringLiteral("深度"), Shown(calc::DepthRangeText(d))}}},
+      {QString(), {{QStringLiteral("采样日期"), Shown(d.samplingDate)}}},
+      {QString(), {{QStringLiteral("操作者"), Shown(d.operatorName)}}},
   };
 }
 QString RemarkLine(const calc::SampleDetails& d) { return QStringLiteral("备注：") + ShownOrDash(Shown(d.remark)); }
@@ -246,11 +248,6 @@ struct PorosityChart {
   QChart& chart;
 };
 
-struct Table {
-  QString heading;  // over the first of tables side by side only
-  std::vector<TableRow> rows;
-};
-
 // Tables side by side across the area, as many columns as tables; returns
 // the bottom of the longest.
 int DrawSideBySide(QPainter& painter, const std::vector<Table>& tables, const QRect& area, int gap) {
@@ -288,15 +285,14 @@ void DrawPage(QPainter& painter, const SampleReport& report, const PorosityChart
   y += titleHeight;
   painter.setFont(ChartFont(kTablePoints));
   const int lineHeight = painter.fontMetrics().height();
-  painter.drawText(QRect(page.left(), y, page.width(), lineHeight), Qt::AlignHCenter,
-                   QStringLiteral("%1　　生成时间：%2").arg(kProgram, Shown(report.dateTime)));
+  const QRect line(page.left(), y, page.width(), lineHeight);
+  painter.drawText(line, Qt::AlignLeft, NameLine(report.details));
+  painter.drawText(line, Qt::AlignRight, QStringLiteral("%1　　生成时间：%2").arg(kProgram, Shown(report.dateTime)));
   y += lineHeight;
 
   const int columnWidth = (page.width() - gap) / 2;
   const auto below = [&](int top) { return QRect(page.left(), top + gap / 3, page.width(), page.bottom() - top); };
-  y = DrawSideBySide(painter,
-                     {{QStringLiteral("样品信息"), SampleRows(report.details)}, {QString(), TakerRows(report.details)}},
-                     below(y), gap);
+  y = DrawSideBySide(painter, DetailTables(report.details), below(y), gap);
   // A long remark keeps to two lines, leaving the page its room.
   y = DrawLines(painter, {RemarkLine(report.details)}, QRect(page.left(), y, page.width(), lineHeight * 5 / 2));
   y = DrawSideBySide(painter,

@@ -198,8 +198,8 @@ class SampleReportTest : public QObject {
     const auto orDash = [](const std::string& text) {
       return text.empty() ? QString("—") : QString::fromStdString(text);
     };
-    const std::pair<QString, QString> shownDetails[] = {{"样品名称", orDash(details.name)},
-                                                        {"深度", depth},
+    QVERIFY(page.contains("样品名称：" + orDash(details.name)));
+    const std::pair<QString, QString> shownDetails[] = {{"深度", depth},
                                                         {"采样日期", orDash(details.samplingDate)},
                                                         {"操作者", orDash(details.operatorName)}};
     for (const auto& [label, value] : shownDetails) QVERIFY2(page.contains(RowOf(label, value)), qPrintable(label));

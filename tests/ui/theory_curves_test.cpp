@@ -649,8 +649,8 @@ class TheoryCurvesTest : public MainWindowTestCase {
     QCOMPARE(answer.requests.size(), std::size_t{1});
     QCOMPARE(answer.requests[0].suggestedName, std::string("A-3 复测-土壤物理性质计算报告.pdf"));
     const QString page = LaidOutText(path);
-    for (const auto& [label, value] : {std::pair<QString, QString>{"样品名称", "A-3 复测"},
-                                       {"深度", "0–10 cm"},
+    QVERIFY2(page.contains("样品名称：A-3 复测"), qPrintable(page.left(600)));
+    for (const auto& [label, value] : {std::pair<QString, QString>{"深度", "0–10 cm"},
                                        {"采样日期", "2026-03-05"},
                                        {"操作者", "王工"}}) {
       QVERIFY2(page.contains(RowOf(label, value)), qPrintable(label + "\n" + page.left(600)));
