@@ -294,7 +294,7 @@ void DrawPage(QPainter& painter, const SampleReport& report, const PorosityChart
   const auto below = [&](int top) { return QRect(page.left(), top + gap / 3, page.width(), page.bottom() - top); };
   y = DrawSideBySide(painter, DetailTables(report.details), below(y), gap);
   // A long remark keeps to two lines, leaving the page its room.
-  y = DrawLines(painter, {RemarkLine(report.details)}, QRect(page.left(), y, page.width(), lineHeight * 5 / 2));
+  y = DrawLines(painter, {RemarkLine(report.details)}, QRect(page.left(), y, page.width(), lineHeight * 11 / 5));
   y = DrawSideBySide(painter,
                      {{QStringLiteral("输入数据"), InputRows(report.texts)},
                       {QStringLiteral("计算结果"), ResultRows(report.texts)}},
