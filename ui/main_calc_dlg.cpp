@@ -253,10 +253,11 @@ void CMainCalcDlg::OnReferenceChart() {
 void CMainCalcDlg::OnPoreWater() {
   CPoreWaterDlg poreWater;
   poreWater.DoModal();
+  m_poreWater = poreWater.Results();
 }
 
 void CMainCalcDlg::OnTheoryCurves() {
-  CTheoryCurvesDlg curves(ShownTexts());
+  CTheoryCurvesDlg curves(ShownTexts(), m_sampleDetails, m_poreWater);
   curves.DoModal();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/chain.h"
 #include "calc/chart_data.h"
 #include "calc/composition.h"
 #include "calc/sample_details.h"
@@ -81,4 +82,7 @@ class CMainCalcDlg : public CDialog {
   // The sample the results belong to, until the user changes it; not kept
   // past the run of the program.
   calc::SampleDetails m_sampleDetails;
+  // The pore-water window's results as it last closed, all nine filled, for
+  // the report; none when it has not been run in this launch.
+  std::optional<calc::PoreWaterTexts> m_poreWater;
 };
