@@ -334,6 +334,7 @@ void CMainCalcDlg::OnChangeLambdaIj() {
 }
 
 void CMainCalcDlg::ClearFields(int buttonId) {
+  if (buttonId == IDC_CLEAR_ALL) m_poreWater.reset();
   for (const ClearButton& button : ClearButtons()) {
     if (button.id != buttonId) continue;
     for (const FieldWrite& write : button.writes) SetDlgItemText(write.id, write.text);
@@ -346,6 +347,7 @@ void CMainCalcDlg::ClearFields(int buttonId) {
 // step's texts; the batch runs the same steps.
 
 void CMainCalcDlg::OnCalcPorosity() {
+  m_poreWater.reset();  // a new sample's chain: the pore-water results were another's
   const std::optional<double> k = calc::PorosityStep(GetDlgItemText(IDC_PARTICLE_DENSITY, kFieldBytes),
                                                      GetDlgItemText(IDC_BULK_DENSITY, kFieldBytes));
   if (!k) {
@@ -398,6 +400,7 @@ void CMainCalcDlg::OnCalcPermeableShare() {
 }
 
 void CMainCalcDlg::OnCalcCompositionSum() {
+  m_poreWater.reset();  // the pore-water window reads the composition this run records anew
   calc::ClassTexts medians;
   for (std::size_t index = 0; index < medians.size(); ++index) {
     medians[index] = GetDlgItemText(kCompositionClasses[index].medianId, kFieldBytes);

@@ -694,14 +694,19 @@ class TheoryCurvesTest : public MainWindowTestCase {
   void theReportCarriesTheLastPoreWaterResults_data() {
     QTest::addColumn<int>("rowsComputed");
     QTest::addColumn<bool>("openedAgain");
+    QTest::addColumn<int>("thenPressed");  // a main-window button pressed afterwards; 0: none
     QTest::addColumn<bool>("carried");
-    QTest::newRow("every row computed") << 8 << false << true;
-    QTest::newRow("closed with the water rows left") << 5 << false << false;
-    QTest::newRow("computed, then opened again and closed") << 8 << true << false;
+    QTest::newRow("every row computed") << 8 << false << 0 << true;
+    QTest::newRow("closed with the water rows left") << 5 << false << 0 << false;
+    QTest::newRow("computed, then opened again and closed") << 8 << true << 0 << false;
+    QTest::newRow("computed, then the next sample's porosity run") << 8 << false << IDC_CALC_POROSITY << false;
+    QTest::newRow("computed, then the composition sum again") << 8 << false << IDC_CALC_COMPOSITION_SUM << false;
+    QTest::newRow("computed, then the permeability run again") << 8 << false << IDC_CALC_PERMEABILITY << true;
   }
   void theReportCarriesTheLastPoreWaterResults() {
     QFETCH(int, rowsComputed);
     QFETCH(bool, openedAgain);
+    QFETCH(int, thenPressed);
     QFETCH(bool, carried);
     CMainCalcDlg& d = RunChain();
     QStringList results;
@@ -721,6 +726,7 @@ class TheoryCurvesTest : public MainWindowTestCase {
       WhenModalOpens([](QWidget* modal) { static_cast<QDialog*>(modal)->close(); });
       Click(d, IDC_PORE_WATER);
     }
+    if (thenPressed != 0) Click(d, thenPressed);
 
     QTemporaryDir out;
     const QString path = out.filePath("报告.pdf");
