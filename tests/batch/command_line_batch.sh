@@ -192,6 +192,12 @@ report="$(pdftotext "reports dir/黄土-1.pdf" -)"
 for shown in "样品名称：黄土-1" "2.65" "52.8302%" "0.6054" "61.1120" "86.4482" "0.0000989" "7.0119"; do
   grep -qF "$shown" <<<"$report" || fail "the report of 黄土-1 lacks $shown: $report"
 done
+# A report states the sample's details the samples give, and u in other units.
+batch 0 details.csv -o details-with-reports.xls --reports "details reports"
+report="$(pdftotext -layout "details reports/黄土-1.pdf" -)"
+for shown in "样品名称：黄土-1" "0–10 cm" "2026-03-05" "李明" "表层, 有根" "42.0714" "1009.7136" "1.17e-04"; do
+  grep -qF "$shown" <<<"$report" || fail "the report of 黄土-1 with details lacks $shown: $report"
+done
 
 # Random samples, as a lab's spreadsheet gives them: 0 to 4 decimals, empty
 # classes and capacities, bulk densities above the particle density.
