@@ -37,13 +37,13 @@ int RunBatch(const Invocation& invocation, int argc, char** argv) {
   std::optional<QApplication> application;
   std::optional<SampleReportDrawer> drawer;  // goes before the application
   // Only the bytes: the batch places each file itself, never through a link.
-  options.makeReport = [&](const std::string& sampleName, const calc::SampleTexts& texts) {
+  options.makeReport = [&](const batch::ReportContent& content) {
     if (!application) {
       application.emplace(argc, argv);
       InstallQtChineseTexts(*application);
       drawer.emplace();
     }
-    const ReportPdf pdf = drawer->Draw({sampleName, dateTime, texts});
+    const ReportPdf pdf = drawer->Draw({content.details, dateTime, content.texts, content.poreWater, content.fileName});
     return batch::MadeReport{{pdf.bytes.begin(), pdf.bytes.end()}, pdf.failure};
   };
   return batch::RunBatchCommand(options, std::cerr);

@@ -59,6 +59,45 @@ void CheckResultsPath(const fs::path& samples, const fs::path& results, bool for
 
 std::string ColumnName(std::size_t column) { return kColumnNames[column].chinese; }
 
+calc::SampleDetails TypedDetails(const SampleRow& row) {
+  calc::SampleDetails typed;
+  typed.name = row.cells[kSampleName];
+  for (std::size_t c = kFirstDetail; c <= kLastDetail; ++c) typed.*kDetailTexts[c - kFirstDetail] = row.cells[c];
+  return typed;
+}
+
+std::string WithoutBlanks(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A detail that is no depth or no date, as a message shows it, escaped and
+// cut short; it stays no depth or no date, so that the fault named is the
+// same one.
+std::string ShownIfWrong(const std::string& text, bool right) {
+  return right ? text : base::ShownText(WithoutBlanks(text));
+}
+
+// The details' fault with the texts it names as messages show them.
+std::string ShownDetailFault(const calc::SampleDetails& typed, const calc::CheckedDetails& checked) {
+  calc::SampleDetails shown = typed;
+  shown.topDepth = ShownIfWrong(typed.topDepth, typed.topDepth.empty() || calc::ParseDepth(typed.topDepth));
+  shown.bottomDepth =
+      ShownIfWrong(typed.bottomDepth, typed.bottomDepth.empty() || calc::ParseDepth(typed.bottomDepth));
+  shown.samplingDate =
+      ShownIfWrong(typed.samplingDate, typed.samplingDate.empty() || calc::ParseSamplingDate(typed.samplingDate));
+  const calc::CheckedDetails again = calc::CheckSampleDetails(shown);
+  return again.field == checked.field ? again.fault : base::ShownText(checked.fault);
+}
+
+// The row's details as they are kept, or their fault among the problems.
+std::optional<calc::SampleDetails> CheckedDetailsOf(const SampleRow& row, std::vector<std::string>& problems) {
+  const calc::SampleDetails typed = TypedDetails(row);
+  calc::CheckedDetails checked = calc::CheckSampleDetails(typed);
+  if (!checked.details) problems.push_back(ShownDetailFault(typed, checked));
+  return std::move(checked.details);
+}
+
 // Every cell must fit a results cell; the columns the chain reads must be
 // finite numbers, and the saturated water too when the row has it. Each
 // number read is kept in `numbers` (NaN where none was).
@@ -66,12 +105,12 @@ std::vector<std::string> InputProblems(const SampleRow& row, std::array<double, 
   numbers.fill(std::numeric_limits<double>::quiet_NaN());
   std::vector<std::string> problems;
   if (!row.problem.empty()) problems.push_back(row.problem);
-  for (std::size_t c = kSampleName; c <= kSaturatedWater; ++c) {
+  for (std::size_t c = 0; c < kColumnCount; ++c) {
     const std::string& text = row.cells[c];
     if (!FitsACell(text)) {
       problems.push_back(ColumnName(c) + "超过 " + std::to_string(kMaxCellCharacters) +
                          " 个字符，结果的单元格容纳不下");
-    } else if (c == kSampleName) {
+    } else if (c == kSampleName || IsDetail(c)) {
       continue;
     } else if (text.empty()) {
       if (kColumnNames[c].required) problems.push_back("缺少" + ColumnName(c));
@@ -262,8 +301,13 @@ std::optional<std::string> PlaceReport(const fs::path& file, std::span<const std
 std::optional<std::string> WriteReport(const BatchOptions& options, const SampleTable& samples,
                                        const std::vector<SampleResult>& results, const PlannedReport& report) {
   const SampleRow& row = samples.rows[report.index];
-  const calc::SampleTexts texts = calc::SampleTextsOf(ChainInputOf(samples, row), results[report.index].texts);
-  const MadeReport made = options.makeReport(row.cells[kSampleName], texts);
+  const SampleResult& result = results[report.index];
+  ReportContent content;
+  content.details = *result.details;  // a computed sample's details are right
+  content.texts = calc::SampleTextsOf(ChainInputOf(samples, row), result.texts);
+  content.poreWater = result.texts.poreWater;
+  content.fileName = report.file;
+  const MadeReport made = options.makeReport(content);
   return made.failure ? made.failure : PlaceReport(*options.reports / report.file, made.bytes, options.force);
 }
 
@@ -328,7 +372,9 @@ std::string ReportNames::Take(const SampleRow& row) {
 
 SampleResult ComputeSample(const SampleTable& samples, const SampleRow& row) {
   SampleResult result;
-  if (const auto problems = InputProblems(row, result.inputNumbers); !problems.empty()) {
+  std::vector<std::string> problems = InputProblems(row, result.inputNumbers);
+  result.details = CheckedDetailsOf(row, problems);
+  if (!problems.empty()) {
     result.error = base::Joined(problems, "；");
     return result;
   }
@@ -343,9 +389,9 @@ SampleResult ComputeSample(const SampleTable& samples, const SampleRow& row) {
   // As the window does: the composition is computed, and pointed out.
   result.hint = calc::CompositionHint(run.composition);
   if (const auto bad = NonFiniteResults(result.texts, result.numbers); !bad.empty()) {
-    std::vector<std::string> problems;
-    for (const auto& [header, text] : bad) problems.push_back(header + "算得“" + text + "”，不是有限的数");
-    result.error = base::Joined(problems, "；");
+    std::vector<std::string> notFinite;
+    for (const auto& [header, text] : bad) notFinite.push_back(header + "算得“" + text + "”，不是有限的数");
+    result.error = base::Joined(notFinite, "；");
   }
   return result;
 }

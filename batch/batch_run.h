@@ -16,6 +16,7 @@
 #include "batch/results_writing.h"
 #include "batch/sample_reading.h"
 #include "calc/chain.h"
+#include "calc/sample_details.h"
 
 namespace batch {
 
@@ -24,7 +25,16 @@ struct MadeReport {
   std::vector<std::uint8_t> bytes;
   std::optional<std::string> failure;
 };
-using ReportMaker = std::function<MadeReport(const std::string& sampleName, const calc::SampleTexts& texts)>;
+// What a report states of one computed sample: its details, the chain's
+// texts, the pore-water results when the samples give a saturated water
+// capacity, and the report's own file name for its footer.
+struct ReportContent {
+  calc::SampleDetails details;
+  calc::SampleTexts texts;
+  std::optional<calc::PoreWaterTexts> poreWater;
+  std::string fileName;
+};
+using ReportMaker = std::function<MadeReport(const ReportContent& content)>;
 
 struct BatchOptions {
   std::filesystem::path samples;

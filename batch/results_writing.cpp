@@ -15,6 +15,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "calc/field_text.h"
+#include "calc/permeability.h"
 #include "calc/result_decimals.h"
 #include "store/file_access.h"
 
@@ -75,6 +76,18 @@ constexpr TextColumn<PoreWaterTexts, PoreWaterNumbers> kPoreColumns[] = {
      calc::kPoreWaterDecimals},
 };
 
+// u in the other units, behind u, the chain's last column: the texts
+// calc::PermeabilityUnits makes of u's number, and their formats.
+struct UnitColumn {
+  const char* header;
+  std::string calc::PermeabilityInOtherUnits::*text;
+  const char* numberFormat;
+};
+constexpr UnitColumn kUnitColumns[] = {
+    {"u (cm/h)", &calc::PermeabilityInOtherUnits::centimetresPerHour, "0.0000"},
+    {"u (m/s)", &calc::PermeabilityInOtherUnits::metresPerSecond, "0.00E+00"},
+};
+
 // Digits with at most one full stop: text that a spreadsheet holds as the
 // same number. Anything else an input holds is kept as its text.
 bool IsPlainDecimal(const std::string& text) {
@@ -101,12 +114,20 @@ int TypedDecimals(std::string_view text) {
 
 bool HasPoreColumns(const SampleTable& samples) { return samples.present[kSaturatedWater]; }
 
-// The inputs of the samples in the order of the results: the sample's name
-// first, beside the error and the hint, the others behind.
-std::vector<std::size_t> InputsBehindTheError(const SampleTable& samples) {
+// The columns of the samples in the order of the results: the sample's
+// name first, beside the error and the hint, then its details, the inputs
+// behind them.
+std::vector<std::size_t> DetailsBehindTheError(const SampleTable& samples) {
+  std::vector<std::size_t> details;
+  for (std::size_t c = kFirstDetail; c <= kLastDetail; ++c) {
+    if (samples.present[c]) details.push_back(c);
+  }
+  return details;
+}
+std::vector<std::size_t> InputsBehindTheDetails(const SampleTable& samples) {
   std::vector<std::size_t> inputs;
   for (std::size_t c = 0; c < kColumnCount; ++c) {
-    if (c != kSampleName && samples.present[c]) inputs.push_back(c);
+    if (c != kSampleName && !IsDetail(c) && samples.present[c]) inputs.push_back(c);
   }
   return inputs;
 }
@@ -114,7 +135,8 @@ std::vector<std::size_t> InputsBehindTheError(const SampleTable& samples) {
 // A row's cells, made again for each row into the same storage.
 class RowCells {
  public:
-  explicit RowCells(const SampleTable& samples) : samples_(samples), inputs_(InputsBehindTheError(samples)) {}
+  explicit RowCells(const SampleTable& samples)
+      : samples_(samples), details_(DetailsBehindTheError(samples)), inputs_(InputsBehindTheDetails(samples)) {}
 
   // The columns read first: the sample's name, then the error and the hint.
   const std::vector<Cell>& Of(const SampleRow& row, const SampleResult& result) {
@@ -123,10 +145,16 @@ class RowCells {
     if (samples_.present[kSampleName]) cells_.push_back(TextCell(row.cells[kSampleName]));
     cells_.push_back({result.error});
     cells_.push_back({result.hint});
+    for (std::size_t c : details_) cells_.push_back(DetailCell(row, result, c));
     for (std::size_t c : inputs_) cells_.push_back(InputCell(row.cells[c], result.inputNumbers[c]));
     const bool computed = result.error.empty();
     for (const auto& column : kChainColumns) {
       cells_.push_back(computed ? ResultCell(result.texts.*column.text, result.numbers.*column.number) : Cell{});
+    }
+    if (computed) units_ = calc::PermeabilityUnits(result.numbers.permeability);
+    for (const auto& column : kUnitColumns) {
+      const std::string& text = units_.*column.text;
+      cells_.push_back(computed ? ResultCell(text, base::ParseNumber(text)) : Cell{});
     }
     if (HasPoreColumns(samples_)) {
       const bool pore = computed && result.texts.poreWater.has_value();
@@ -155,6 +183,16 @@ class RowCells {
     }
     return TextCell(text);
   }
+  // A detail as the details keep it, as typed when they are at fault; a
+  // depth as a number.
+  Cell DetailCell(const SampleRow& row, const SampleResult& result, std::size_t column) {
+    const std::string& kept =
+        result.details ? (*result.details).*kDetailTexts[column - kFirstDetail] : row.cells[column];
+    if (FitsACell(kept) && (column == kTopDepth || column == kBottomDepth)) {
+      if (const auto depth = calc::ParseDepth(kept)) return {kept, true, *depth, TypedDecimals(kept)};
+    }
+    return TextCell(kept);
+  }
   // The number its text reads as: a results cell holds K% without its
   // sign, which ends the number.
   static Cell ResultCell(std::string_view text, double number) {
@@ -164,7 +202,9 @@ class RowCells {
   }
 
   const SampleTable& samples_;
+  std::vector<std::size_t> details_;
   std::vector<std::size_t> inputs_;
+  calc::PermeabilityInOtherUnits units_;  // of the row last made
   std::vector<Cell> cells_;
   std::deque<std::string> shown_;  // where a reference stays while more are added
 };
@@ -186,10 +226,12 @@ std::vector<ResultColumn> ResultColumns(const SampleTable& samples) {
   if (samples.present[kSampleName]) columns.push_back({InputHeader(kSampleName), ""});
   columns.push_back({kErrorHeader, ""});
   columns.push_back({kHintHeader, ""});
-  for (std::size_t c : InputsBehindTheError(samples)) columns.push_back({InputHeader(c), ""});
+  for (std::size_t c : DetailsBehindTheError(samples)) columns.push_back({InputHeader(c), ""});
+  for (std::size_t c : InputsBehindTheDetails(samples)) columns.push_back({InputHeader(c), ""});
   for (const auto& column : kChainColumns) {
     columns.push_back({column.header, NumberFormatWithDecimals(column.decimals)});
   }
+  for (const auto& column : kUnitColumns) columns.push_back({column.header, column.numberFormat});
   if (HasPoreColumns(samples)) {
     for (const auto& column : kPoreColumns) {
       columns.push_back({column.header, NumberFormatWithDecimals(column.decimals)});

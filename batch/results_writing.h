@@ -5,12 +5,14 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "batch/sample_reading.h"
 #include "calc/chain.h"
+#include "calc/sample_details.h"
 #include "store/xls_workbook.h"
 
 namespace batch {
@@ -19,6 +21,9 @@ struct SampleResult {
   calc::ChainTexts texts;  // meaningful only without an error
   std::string error;       // why the sample was not computed; empty when it was
   std::string hint;        // the main window's hint on its composition; empty when none
+  // The sample's details as they are kept (the date as yyyy-mm-dd); none
+  // when they are at fault, which the error names.
+  std::optional<calc::SampleDetails> details;
   // What the texts read as, so that the results are not parsed again: the
   // chain's results, and the inputs whose whole texts were read as numbers
   // (NaN for one that was not, which no text of digits reads as).
@@ -45,11 +50,12 @@ struct HeaderAndText {
 std::vector<HeaderAndText> NonFiniteResults(const calc::ChainTexts& texts, const calc::ChainNumbers& numbers);
 
 // Writes the results file: the sample's name, the error and the hint first,
-// then the other inputs as read, the chain's texts as the windows show them (K%
-// without its sign) and the pore-water texts when the samples have a
-// saturated water column; numbers as numbers, an input showing the digits
-// typed; an input that fits no cell as its start and length (its row's
-// error says why). A workbook's columns are as wide as their texts, its
+// then the details the samples have (as the details keep them, as typed
+// when they are at fault), the other inputs as read, the chain's texts as
+// the windows show them (K% without its sign), u in cm/h and m/s, and the
+// pore-water texts when the samples have a saturated water column; numbers
+// as numbers, an input showing the digits typed; an input that fits no cell
+// as its start and length (its row's error says why). A workbook's columns are as wide as their texts, its
 // header and names stay in view, and it prints one page wide, landscape,
 // with the header on every page. In CSV a text that a spreadsheet would take for a formula
 // (starting with = + - @, a tab or a carriage return) gets a leading

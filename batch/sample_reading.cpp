@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <optional>
 
 #include "base/ascii.h"
@@ -13,6 +15,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "calc/composition.h"
+#include "calc/sample_details.h"
 #include "store/file_access.h"
 #include "store/xls_workbook.h"
 
@@ -32,6 +35,11 @@ const std::array<ColumnNames, kColumnCount> kColumnNames = {{
     {calc::kClassLabels[7], "class8", "%", true},
     {calc::kClassLabels[8], "class9", "%", true},
     {"饱和持水量", "saturated_water", "", false},
+    {"上界深度", "top_depth", "cm", false},
+    {"下界深度", "bottom_depth", "cm", false},
+    {"采样日期", "sampling_date", "", false},
+    {"操作者", "operator", "", false},
+    {"备注", "remark", "", false},
 }};
 
 namespace {
@@ -197,6 +205,13 @@ class TableBuilder {
     } else {
       ReadHeader(line, cells);
     }
+  }
+
+  // Where the header puts a column; none before the header or when it
+  // names no such column.
+  std::optional<std::size_t> PositionOf(Column column) const {
+    if (!haveHeader_ || !table_.present[column]) return std::nullopt;
+    return position_[column];
   }
 
   SampleTable Finish() {
@@ -375,6 +390,28 @@ std::string NumberText(double value) {
   return std::string(buffer.data(), result.ptr);
 }
 
+// A date typed into a spreadsheet is a number of days, its time of day the
+// fraction: as yyyy-mm-dd, counted as the 1900 date system counts (which
+// takes 1900 for a leap year, so day 60 is no date). Nothing for a number
+// that is no such day.
+std::optional<std::string> SerialDateText(double serial) {
+  using namespace std::chrono;
+  constexpr double kLeapDayThatNeverWas = 60;
+  constexpr double kLastDay = 2958465;  // 9999-12-31
+  if (!(serial >= 1 && serial < kLastDay + 1) || std::floor(serial) == kLeapDayThatNeverWas) return std::nullopt;
+  const auto days = static_cast<int>(std::floor(serial));
+  const sys_days start = serial < kLeapDayThatNeverWas ? sys_days{1899y / December / 31} : sys_days{1899y / December / 30};
+  return calc::IsoDateText(year_month_day{start + std::chrono::days{days}});
+}
+
+// A number cell as the samples' text: a date in the sampling date's column.
+std::string NumberCellText(double value, bool inDateColumn) {
+  if (inDateColumn) {
+    if (auto date = SerialDateText(value)) return std::move(*date);
+  }
+  return NumberText(value);
+}
+
 SampleTable TableOfSheet(std::span<const std::uint8_t> bytes) {
   const xls::Workbook book = xls::Workbook::Parse(bytes);
   const std::vector<std::string> names = book.SheetNames();
@@ -384,11 +421,12 @@ SampleTable TableOfSheet(std::span<const std::uint8_t> bytes) {
   std::size_t line = 1;
   for (const xls::Row& sheetRow : book.ReadSheet(names.front())) {
     cells.clear();
+    const std::optional<std::size_t> dateAt = table.PositionOf(kSamplingDate);  // known once the header is read
     for (const xls::CellValue& cell : sheetRow) {
       switch (cell.kind) {
         case xls::CellKind::Empty: cells.emplace_back(); break;
         case xls::CellKind::Text: cells.push_back(TrimBlanks(cell.text)); break;
-        case xls::CellKind::Number: cells.push_back(NumberText(cell.number)); break;
+        case xls::CellKind::Number: cells.push_back(NumberCellText(cell.number, dateAt == cells.size())); break;
       }
     }
     table.Add(line++, cells);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/exception.h"
+#include "calc/sample_details.h"
 
 namespace batch {
 
@@ -31,8 +32,22 @@ enum Column : std::size_t {
   kFirstClass,  // ">1.0mm"; the nine classes follow coarse to fine
   kLastClass = kFirstClass + 8,  // "<0.001mm"
   kSaturatedWater,
+  // The sample's details, kept beside the results and given to its report.
+  kTopDepth,
+  kBottomDepth,
+  kSamplingDate,
+  kOperator,
+  kRemark,
   kColumnCount
 };
+inline constexpr std::size_t kFirstDetail = kTopDepth;
+inline constexpr std::size_t kLastDetail = kRemark;
+inline constexpr bool IsDetail(std::size_t column) { return column >= kFirstDetail && column <= kLastDetail; }
+
+// Where the details keep each detail column's text, from kFirstDetail on.
+inline constexpr std::array<std::string calc::SampleDetails::*, kLastDetail - kFirstDetail + 1> kDetailTexts = {
+    &calc::SampleDetails::topDepth, &calc::SampleDetails::bottomDepth, &calc::SampleDetails::samplingDate,
+    &calc::SampleDetails::operatorName, &calc::SampleDetails::remark};
 
 struct ColumnNames {
   const char* chinese;  // as the window labels it

@@ -188,7 +188,13 @@ double ThreadCpuMs() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-SampleReport Report() { return {"北坡 3 号 (A)", "2026-12-21 01:30", ReadmeSampleTexts()}; }
+SampleReport Report() {
+  SampleReport report;
+  report.details.name = "北坡 3 号 (A)";
+  report.dateTime = "2026-12-21 01:30";
+  report.texts = ReadmeSampleTexts();
+  return report;
+}
 
 // The report's set-up and texts without its charts: the title, the sample's
 // line and the two tables' labels and values, in the report's fonts.
@@ -211,7 +217,7 @@ QByteArray TextOnlyPage(const SampleReport& report) {
   painter.setFont(ChartFont(10));
   const int line = painter.fontMetrics().height();
   painter.drawText(QRect(0, 200, page.width() / 2, line), Qt::AlignLeft,
-                   QStringLiteral("样品名称：") + Shown(report.sampleName));
+                   QStringLiteral("样品名称：") + Shown(report.details.name));
   painter.drawText(QRect(page.width() / 2, 200, page.width() / 2, line), Qt::AlignRight,
                    QStringLiteral("日期时间：") + Shown(report.dateTime));
   const calc::SampleTexts& t = report.texts;

@@ -1,6 +1,10 @@
 // The soil permeability u.
 #include "calc/permeability.h"
 
+#include <charconv>
+
+#include "base/number_text.h"
+
 namespace calc {
 
 double ComputePermeability(float k, float a, float compositionSum) {
@@ -19,6 +23,27 @@ double ComputePermeability(float k, float a, float compositionSum) {
   double u = n / d;                           // 9
   u = u * kPermeabilityF;                     // 10
   return u;
+}
+
+namespace {
+
+constexpr double kCentimetresPerHourPerMillimetrePerMinute = 6;
+constexpr double kCentimetresPerDayPerMillimetrePerMinute = 144;
+constexpr double kMillimetresPerMinutePerMetrePerSecond = 60000;
+
+// printf "%.2e" in every locale.
+std::string ThreeSignificantDigits(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 2).ptr;
+  return std::string(text, end);
+}
+
+}  // namespace
+
+PermeabilityInOtherUnits PermeabilityUnits(double millimetresPerMinute) {
+  return {base::FormatFixed(millimetresPerMinute * kCentimetresPerHourPerMillimetrePerMinute, 4),
+          base::FormatFixed(millimetresPerMinute * kCentimetresPerDayPerMillimetrePerMinute, 4),
+          ThreeSignificantDigits(millimetresPerMinute / kMillimetresPerMinutePerMetrePerSecond)};
 }
 
 }  // namespace calc

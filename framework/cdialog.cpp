@@ -454,8 +454,10 @@ void CDialog::SetMenu(const CMenu& menu) {
         continue;
       }
       const int id = static_cast<int>(item.id);
-      connect(popup->addAction(QString::fromStdString(item.text)), &QAction::triggered, this,
-              [this, id] { Dispatch(Notify::Clicked, id); });
+      const QStringList textAndShortcut = QString::fromStdString(item.text).split(QLatin1Char('\t'));
+      QAction* action = popup->addAction(textAndShortcut.front());
+      if (textAndShortcut.size() > 1) action->setShortcut(QKeySequence(textAndShortcut.back()));
+      connect(action, &QAction::triggered, this, [this, id] { Dispatch(Notify::Clicked, id); });
     }
   }
   m_menuBar->setGeometry(0, 0, width(), m_menuBar->sizeHint().height());
@@ -467,6 +469,20 @@ void CDialog::SetMenu(const CMenu& menu) {
   } else {
     setFixedSize(width(), height() + grown);
   }
+}
+
+void CDialog::SetMenuBarText(const std::string& text) {
+  if (m_menuBar == nullptr) return;
+  if (m_menuBarText == nullptr) {
+    m_menuBarText = new QLabel(m_menuBar);
+    m_menuBarText->setObjectName(QStringLiteral("menuBarText"));
+    m_menuBarText->setContentsMargins(0, 0, 8, 0);
+    m_menuBar->setCornerWidget(m_menuBarText, Qt::TopRightCorner);
+  }
+  m_menuBarText->setText(QString::fromStdString(text));
+  m_menuBarText->adjustSize();
+  // Set again, so that the bar places the text of its new width.
+  m_menuBar->setCornerWidget(m_menuBarText, Qt::TopRightCorner);
 }
 
 int CDialog::MenuBarHeight() const { return m_menuBar == nullptr ? 0 : m_menuBar->height(); }

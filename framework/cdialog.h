@@ -14,6 +14,7 @@
 #include "framework/afx.h"
 #include "framework/dialog_resources.h"
 
+class QLabel;
 class QMenuBar;
 class QPainter;
 class QScrollBar;
@@ -111,7 +112,11 @@ class CDialog : public QDialog {
   // Gives the window a menu bar above its client area: the window grows by
   // its height, and the client, its controls and their order stay as they
   // are. Each item's command goes through the message map.
+  // An item's text may end in a tab and its shortcut ("样品信息(&I)...\tCtrl+I"),
+  // which then works from anywhere in the window.
   void SetMenu(const CMenu& menu);
+  // A text at the menu bar's right end, which the window keeps up to date.
+  void SetMenuBarText(const std::string& text);
   int MenuBarHeight() const;
   // The window manager's icon; before the window's first frame is drawn it
   // waits for that frame, since Qt hands the window manager every size of
@@ -198,6 +203,7 @@ class CDialog : public QDialog {
   bool m_hasSystemMenu = false;
   CMenu m_systemMenu;
   QMenuBar* m_menuBar = nullptr;
+  QLabel* m_menuBarText = nullptr;
   std::map<int, QWidget*> m_controls;
   std::vector<QWidget*> m_placed;  // every control of the template, statics too
   std::vector<int> m_pendingKillFocus;

@@ -12,6 +12,7 @@ inline constexpr int IDD_FORMULA_NOTES = 169;
 inline constexpr int IDD_PORE_WATER = 170;
 inline constexpr int IDD_REFERENCE_CHART = 178;
 inline constexpr int IDD_THEORY_CURVES = 180;
+inline constexpr int IDD_SAMPLE_DETAILS = 190;
 
 // Texts.
 inline constexpr int IDS_ABOUTBOX = 101;  // the window-menu item of the About box
@@ -24,6 +25,7 @@ inline constexpr int IDI_PROGRAM = 128;
 inline constexpr unsigned IDM_ABOUTBOX = 0x10;
 inline constexpr unsigned IDM_BATCH = 0x20;
 inline constexpr unsigned IDM_USER_GUIDE = 0x30;
+inline constexpr unsigned IDM_SAMPLE_DETAILS = 0x40;
 
 // Pictures of the main window: units and formulas beside its fields.
 inline constexpr int IDB_UNIT_DENSITY = 130;       // g·cm⁻³
@@ -201,3 +203,12 @@ inline constexpr int IDC_SAMPLE_NAME = 1124;
 inline constexpr int IDC_CURVE_VIEW = 1125;            // the frame the charts fill
 inline constexpr int IDC_SAVE_PICTURE = 1126;          // 保存图片
 inline constexpr int IDC_EXPORT_REPORT = 1127;         // 导出报告
+
+// --- The sample details window, template 190 --------------------------------
+
+inline constexpr int IDC_DETAILS_NAME = 1130;           // 样品名称
+inline constexpr int IDC_DETAILS_TOP_DEPTH = 1131;      // 上界深度
+inline constexpr int IDC_DETAILS_BOTTOM_DEPTH = 1132;   // 下界深度
+inline constexpr int IDC_DETAILS_SAMPLING_DATE = 1133;  // 采样日期
+inline constexpr int IDC_DETAILS_OPERATOR = 1134;       // 操作者
+inline constexpr int IDC_DETAILS_REMARK = 1135;         // 备注

@@ -12,6 +12,7 @@ const DialogTemplate* FindDialogTemplate(int id) {
       {IDD_PORE_WATER, &res::PoreWaterTemplate},
       {IDD_REFERENCE_CHART, &res::ReferenceChartTemplate},
       {IDD_THEORY_CURVES, &res::TheoryCurvesTemplate},
+      {IDD_SAMPLE_DETAILS, &res::SampleDetailsTemplate},
   };
   for (const auto& [templateId, get] : kTemplates) {
     if (templateId == id) return &get();

@@ -14,5 +14,6 @@ const DialogTemplate& FormulaNotesTemplate();
 const DialogTemplate& PoreWaterTemplate();
 const DialogTemplate& ReferenceChartTemplate();
 const DialogTemplate& TheoryCurvesTemplate();
+const DialogTemplate& SampleDetailsTemplate();
 
 }  // namespace res

@@ -356,6 +356,52 @@ struct CDatabase::Impl {
     });
   }
 
+  // The largest number under a column, found by its header wherever it
+  // stands: numbers, and texts of whole numbers, in the rows stored and in
+  // those this connection's statements added; anything else is passed over.
+  std::optional<double> LargestNumberIn(const std::string& tableName, const std::string& column) {
+    if (!HasTable(tableName)) return std::nullopt;
+    const std::vector<xls::Row> rows = Decoding([&] { return Decoded().ReadSheet(tableName); });
+    if (rows.empty()) return std::nullopt;
+    std::optional<std::size_t> at;
+    for (std::size_t c = 0; c < rows.front().size() && !at; ++c) {
+      if (ColumnName(rows.front()[c]) == column) at = c;
+    }
+    if (!at) return std::nullopt;
+    std::optional<double> largest;
+    const auto consider = [&](const xls::Row& row) {
+      if (*at >= row.size()) return;
+      const std::optional<double> value = NumberOf(row[*at]);
+      if (value && (!largest || *value > *largest)) largest = value;
+    };
+    for (std::size_t r = 1; r < rows.size(); ++r) consider(rows[r]);
+    for (const Table& table : tables) {
+      if (!EqualsIgnoringAsciiCase(table.name, tableName)) continue;
+      const auto position = table.positions.find(std::string_view(column));
+      if (position == table.positions.end() || position->second != *at) continue;
+      for (const xls::Row& row : table.pending) consider(row);
+    }
+    return largest;
+  }
+
+  static std::optional<double> NumberOf(const xls::CellValue& value) {
+    if (value.kind == xls::CellKind::Number) {
+      return std::isfinite(value.number) ? std::optional<double>(value.number) : std::nullopt;
+    }
+    if (value.kind != xls::CellKind::Text) return std::nullopt;
+    std::string_view text = value.text;
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    constexpr std::size_t kMostDigits = 15;  // whole numbers a double holds exactly
+    if (text.empty() || text.size() > kMostDigits) return std::nullopt;
+    double whole = 0;
+    for (char c : text) {
+      if (c < '0' || c > '9') return std::nullopt;
+      whole = whole * 10 + (c - '0');
+    }
+    return whole;
+  }
+
   // `text` is the statement's text, or a row of numbers that stands for
   // it.
   template <class Text>
@@ -535,3 +581,13 @@ void CDatabase::Close() {
 }
 
 bool CDatabase::IsOpen() const { return m_impl != nullptr; }
+
+bool CDatabase::HasTable(const std::string& table) {
+  if (!m_impl) throw CDBException("工作簿连接没有打开，不能查看其中的表。");
+  return InFailureFamily(QuotedWorkbook(m_impl->file), [&] { return m_impl->HasTable(table); });
+}
+
+std::optional<double> CDatabase::LargestNumberIn(const std::string& table, const std::string& column) {
+  if (!m_impl) throw CDBException("工作簿连接没有打开，不能读取其中的表。");
+  return InFailureFamily(QuotedWorkbook(m_impl->file), [&] { return m_impl->LargestNumberIn(table, column); });
+}

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/exception.h"
@@ -41,6 +42,14 @@ class CDatabase {
   // (the connection is released all the same).
   void Close();
   bool IsOpen() const;
+  // Whether the workbook holds the table (its sheet), tables this
+  // connection created included.
+  bool HasTable(const std::string& table);
+  // The largest number under a column of a table, the column found by its
+  // header wherever it stands: numbers, and texts of whole numbers (a cell
+  // typed over by hand); nullopt when the table, the column or any such
+  // value is missing. The rows this connection added count too.
+  std::optional<double> LargestNumberIn(const std::string& table, const std::string& column);
   // How long OpenEx waits while another connection, in this or another
   // process, holds the workbook; zero: it fails at once instead.
   void SetLockWait(std::chrono::milliseconds wait);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "base/exception.h"
 #include "base/number_text.h"
 #include "store/workbook_store.h"
 
@@ -76,4 +77,114 @@ std::string GridRowStatement(const GridRowValues& values) { return GridRow(value
 
 void AppendGridRow(WorkbookStore& store, const GridRowValues& values) {
   store.Execute(GridRow(values));
+}
+
+namespace {
+
+std::string QuotedName(const std::string& name) {
+  std::string quoted(1, '"');
+  quoted += name;
+  quoted += '"';
+  return quoted;
+}
+
+std::string TextLiteral(const std::string& text) {
+  std::string literal = "'";
+  for (char c : text) {
+    if (c == '\'') literal += '\'';
+    literal += c;
+  }
+  return literal + "'";
+}
+
+}  // namespace
+
+const std::vector<std::string>& RunLogColumns() {
+  static const std::vector<std::string> columns = {
+      "时间", "参数", "样品名称", "上界深度", "下界深度", "采样日期", "操作者", "备注",
+      "土粒密度", "土壤容重", ">1.0mm", "1.0～0.5mm", "0.5～0.25mm", "0.25～0.10mm", "0.10～0.05mm",
+      "0.05～0.01mm", "0.01～0.003mm", "0.003～0.001mm", "<0.001mm",
+      "K (%)", "ε (%)", "δ (%)", "β (%)", "γ (%)", "A", "Kmax (%)", "λij (%)", "Σ di² λi % (cm²)",
+      "u (mm/min)", "程序版本"};
+  return columns;
+}
+
+std::string RunLogTableStatement() {
+  std::string statement = "CREATE TABLE ";
+  statement += kRunLogTable;
+  statement += " (";
+  statement += QuotedName(kRunLogNumberColumn);
+  statement += " NUMBER";
+  for (const std::string& column : RunLogColumns()) {
+    statement += ',';
+    statement += QuotedName(column);
+    statement += " TEXT";
+  }
+  statement += ')';
+  return statement;
+}
+
+namespace {
+
+// The log row's statement with 序号 written as `number`, a literal.
+std::string RunLogRow(const std::string& number, const std::vector<std::string>& texts) {
+  std::string statement = "INSERT INTO ";
+  statement += kRunLogTable;
+  statement += '(';
+  statement += QuotedName(kRunLogNumberColumn);
+  for (const std::string& column : RunLogColumns()) {
+    statement += ',';
+    statement += QuotedName(column);
+  }
+  statement += ") VALUES (";
+  statement += number;
+  for (const std::string& text : texts) {
+    statement += ',';
+    statement += TextLiteral(text);
+  }
+  statement += ')';
+  return statement;
+}
+
+}  // namespace
+
+std::string RunLogRowStatement(double number, const std::vector<std::string>& texts) {
+  return RunLogRow(base::FormatFixed(number, 0), texts);
+}
+
+namespace {
+
+// The log row, numbered: 序号 is a number, unless a text typed over it by
+// hand in the last row makes the column take texts only; it is then
+// written as its text.
+void AppendLogRow(WorkbookStore& store, const std::vector<std::string>& texts) {
+  if (!store.HasTable(kRunLogTable)) store.Execute(RunLogTableStatement());
+  const double number = store.LargestNumberIn(kRunLogTable, kRunLogNumberColumn).value_or(0) + 1;
+  try {
+    store.Execute(RunLogRowStatement(number, texts));
+  } catch (const CException&) {
+    store.Execute(RunLogRow(TextLiteral(base::FormatFixed(number, 0)), texts));
+  }
+}
+
+}  // namespace
+
+RecordedRun RecordExperimentRun(const std::string& dataRowStatement, const std::vector<std::string>& logTexts) {
+  RecordedRun recorded;
+  try {
+    WorkbookStore store;
+    if (!store.Open(kExperimentWorkbook)) return {std::string("未能连接工作簿“") + kExperimentWorkbook + "”。", {}};
+    store.Execute(dataRowStatement);
+    try {
+      AppendLogRow(store, logTexts);
+    } catch (const CException& failure) {
+      recorded.logFailure = failure.Message();
+    }
+    store.Close();
+  } catch (const CException& failure) {
+    return {failure.Message(), {}};
+  } catch (const std::bad_alloc&) {
+    return {CMemoryException().Message(), {}};
+  }
+  return recorded;
 }

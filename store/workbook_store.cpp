@@ -43,3 +43,9 @@ std::optional<std::string> WorkbookStore::TryRunStatement(const std::string& fil
     return CMemoryException().Message();
   }
 }
+
+bool WorkbookStore::HasTable(const std::string& table) { return m_database.HasTable(table); }
+
+std::optional<double> WorkbookStore::LargestNumberIn(const std::string& table, const std::string& column) {
+  return m_database.LargestNumberIn(table, column);
+}

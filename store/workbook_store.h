@@ -24,6 +24,8 @@ class WorkbookStore {
   void Execute(const std::string& statement);  // may raise
   void Execute(const sql::NumberRow& statement);  // as Execute(statement.Text())
   void Close();                                // may raise; no-op when closed
+  bool HasTable(const std::string& table);     // may raise
+  std::optional<double> LargestNumberIn(const std::string& table, const std::string& column);  // may raise
 
   // The guarded single statement: open, execute, close; raises nothing.
   // As no one learns its outcome, a workbook another connection holds is

@@ -1,5 +1,7 @@
 #include "ui/main_calc_dlg.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QPainter>
 #include <array>
 #include <initializer_list>
@@ -23,6 +25,7 @@
 #include "ui/batch_from_window.h"
 #include "ui/picture_view_dlg.h"
 #include "ui/pore_water_dlg.h"
+#include "ui/sample_details_dlg.h"
 #include "ui/shared_composition.h"
 #include "ui/theory_curves_dlg.h"
 #include "ui/user_guide_dlg.h"
@@ -93,7 +96,8 @@ struct MenuBarPopup {
 
 std::vector<MenuBarPopup> MenuBarPopups() {
   return {
-      {"文件(&F)", {{IDM_BATCH, kBatchMenuText}, {0, ""}, {IDOK, "退出(&X)"}}},
+      {"文件(&F)",
+       {{IDM_SAMPLE_DETAILS, "样品信息(&I)...\tCtrl+I"}, {IDM_BATCH, kBatchMenuText}, {0, ""}, {IDOK, "退出(&X)"}}},
       {"工具(&T)", {{IDC_THEORY_CURVES, "理论曲线(&C)..."}}},
       {"帮助(&H)", {{IDM_USER_GUIDE, "使用说明(&H)"}, {0, ""}, {IDM_ABOUTBOX, LoadStringResource(IDS_ABOUTBOX)}}},
   };
@@ -136,6 +140,7 @@ const std::vector<MessageEntry>& CMainCalcDlg::GetMessageMap() const {
         OnClicked(IDC_THEORY_CURVES, &D::OnTheoryCurves),
         OnCommand(IDM_BATCH, &D::OnBatch),
         OnCommand(IDM_USER_GUIDE, &D::OnUserGuide),
+        OnCommand(IDM_SAMPLE_DETAILS, &D::OnSampleDetails),
         OnCommand(IDM_ABOUTBOX, &D::OnAbout),
         OnChanged(IDC_DELTA, &D::OnNothing),
         OnKillFocus(IDC_EPSILON, &D::OnNothing),
@@ -174,6 +179,7 @@ int CMainCalcDlg::OnInitDialog() {
     systemMenu->AppendMenu(MF_STRING, IDM_BATCH, kBatchMenuText);
   }
   SetMenu(MenuBar());
+  SetMenuBarText(calc::CurrentSampleText(m_sampleDetails));
   SetIcon(m_hIcon, true);
   SetIcon(m_hIcon, false);
   WriteStartValues();
@@ -247,10 +253,11 @@ void CMainCalcDlg::OnReferenceChart() {
 void CMainCalcDlg::OnPoreWater() {
   CPoreWaterDlg poreWater;
   poreWater.DoModal();
+  m_poreWater = poreWater.Results();
 }
 
 void CMainCalcDlg::OnTheoryCurves() {
-  CTheoryCurvesDlg curves(ShownTexts());
+  CTheoryCurvesDlg curves(ShownTexts(), m_sampleDetails, m_poreWater);
   curves.DoModal();
 }
 
@@ -266,6 +273,15 @@ void CMainCalcDlg::OnUserGuide() {
   m_guide->show();
   m_guide->raise();
   m_guide->activateWindow();
+}
+
+void CMainCalcDlg::OnSampleDetails() {
+  // No parent, as the other windows: a modal run disables the main window,
+  // and with it every window it owns.
+  CSampleDetailsDlg dialog(m_sampleDetails, QDate::currentDate().toString(Qt::ISODate).toStdString());
+  if (dialog.DoModal() != IDOK) return;
+  m_sampleDetails = dialog.Details();
+  SetMenuBarText(calc::CurrentSampleText(m_sampleDetails));
 }
 
 // The fields the theoretical curves and the report show, whole, as they stand.
@@ -318,6 +334,7 @@ void CMainCalcDlg::OnChangeLambdaIj() {
 }
 
 void CMainCalcDlg::ClearFields(int buttonId) {
+  if (buttonId == IDC_CLEAR_ALL) m_poreWater.reset();
   for (const ClearButton& button : ClearButtons()) {
     if (button.id != buttonId) continue;
     for (const FieldWrite& write : button.writes) SetDlgItemText(write.id, write.text);
@@ -330,6 +347,7 @@ void CMainCalcDlg::ClearFields(int buttonId) {
 // step's texts; the batch runs the same steps.
 
 void CMainCalcDlg::OnCalcPorosity() {
+  m_poreWater.reset();  // a new sample's chain: the pore-water results were another's
   const std::optional<double> k = calc::PorosityStep(GetDlgItemText(IDC_PARTICLE_DENSITY, kFieldBytes),
                                                      GetDlgItemText(IDC_BULK_DENSITY, kFieldBytes));
   if (!k) {
@@ -382,6 +400,7 @@ void CMainCalcDlg::OnCalcPermeableShare() {
 }
 
 void CMainCalcDlg::OnCalcCompositionSum() {
+  m_poreWater.reset();  // the pore-water window reads the composition this run records anew
   calc::ClassTexts medians;
   for (std::size_t index = 0; index < medians.size(); ++index) {
     medians[index] = GetDlgItemText(kCompositionClasses[index].medianId, kFieldBytes);
@@ -411,12 +430,57 @@ void CMainCalcDlg::OnCalcPermeability() {
   ++m_runCount;
   const std::string label = "第" + base::FormatInteger(m_runCount) + "次计算";
   SetDlgItemText(IDC_PERMEABILITY, run.text);
-  if (auto failure = AppendExperimentRow(label, run.porosity, run.coefficientA, run.permeableShare,
-                                         run.compositionSum, run.permeability)) {
+  const RecordedRun recorded = AppendExperimentRow(label, run.porosity, run.coefficientA, run.permeableShare,
+                                                   run.compositionSum, run.permeability, RunLogTexts(label));
+  if (recorded.failure) {
     AfxMessageBox(std::string("本次计算（") + label + "）未能记录到 " + kExperimentWorkbook + "：" +
-                      *failure,
+                      *recorded.failure,
+                  MB_ICONWARNING);
+  } else if (recorded.logFailure) {
+    AfxMessageBox(std::string("本次计算（") + label + "）已记录到 " + kExperimentWorkbook + "，但未能写入" +
+                      kRunLogTable + "：" + *recorded.logFailure,
                   MB_ICONWARNING);
   }
+}
+
+namespace {
+
+// Local time in ISO 8601 with its offset always written out, "+00:00"
+// included, so that a log read anywhere tells when a run was made there.
+std::string LocalTimeWithOffset(const QDateTime& now) {
+  const int offset = now.offsetFromUtc() / 60;
+  const int minutes = offset < 0 ? -offset : offset;
+  const QString offsetText = QStringLiteral("%1%2:%3")
+                                 .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                                 .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                                 .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+  return (now.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + offsetText).toStdString();
+}
+
+}  // namespace
+
+// The run's row of the run log, in the order of RunLogColumns(): when, its
+// label, the sample it belongs to, its inputs as typed and its results as
+// shown, and which program made it.
+std::vector<std::string> CMainCalcDlg::RunLogTexts(const std::string& label) const {
+  const QDateTime now = QDateTime::currentDateTime();
+  const calc::SampleTexts shown = ShownTexts();
+  const calc::SampleDetails& d = m_sampleDetails;
+  std::vector<std::string> texts = {LocalTimeWithOffset(now),
+                                    label,
+                                    d.name,
+                                    d.topDepth,
+                                    d.bottomDepth,
+                                    d.samplingDate,
+                                    d.operatorName,
+                                    d.remark,
+                                    shown.particleDensity,
+                                    shown.bulkDensity};
+  texts.insert(texts.end(), shown.classPercents.begin(), shown.classPercents.end());
+  texts.insert(texts.end(), {shown.porosity, shown.epsilon, shown.delta, shown.beta, shown.gamma,
+                             shown.coefficientA, shown.kmax, shown.permeableShare, shown.compositionSum,
+                             shown.permeability, QUORVEL_VERSION});
+  return texts;
 }
 
 // --- The workbooks --------------------------------------------------------
@@ -432,10 +496,9 @@ void CMainCalcDlg::CreateTables() {
   CreateGridTable();
 }
 
-std::optional<std::string> CMainCalcDlg::AppendExperimentRow(const std::string& label, double porosity,
-                                                             double coefficientA, double permeableShare,
-                                                             double compositionSum, double permeability) {
-  return WorkbookStore::TryRunStatement(
-      kExperimentWorkbook, ExperimentRowStatement(label, porosity, coefficientA, permeableShare,
-                                                  compositionSum, permeability));
+RecordedRun CMainCalcDlg::AppendExperimentRow(const std::string& label, double porosity, double coefficientA,
+                                             double permeableShare, double compositionSum, double permeability,
+                                             const std::vector<std::string>& logTexts) {
+  return RecordExperimentRun(
+      ExperimentRowStatement(label, porosity, coefficientA, permeableShare, compositionSum, permeability), logTexts);
 }

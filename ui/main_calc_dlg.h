@@ -6,10 +6,14 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "calc/chain.h"
 #include "calc/chart_data.h"
 #include "calc/composition.h"
+#include "calc/sample_details.h"
 #include "framework/cdialog.h"
+#include "store/workbook_statements.h"
 
 class CUserGuideDlg;
 
@@ -29,14 +33,14 @@ class CMainCalcDlg : public CDialog {
   void OnCalcCompositionSum();
   void OnCalcPermeability();
 
-  // The two workbooks. The creations are silent; the experiment row tells
-  // why it was not stored (nullopt when it was).
+  // The two workbooks. The creations are silent; the experiment row and
+  // its run log row, stored together, tell why they were not stored.
   static void CreateExperimentTable();
   static void CreateGridTable();
   static void CreateTables();  // the experiment workbook's, then the grid's
-  static std::optional<std::string> AppendExperimentRow(const std::string& label, double porosity,
-                                                        double coefficientA, double permeableShare,
-                                                        double compositionSum, double permeability);
+  static RecordedRun AppendExperimentRow(const std::string& label, double porosity, double coefficientA,
+                                         double permeableShare, double compositionSum, double permeability,
+                                         const std::vector<std::string>& logTexts);
 
   int RunCount() const { return m_runCount; }
   QIcon OnQueryDragIcon() const { return m_hIcon; }
@@ -60,7 +64,9 @@ class CMainCalcDlg : public CDialog {
   void OnAbout();
   void OnBatch();
   void OnUserGuide();
+  void OnSampleDetails();
   calc::SampleTexts ShownTexts() const;
+  std::vector<std::string> RunLogTexts(const std::string& label) const;
   void CheckNumericField(int id);
   void ShowCompositionHint(const calc::CompositionTotal& total);
   void MirrorClassPercent(int index);
@@ -73,4 +79,10 @@ class CMainCalcDlg : public CDialog {
   std::future<void> m_tablesBeingMade;  // not valid: the window makes them itself
   QPointer<CUserGuideDlg> m_guide;  // one guide window, kept open beside the calculator
   int m_runCount = 0;
+  // The sample the results belong to, until the user changes it; not kept
+  // past the run of the program.
+  calc::SampleDetails m_sampleDetails;
+  // The pore-water window's results as it last closed, all nine filled, for
+  // the report; none when it has not been run in this launch.
+  std::optional<calc::PoreWaterTexts> m_poreWater;
 };

@@ -86,6 +86,23 @@ constexpr std::array<int, 3> kLambdaIjFields = {IDC_CAPILLARY_PERCENT_LAMBDA_IJ,
                                                 IDC_AIR_PERCENT_LAMBDA_IJ};
 constexpr std::array<int, 2> kPermeableSumFields = {IDC_AIR_SHARE, IDC_AIR_PERCENT_SHARE};
 
+// The result field of each row, in the order of the rows.
+struct ResultField {
+  std::string calc::PoreWaterTexts::*text;
+  int fieldId;
+};
+constexpr std::array<ResultField, 9> kResultFields = {{
+    {&calc::PoreWaterTexts::airShare, IDC_AIR_SHARE},
+    {&calc::PoreWaterTexts::airPercentage, IDC_AIR_PERCENT},
+    {&calc::PoreWaterTexts::gravityWater, IDC_GRAVITY_WATER},
+    {&calc::PoreWaterTexts::capillaryShare, IDC_CAPILLARY_SHARE},
+    {&calc::PoreWaterTexts::capillaryPercentage, IDC_CAPILLARY_PERCENT},
+    {&calc::PoreWaterTexts::capillaryWater, IDC_CAPILLARY_WATER},
+    {&calc::PoreWaterTexts::ineffectiveShare, IDC_INEFFECTIVE_SHARE},
+    {&calc::PoreWaterTexts::ineffectivePercentage, IDC_INEFFECTIVE_PERCENT},
+    {&calc::PoreWaterTexts::ineffectiveWater, IDC_INEFFECTIVE_WATER},
+}};
+
 template <class Table>
 const auto& RowOf(const Table& table, int buttonId) {
   return *std::find_if(table.begin(), table.end(),
@@ -134,4 +151,13 @@ void CPoreWaterDlg::CalculateRow(int buttonId) {
 
 void CPoreWaterDlg::ClearRow(int buttonId) {
   for (int id : RowOf(kClearButtons, buttonId).fields) SetDlgItemText(id, "");
+}
+
+std::optional<calc::PoreWaterTexts> CPoreWaterDlg::Results() const {
+  calc::PoreWaterTexts results;
+  for (const ResultField& field : kResultFields) {
+    results.*field.text = GetDlgItemText(field.fieldId, kWholeText);
+    if ((results.*field.text).empty()) return std::nullopt;
+  }
+  return results;
 }

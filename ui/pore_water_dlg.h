@@ -3,6 +3,9 @@
 // SharedComposition when it opens.
 #pragma once
 
+#include <optional>
+
+#include "calc/chain.h"
 #include "framework/cdialog.h"
 
 class CPoreWaterDlg : public CDialog {
@@ -14,6 +17,9 @@ class CPoreWaterDlg : public CDialog {
   void CalculateRow(int buttonId);
   // The 清空 button of a row: empties the row's fields.
   void ClearRow(int buttonId);
+
+  // The nine result fields as they stand, when every one is filled.
+  std::optional<calc::PoreWaterTexts> Results() const;
 
  protected:
   int OnInitDialog() override;

@@ -10,11 +10,14 @@
 #include <QSaveFile>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
+#include <QStringList>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "base/number_text.h"
 #include "calc/composition.h"
+#include "calc/permeability.h"
 #include "framework/fonts.h"
 #include "ui/theory_charts.h"
 
@@ -26,10 +29,19 @@ constexpr int kDotsPerInch = 300;
 constexpr int kScreenDotsPerInch = 110;
 constexpr qreal kMarginMm = 14;
 
+const QString kProgram = QStringLiteral("Quorvel " QUORVEL_VERSION);
+
 struct TableRow {
   QString label;
-  QString value;
+  QString value;  // an empty value is shown as "—"
 };
+
+struct Table {
+  QString heading;  // over the first of tables side by side only
+  std::vector<TableRow> rows;
+};
+
+QString ShownOrDash(const QString& text) { return text.isEmpty() ? QStringLiteral("—") : text; }
 
 // The total of the nine classes, as the grading chart counts them.
 QString ClassTotal(const calc::SampleTexts& texts) {
@@ -39,6 +51,19 @@ QString ClassTotal(const calc::SampleTexts& texts) {
   if (text.endsWith('.')) text.chop(1);
   return text;
 }
+
+// The details: the name heads the page; the depth, the date and the
+// operator side by side; the remark, free text, below them on a line of its
+// own.
+QString NameLine(const calc::SampleDetails& d) { return QStringLiteral("样品名称：") + ShownOrDash(Shown(d.name)); }
+std::vector<Table> DetailTables(const calc::SampleDetails& d) {
+  return {
+      {QStringLiteral("样品信息"), {{QStringLiteral("深度"), Shown(calc::DepthRangeText(d))}}},
+      {QString(), {{QStringLiteral("采样日期"), Shown(d.samplingDate)}}},
+      {QString(), {{QStringLiteral("操作者"), Shown(d.operatorName)}}},
+  };
+}
+QString RemarkLine(const calc::SampleDetails& d) { return QStringLiteral("备注：") + ShownOrDash(Shown(d.remark)); }
 
 std::vector<TableRow> InputRows(const calc::SampleTexts& t) {
   std::vector<TableRow> rows = {
@@ -53,44 +78,127 @@ std::vector<TableRow> InputRows(const calc::SampleTexts& t) {
   return rows;
 }
 
+// u in the units reports and models use, converted from the number its
+// text reads as; none when the text is no number.
+std::optional<calc::PermeabilityInOtherUnits> OtherUnits(const std::string& permeability) {
+  const std::optional<double> u = calc::ChartValue(permeability);
+  if (!u) return std::nullopt;
+  return calc::PermeabilityUnits(*u);
+}
+
 std::vector<TableRow> ResultRows(const calc::SampleTexts& t) {
+  const auto units = OtherUnits(t.permeability);
+  const auto unit = [&units](std::string calc::PermeabilityInOtherUnits::*text) {
+    return units ? QString::fromStdString((*units).*text) : QString();
+  };
   return {
-      {QStringLiteral("实测土壤孔隙度 K%"), Shown(t.porosity)},
-      {QStringLiteral("单粒百分含量 ε%"), Shown(t.epsilon)},
-      {QStringLiteral("团粒百分含量 δ%"), Shown(t.delta)},
-      {QStringLiteral("55式团粒百分含量 β%"), Shown(t.beta)},
-      {QStringLiteral("45式单粒百分含量 γ%"), Shown(t.gamma)},
+      {QStringLiteral("实测土壤孔隙度 K（%）"), Shown(t.porosity)},
+      {QStringLiteral("单粒百分含量 ε（%）"), Shown(t.epsilon)},
+      {QStringLiteral("团粒百分含量 δ（%）"), Shown(t.delta)},
+      {QStringLiteral("55式团粒百分含量 β（%）"), Shown(t.beta)},
+      {QStringLiteral("45式单粒百分含量 γ（%）"), Shown(t.gamma)},
       {QStringLiteral("团聚系数 A"), Shown(t.coefficientA)},
-      {QStringLiteral("孔隙度最大值 Kmax"), Shown(t.kmax)},
-      {QStringLiteral("透水土粒数量 λij%"), Shown(t.permeableShare)},
+      {QStringLiteral("孔隙度最大值 Kmax（%）"), Shown(t.kmax)},
+      {QStringLiteral("透水土粒数量 λij（%）"), Shown(t.permeableShare)},
       {QStringLiteral("Σ di² λi %（cm²）"), Shown(t.compositionSum)},
       {QStringLiteral("土壤渗透率 u（mm·min⁻¹）"), Shown(t.permeability)},
+      {QStringLiteral("土壤渗透率 u（cm·h⁻¹）"), unit(&calc::PermeabilityInOtherUnits::centimetresPerHour)},
+      {QStringLiteral("土壤渗透率 u（cm·d⁻¹）"), unit(&calc::PermeabilityInOtherUnits::centimetresPerDay)},
+      {QStringLiteral("土壤渗透率 u（m·s⁻¹）"), unit(&calc::PermeabilityInOtherUnits::metresPerSecond)},
   };
 }
 
-// Draws a table of label and value columns with a heading; returns its bottom.
-int DrawTable(QPainter& painter, const QString& heading, const std::vector<TableRow>& rows,
-              const QRect& area) {
-  painter.setFont(ChartFont(11, true));
-  const int headingHeight = painter.fontMetrics().height();
-  painter.drawText(QRect(area.left(), area.top(), area.width(), headingHeight), Qt::AlignLeft, heading);
-  painter.setFont(ChartFont(9));
-  const int rowHeight = painter.fontMetrics().height() * 13 / 10;
-  const int labelWidth = area.width() * 62 / 100;
-  int y = area.top() + headingHeight + rowHeight / 4;
+// The pore-water window's results under the names the batch's results
+// give them.
+struct PoreWaterRow {
+  const char* label;
+  std::string calc::PoreWaterTexts::*text;
+};
+constexpr PoreWaterRow kPoreWaterRows[] = {
+    {"λ空 (%)", &calc::PoreWaterTexts::airShare},
+    {"λ空百分数 (%)", &calc::PoreWaterTexts::airPercentage},
+    {"重力水 (Kg)", &calc::PoreWaterTexts::gravityWater},
+    {"λ毛 (%)", &calc::PoreWaterTexts::capillaryShare},
+    {"λ毛百分数 (%)", &calc::PoreWaterTexts::capillaryPercentage},
+    {"毛细管水 (Kg)", &calc::PoreWaterTexts::capillaryWater},
+    {"λ无 (%)", &calc::PoreWaterTexts::ineffectiveShare},
+    {"λ无百分数 (%)", &calc::PoreWaterTexts::ineffectivePercentage},
+    {"无效水 (Kg)", &calc::PoreWaterTexts::ineffectiveWater},
+};
+
+// The three kinds of pore, each a table of its share, its percentage and
+// its water.
+std::vector<TableRow> PoreWaterRows(const calc::PoreWaterTexts& texts, std::size_t kind) {
+  std::vector<TableRow> rows;
+  for (std::size_t i = kind * 3; i < kind * 3 + 3; ++i) {
+    rows.push_back({QString::fromUtf8(kPoreWaterRows[i].label), Shown(texts.*kPoreWaterRows[i].text)});
+  }
+  return rows;
+}
+
+// The method in a sentence and the constants its formula takes, as the
+// main window's permeability group gives them.
+const QStringList& MethodLines() {
+  static const QStringList kLines = {
+      QStringLiteral("计算方法：土壤结构组合（ε δ β γ）理论孔隙度法，由实测孔隙度 K、团聚系数 A 与 Σ di² λi % "
+                     "计算土壤渗透率 u。"),
+      QStringLiteral("常数：m = H = 5，g = 981 cm·s⁻²，t = 60 s，ν = 0.0131 cm²·s⁻¹，π = 3.1416。"),
+  };
+  return kLines;
+}
+
+constexpr int kTablePoints = 8;
+constexpr int kHeadingPoints = 10;
+
+int HeadingHeight(QPainter& painter) {
+  painter.setFont(ChartFont(kHeadingPoints, true));
+  return painter.fontMetrics().height();
+}
+
+void DrawHeading(QPainter& painter, const QString& heading, const QRect& area) {
+  painter.setFont(ChartFont(kHeadingPoints, true));
+  painter.setPen(Qt::black);
+  painter.drawText(QRect(area.left(), area.top(), area.width(), HeadingHeight(painter)), Qt::AlignLeft, heading);
+}
+
+// Draws a table of label and value columns under a heading (none when
+// empty, its room kept so that tables side by side line up); returns its
+// bottom.
+int DrawTable(QPainter& painter, const QString& heading, const std::vector<TableRow>& rows, const QRect& area) {
+  DrawHeading(painter, heading, area);
+  const int headingHeight = HeadingHeight(painter);
+  painter.setFont(ChartFont(kTablePoints));
+  const int rowHeight = painter.fontMetrics().height() * 11 / 10;
+  const int labelWidth = area.width() * 60 / 100;
+  int y = area.top() + headingHeight + rowHeight / 6;
   painter.setPen(QPen(Qt::black, 2));
   painter.drawLine(area.left(), y, area.right(), y);
   for (const TableRow& row : rows) {
     painter.setPen(Qt::black);
-    painter.drawText(QRect(area.left(), y, labelWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                     row.label);
+    painter.drawText(QRect(area.left(), y, labelWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.label);
     painter.drawText(QRect(area.left() + labelWidth, y, area.width() - labelWidth, rowHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter, row.value.isEmpty() ? QStringLiteral("—") : row.value);
+                     Qt::AlignLeft | Qt::AlignVCenter, ShownOrDash(row.value));
     y += rowHeight;
-    painter.setPen(QPen(QColor(170, 170, 170), 1));
+    painter.setPen(QPen(QColor(140, 140, 140), 1));
     painter.drawLine(area.left(), y, area.right(), y);
   }
   painter.setPen(Qt::black);
+  return y;
+}
+
+// Lines of text, each wrapped to the area's width and cut at its bottom;
+// returns their bottom.
+int DrawLines(QPainter& painter, const QStringList& lines, const QRect& area) {
+  int y = area.top();
+  painter.setFont(ChartFont(kTablePoints));
+  const int spacing = painter.fontMetrics().height() / 5;
+  for (const QString& line : lines) {
+    y += spacing;
+    const QRect room(area.left(), y, area.width(), area.bottom() - y);
+    const QRect used = painter.boundingRect(room, Qt::AlignLeft | Qt::TextWordWrap, line);
+    painter.drawText(room, Qt::AlignLeft | Qt::TextWordWrap, line);
+    y = std::min(used.bottom(), area.bottom());
+  }
   return y;
 }
 
@@ -140,37 +248,74 @@ struct PorosityChart {
   QChart& chart;
 };
 
+// Tables side by side across the area, as many columns as tables; returns
+// the bottom of the longest.
+int DrawSideBySide(QPainter& painter, const std::vector<Table>& tables, const QRect& area, int gap) {
+  const int count = static_cast<int>(tables.size());
+  const int width = (area.width() - gap * (count - 1)) / count;
+  int bottom = area.top();
+  for (int i = 0; i < count; ++i) {
+    const QRect column(area.left() + i * (width + gap), area.top(), width, area.height());
+    const Table& table = tables[static_cast<std::size_t>(i)];
+    bottom = std::max(bottom, DrawTable(painter, table.heading, table.rows, column));
+  }
+  return bottom;
+}
+
+// The footer along the page's bottom: the page, the file and the program.
+int DrawFooter(QPainter& painter, const SampleReport& report, const QRect& page) {
+  painter.setFont(ChartFont(kTablePoints));
+  const int height = painter.fontMetrics().height();
+  const QRect line(page.left(), page.bottom() - height, page.width(), height);
+  painter.setPen(QPen(Qt::black, 1));
+  painter.drawLine(line.topLeft(), line.topRight());
+  painter.drawText(line, Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("第 1 页，共 1 页"));
+  painter.drawText(line, Qt::AlignHCenter | Qt::AlignBottom, Shown(report.fileName));
+  painter.drawText(line, Qt::AlignRight | Qt::AlignBottom, QStringLiteral("由 %1 生成").arg(kProgram));
+  return line.top();
+}
+
 void DrawPage(QPainter& painter, const SampleReport& report, const PorosityChart& porosity, const QRect& page) {
   const int gap = page.width() / 40;
   int y = page.top();
-  painter.setFont(ChartFont(17, true));
+  painter.setFont(ChartFont(16, true));
   const int titleHeight = painter.fontMetrics().height();
   painter.drawText(QRect(page.left(), y, page.width(), titleHeight), Qt::AlignHCenter,
                    QStringLiteral("土壤物理性质计算报告"));
-  y += titleHeight + gap / 3;
-  painter.setFont(ChartFont(10));
+  y += titleHeight;
+  painter.setFont(ChartFont(kTablePoints));
   const int lineHeight = painter.fontMetrics().height();
-  const QString name = report.sampleName.empty() ? QStringLiteral("（未填写）") : Shown(report.sampleName);
-  painter.drawText(QRect(page.left(), y, page.width() / 2, lineHeight), Qt::AlignLeft,
-                   QStringLiteral("样品名称：") + name);
-  painter.drawText(QRect(page.left() + page.width() / 2, y, page.width() / 2, lineHeight), Qt::AlignRight,
-                   QStringLiteral("日期时间：") + Shown(report.dateTime));
-  y += lineHeight + gap / 2;
+  const QRect line(page.left(), y, page.width(), lineHeight);
+  painter.drawText(line, Qt::AlignLeft, NameLine(report.details));
+  painter.drawText(line, Qt::AlignRight, QStringLiteral("%1　　生成时间：%2").arg(kProgram, Shown(report.dateTime)));
+  y += lineHeight;
 
   const int columnWidth = (page.width() - gap) / 2;
-  const int inputsBottom = DrawTable(painter, QStringLiteral("输入数据"), InputRows(report.texts),
-                                     QRect(page.left(), y, columnWidth, page.height()));
-  const int resultsBottom = DrawTable(painter, QStringLiteral("计算结果"), ResultRows(report.texts),
-                                      QRect(page.left() + columnWidth + gap, y, columnWidth, page.height()));
-  y = std::max(inputsBottom, resultsBottom) + gap / 2;
+  const auto below = [&](int top) { return QRect(page.left(), top + gap / 3, page.width(), page.bottom() - top); };
+  y = DrawSideBySide(painter, DetailTables(report.details), below(y), gap);
+  // A long remark keeps to two lines, leaving the page its room.
+  y = DrawLines(painter, {RemarkLine(report.details)}, QRect(page.left(), y, page.width(), lineHeight * 11 / 5));
+  y = DrawSideBySide(painter,
+                     {{QStringLiteral("输入数据"), InputRows(report.texts)},
+                      {QStringLiteral("计算结果"), ResultRows(report.texts)}},
+                     below(y), gap);
+  if (report.poreWater) {
+    y = DrawSideBySide(painter,
+                       {{QStringLiteral("孔隙类型与土壤水分类型"), PoreWaterRows(*report.poreWater, 0)},
+                        {QString(), PoreWaterRows(*report.poreWater, 1)},
+                        {QString(), PoreWaterRows(*report.poreWater, 2)}},
+                       below(y), gap);
+  }
+  y = DrawLines(painter, MethodLines(), below(y)) + gap / 3;
 
   // The porosity curves across the page, the other two side by side below.
-  const int chartsHeight = page.bottom() - y;
-  const int firstHeight = chartsHeight * 52 / 100;
+  const int chartsBottom = DrawFooter(painter, report, page) - gap / 3;
+  const int chartsHeight = chartsBottom - y;
+  const int firstHeight = chartsHeight * 50 / 100;
   MarkPorosityCurves(porosity.chart, report.texts);
   Render(painter, porosity.scene, porosity.chart, QRect(page.left(), y, page.width(), firstHeight));
   const int secondTop = y + firstHeight + gap / 3;
-  const QRect lower(page.left(), secondTop, columnWidth, page.bottom() - secondTop);
+  const QRect lower(page.left(), secondTop, columnWidth, chartsBottom - secondTop);
   DrawChart(painter, TheoryChart::Kmax, report.texts, lower);
   DrawGrading(painter, report.texts, lower.translated(columnWidth + gap, 0));
 }
@@ -184,7 +329,7 @@ std::optional<std::string> DrawReport(QIODevice& out, const SampleReport& report
   writer.setPageMargins(QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter);
   writer.setResolution(kDotsPerInch);
   writer.setTitle(QStringLiteral("土壤物理性质计算报告"));
-  writer.setCreator(QStringLiteral("Quorvel"));
+  writer.setCreator(kProgram);
   QPainter painter;
   if (!painter.begin(&writer)) return "无法开始绘制页面";
   painter.setRenderHint(QPainter::Antialiasing);

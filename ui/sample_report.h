@@ -1,6 +1,9 @@
-// The one-page A4 report of a sample: its inputs, its results as the main
-// window shows them and the three theoretical-curve charts, as a PDF whose
-// text is real text in embedded Chinese fonts.
+// The one-page A4 report of a sample, as a lab files it: the program and
+// when it was made, the sample's details, its inputs, its results as the
+// main window shows them (u also in other units), the method and its
+// constants, the pore-water results when there are any, the three
+// theoretical-curve charts and a footer; a PDF whose text is real text in
+// embedded Chinese fonts, readable printed in black and white.
 #pragma once
 
 #include <QByteArray>
@@ -8,12 +11,18 @@
 #include <optional>
 #include <string>
 
+#include "calc/chain.h"
 #include "calc/chart_data.h"
+#include "calc/sample_details.h"
 
 struct SampleReport {
-  std::string sampleName;  // may be empty
-  std::string dateTime;    // printed as given, e.g. "2026-12-21 01:30"
+  calc::SampleDetails details;  // any of them may be empty
+  std::string dateTime;         // printed as given, e.g. "2026-12-21 01:30"
   calc::SampleTexts texts;
+  // The pore-water results, when that window was run or the samples give a
+  // saturated water capacity.
+  std::optional<calc::PoreWaterTexts> poreWater;
+  std::string fileName;  // the report's own, for its footer
 };
 
 // The report's PDF, or what failed in drawing it.

@@ -48,8 +48,12 @@ std::size_t IndexOf(TheoryChart which) { return static_cast<std::size_t>(which);
 
 }  // namespace
 
-CTheoryCurvesDlg::CTheoryCurvesDlg(calc::SampleTexts texts, QWidget* parent)
-    : CDialog(IDD_THEORY_CURVES, ProgramResources(), parent), m_texts(std::move(texts)) {}
+CTheoryCurvesDlg::CTheoryCurvesDlg(calc::SampleTexts texts, calc::SampleDetails details,
+                                   std::optional<calc::PoreWaterTexts> poreWater, QWidget* parent)
+    : CDialog(IDD_THEORY_CURVES, ProgramResources(), parent),
+      m_texts(std::move(texts)),
+      m_details(std::move(details)),
+      m_poreWater(std::move(poreWater)) {}
 
 const std::vector<MessageEntry>& CTheoryCurvesDlg::GetMessageMap() const {
   using D = CTheoryCurvesDlg;
@@ -78,6 +82,7 @@ int CTheoryCurvesDlg::OnInitDialog() {
     });
   }
   LayOutControls();
+  SetDlgItemText(IDC_SAMPLE_NAME, m_details.name);
   ShowChart(TheoryChart::Porosity);
   // The framework fits the window to the screen; it may shrink this far,
   // and never so far that a control leaves the window.
@@ -145,7 +150,7 @@ const QStringList& CTheoryCurvesDlg::Notes(TheoryChart which) const {
 }
 
 std::string CTheoryCurvesDlg::SuggestedName(const QString& what, const char* suffix) const {
-  const QString sample = QString::fromStdString(GetDlgItemText(IDC_SAMPLE_NAME, kWholeText)).trimmed();
+  const QString sample = SampleName();
   return ((sample.isEmpty() ? QString() : sample + QStringLiteral("-")) + what + QStringLiteral(".") +
           QString::fromLatin1(suffix))
       .toStdString();
@@ -228,12 +233,21 @@ void CTheoryCurvesDlg::OnSavePicture() {
 }
 
 void CTheoryCurvesDlg::OnExportReport() {
+  // A report states results; without u the chain was not run to its end.
+  if (QString::fromStdString(m_texts.permeability).trimmed().isEmpty()) {
+    AfxMessageBox("没有可导出的结果：请先完成计算，得到土壤渗透率 u 后再导出报告。", MB_ICONWARNING);
+    return;
+  }
   const auto path = AfxChooseSaveFile(
       this,
       {"导出报告", SuggestedName(QStringLiteral("土壤物理性质计算报告"), "pdf"), "PDF 文件 (*.pdf)", "pdf"});
   if (!path) return;
-  const SampleReport report{
-      QString::fromStdString(GetDlgItemText(IDC_SAMPLE_NAME, kWholeText)).trimmed().toStdString(),
-      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString(), m_texts};
+  SampleReport report;
+  report.details = m_details;
+  report.details.name = SampleName().toStdString();
+  report.dateTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
+  report.texts = m_texts;
+  report.poreWater = m_poreWater;
+  report.fileName = QFileInfo(QString::fromStdString(*path)).fileName().toStdString();
   if (const auto failure = WriteSampleReport(report, *path)) AfxMessageBox(*failure, MB_ICONWARNING);
 }

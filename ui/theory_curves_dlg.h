@@ -1,13 +1,16 @@
 // The 理论曲线 window, template 180: the sample's values against the theory
 // in three charts, one shown at a time, saved as a picture or exported with
-// the sample's inputs and results as a one-page report. It reads the texts
-// it is given when it opens and changes nothing of the main window.
+// the sample's details, inputs and results as a one-page report. It reads
+// what it is given when it opens and changes nothing of the main window.
 #pragma once
 
 #include <QStringList>
 #include <array>
+#include <optional>
 
+#include "calc/chain.h"
 #include "calc/chart_data.h"
+#include "calc/sample_details.h"
 #include "framework/cdialog.h"
 #include "ui/theory_charts.h"
 
@@ -18,7 +21,11 @@ class QStackedWidget;
 
 class CTheoryCurvesDlg : public CDialog {
  public:
-  explicit CTheoryCurvesDlg(calc::SampleTexts texts, QWidget* parent = nullptr);
+  // The 样品名称 field opens with the details' name; the report takes the
+  // details with the name the field then shows, and the pore-water
+  // results when there are any.
+  explicit CTheoryCurvesDlg(calc::SampleTexts texts, calc::SampleDetails details = {},
+                            std::optional<calc::PoreWaterTexts> poreWater = std::nullopt, QWidget* parent = nullptr);
 
   void ShowChart(TheoryChart which);
   TheoryChart VisibleChart() const { return m_visible; }
@@ -51,6 +58,8 @@ class CTheoryCurvesDlg : public CDialog {
   bool SaveSvg(const QString& path, const QString& dateTime) const;
 
   calc::SampleTexts m_texts;
+  calc::SampleDetails m_details;
+  std::optional<calc::PoreWaterTexts> m_poreWater;
   TheoryChart m_visible = TheoryChart::Porosity;
   QStackedWidget* m_stack = nullptr;
   // Each chart's view once built, with its title and notes.

@@ -148,7 +148,8 @@ TEST_F(BatchRun, ResultsHoldTheWindowsTextsAsNumbers) {
       "K (%)",         "ε (%)",          "δ (%)",
       "β (%)",         "γ (%)",          "A",
       "Kmax (%)",      "λij (%)",        "Σ di² λi % (cm²)",
-      "u (mm/min)",    "λ空 (%)",        "λ空百分数 (%)",
+      "u (mm/min)",    "u (cm/h)",       "u (m/s)",
+      "λ空 (%)",       "λ空百分数 (%)",
       "重力水 (Kg)",   "λ毛 (%)",        "λ毛百分数 (%)",
       "毛细管水 (Kg)", "λ无 (%)",        "λ无百分数 (%)",
       "无效水 (Kg)"};
@@ -157,10 +158,10 @@ TEST_F(BatchRun, ResultsHoldTheWindowsTextsAsNumbers) {
 
   const std::vector<std::vector<const char*>> expected = {
       {"2.65", "1.25", "0", "5", "10", "20", "20", "20", "10", "10", "5", "45", "52.8302", "26", "74", "90",
-       "10", "0.6054", "61.1120", "86.4482", "0.0000989", "7.0119", "81.448196", "94.216185",
+       "10", "0.6054", "61.1120", "86.4482", "0.0000989", "7.0119", "42.0714", "1.17e-04", "81.448196", "94.216185",
        "4239.728325", "30.000000", "34.702863", "1561.628835", "15.000000", "17.351431", "780.814395"},
       {"2.7", "1.35", "0", "0", "30", "30", "20", "10", "10", "0", "0", "38.5", "50.0000", "28", "72", "66",
-       "34", "0.5506", "59.0476", "84.6774", "0.0003104", "17.0699", "74.677399", "88.190472",
+       "34", "0.5506", "59.0476", "84.6774", "0.0003104", "17.0699", "102.4194", "2.84e-04", "74.677399", "88.190472",
        "3395.333172", "20.000000", "23.619053", "909.333541", "0.000000", "0.000000", "0.000000"},
   };
   EXPECT_EQ(results[1][0], CellValue::Text("001"));
@@ -226,16 +227,178 @@ TEST_F(BatchRun, CompositionsThatDoNotAddUpAreComputedAndPointedOut) {
 TEST_F(BatchRun, CsvResultsHoldTheTextsAsShown) {
   WriteSamples(
       "sample;particle_density;bulk_density;class1;class2;class3;class4;class5;class6;class7;class8;class9;"
-      "备注\n\"A, the first\";2.65;1.25;0;5;10;20;20;20;10;10;5;x\n");
+      "备注;颜色\n\"A, the first\";2.65;1.25;0;5;10;20;20;20;10;10;5;x;红\n");
   EXPECT_EQ(Run(Options("results.csv")), 0);
   const std::vector<std::uint8_t> bytes = store_test::ReadBytes(PathOf("results.csv"));
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
-            "\xEF\xBB\xBF样品,错误,提示,土粒密度 (g/cm³),土壤容重 (g/cm³),>1.0mm (%),1.0～0.5mm (%),0.5～0.25mm (%),"
-            "0.25～0.10mm (%),0.10～0.05mm (%),0.05～0.01mm (%),0.01～0.003mm (%),0.003～0.001mm (%),"
-            "<0.001mm (%),K (%),ε (%),δ (%),β (%),γ (%),A,Kmax (%),λij (%),Σ di² λi % (cm²),u (mm/min)\r\n"
-            "\"A, the first\",,,2.65,1.25,0,5,10,20,20,20,10,10,5,52.8302,26,74,90,10,0.6054,61.1120,86.4482,"
-            "0.0000989,7.0119\r\n");
-  EXPECT_NE(Err().find("未识别而略过的列：备注。"), std::string::npos) << Err();
+            "\xEF\xBB\xBF样品,错误,提示,备注,土粒密度 (g/cm³),土壤容重 (g/cm³),>1.0mm (%),1.0～0.5mm (%),"
+            "0.5～0.25mm (%),0.25～0.10mm (%),0.10～0.05mm (%),0.05～0.01mm (%),0.01～0.003mm (%),"
+            "0.003～0.001mm (%),<0.001mm (%),K (%),ε (%),δ (%),β (%),γ (%),A,Kmax (%),λij (%),"
+            "Σ di² λi % (cm²),u (mm/min),u (cm/h),u (m/s)\r\n"
+            "\"A, the first\",,,x,2.65,1.25,0,5,10,20,20,20,10,10,5,52.8302,26,74,90,10,0.6054,61.1120,86.4482,"
+            "0.0000989,7.0119,42.0714,1.17e-04\r\n");
+  EXPECT_NE(Err().find("未识别而略过的列：颜色。"), std::string::npos) << Err();
+}
+
+constexpr char kDetailsHeader[] =
+    "样品,土粒密度,土壤容重,>1.0mm,1.0～0.5mm,0.5～0.25mm,0.25～0.10mm,0.10～0.05mm,0.05～0.01mm,"
+    "0.01～0.003mm,0.003～0.001mm,<0.001mm,饱和持水量,上界深度,下界深度,采样日期,操作者,备注\n";
+
+// A sample with its five details, as the samples file holds them.
+std::string WithDetails(const std::string& name, const std::string& densities, const std::string& details) {
+  return name + "," + densities + "," + kGoodClasses + ",45," + details + "\n";
+}
+
+// The CSV results' lines after the header, each cut into its fields at the
+// commas outside quotes.
+std::vector<std::vector<std::string>> CsvFields(const std::string& csv) {
+  std::vector<std::vector<std::string>> rows;
+  for (std::size_t at = csv.find("\r\n") + 2; at < csv.size();) {
+    std::vector<std::string>& fields = rows.emplace_back(1);
+    bool quoted = false;
+    for (; at < csv.size() && (quoted || csv.compare(at, 2, "\r\n") != 0); ++at) {
+      if (csv[at] == '"') quoted = !quoted;
+      if (csv[at] == ',' && !quoted) {
+        fields.emplace_back();
+      } else {
+        fields.back() += csv[at];
+      }
+    }
+    at += 2;
+  }
+  return rows;
+}
+
+// The details stand right after the name, the error and the hint; details
+// at fault refuse their row in plain words, and keep it as typed with its
+// inputs; right ones are kept as stored, the date as yyyy-mm-dd, a depth as
+// a number; u in cm/h and m/s stand right behind u, for computed rows only.
+TEST_F(BatchRun, SampleDetailsBesideTheNameAndRefusedWhenWrong) {
+  struct DetailRow {
+    const char* name;
+    std::string line;
+    std::string error;               // "" for a row that is computed
+    std::vector<CellValue> details;  // as the workbook keeps them
+    std::string csv;                 // the same five, as the CSV keeps them
+  };
+  const CellValue none;
+  const std::vector<DetailRow> rows = {
+      {"right details", WithDetails("A", "2.65,1.25", "0,10.50,2026/3/5, 李明 ,\"表层, 有根\""), "",
+       {CellValue::Number(0), CellValue::Number(10.5), CellValue::Text("2026-03-05"), CellValue::Text("李明"),
+        CellValue::Text("表层, 有根")},
+       "0,10.50,2026-03-05,李明,\"表层, 有根\""},
+      {"a depth that is no number", WithDetails("B", "2.65,1.25", "abc,10,2026-03-05,李明,"), "上界深度不是数字：abc",
+       {CellValue::Text("abc"), CellValue::Number(10), CellValue::Text("2026-03-05"), CellValue::Text("李明"), none},
+       "abc,10,2026-03-05,李明,"},
+      {"a bottom depth with its unit typed", WithDetails("C", "2.65,1.25", "0,10cm,,,"), "下界深度不是数字：10cm",
+       {CellValue::Number(0), CellValue::Text("10cm"), none, none, none}, "0,10cm,,,"},
+      {"the top below the bottom", WithDetails("D", "2.65,1.25", "20,10,,,"),
+       "上界深度 20 cm 在下界深度 10 cm 之下：上界应浅于下界", {CellValue::Number(20), CellValue::Number(10), none, none, none},
+       "20,10,,,"},
+      {"a day February lacks", WithDetails("E", "2.65,1.25", ",,2026-02-30,,"), "采样日期不是有效的日期：2026-02-30",
+       {none, none, CellValue::Text("2026-02-30"), none, none}, ",,2026-02-30,,"},
+      {"a control character in a date, shown as an escape", WithDetails("F", "2.65,1.25", ",,2026-03\x1B[2J,,"),
+       "采样日期不是有效的日期：2026-03\\x1B[2J", {none, none, CellValue::Text("2026-03\x1B[2J"), none, none},
+       ",,2026-03\x1B[2J,,"},
+      {"wrong details beside a missing input", WithDetails("G", "2.65,", ",,2026-13-01,,"),
+       "缺少土壤容重；采样日期不是有效的日期：2026-13-01", {none, none, CellValue::Text("2026-13-01"), none, none},
+       ",,2026-13-01,,"},
+      {"right details of a row refused for its densities", WithDetails("H", "1.25,2.65", "5,5,2026.12.1,,"),
+       "土壤密度必须大于土壤容重", {CellValue::Number(5), CellValue::Number(5), CellValue::Text("2026-12-01"), none, none},
+       "5,5,2026-12-01,,"},
+      {"a depth above the surface", WithDetails("I", "2.65,1.25", "-5,0,,,=1+1"), "",
+       {CellValue::Number(-5), CellValue::Number(0), none, none, CellValue::Text("=1+1")}, "-5,0,,,'=1+1"},
+      {"no details", WithDetails("J", "2.65,1.25", ",,,,"), "", {none, none, none, none, none}, ",,,,"},
+      {"a remark no cell holds", WithDetails("K", "2.65,1.25", ",,,," + std::string(32768, 'r')),
+       "备注超过 32767 个字符，结果的单元格容纳不下",
+       {none, none, none, none, CellValue::Text(std::string(60, 'r') + "…（共 32768 个字符）")},
+       ",,,," + std::string(60, 'r') + "…（共 32768 个字符）"},
+      {"a depth no cell holds, and no number", WithDetails("L", "2.65,1.25", std::string(32768, 'd') + ",,,,"),
+       "上界深度超过 32767 个字符，结果的单元格容纳不下；上界深度不是数字：" + std::string(60, 'd') + "…（共 32768 个字符）",
+       {CellValue::Text(std::string(60, 'd') + "…（共 32768 个字符）"), none, none, none, none},
+       std::string(60, 'd') + "…（共 32768 个字符）,,,,"},
+  };
+  std::string text = kDetailsHeader;
+  for (const DetailRow& row : rows) text += row.line;
+  WriteSamples(text);
+  EXPECT_EQ(Run(Options()), 1);
+  EXPECT_EQ(Run(Options("results.csv")), 1);
+  const std::vector<xls::Row> results = ResultRows();
+  const std::vector<std::uint8_t> bytes = store_test::ReadBytes(PathOf("results.csv"));
+  const std::string csv(bytes.begin(), bytes.end());
+  const std::vector<std::vector<std::string>> csvRows = CsvFields(csv);
+
+  const std::vector<std::string> leading = {"样品", "错误", "提示", "上界深度 (cm)", "下界深度 (cm)", "采样日期", "操作者",
+                                            "备注", "土粒密度 (g/cm³)"};
+  ASSERT_EQ(results.size(), rows.size() + 1);
+  ASSERT_EQ(csvRows.size(), rows.size());
+  for (std::size_t c = 0; c < leading.size(); ++c) EXPECT_EQ(results[0][c], CellValue::Text(leading[c]));
+  EXPECT_EQ(csv.rfind("\xEF\xBB\xBF" + base::Joined(leading, ","), 0), 0u) << csv.substr(0, 200);
+  // u in mm/min, cm/h and m/s, the last three results before the pore water.
+  const std::size_t u = 8 + 12 + 9;
+  EXPECT_EQ(results[0][u], CellValue::Text("u (mm/min)"));
+  EXPECT_EQ(results[0][u + 1], CellValue::Text("u (cm/h)"));
+  EXPECT_EQ(results[0][u + 2], CellValue::Text("u (m/s)"));
+  EXPECT_EQ(results[0][u + 3], CellValue::Text("λ空 (%)"));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    xls::Row row = results[i + 1];
+    row.resize(results[0].size());
+    const bool refused = !rows[i].error.empty();
+    EXPECT_EQ(row[1], refused ? CellValue::Text(rows[i].error) : CellValue{});
+    for (std::size_t d = 0; d < 5; ++d) EXPECT_EQ(row[3 + d], rows[i].details[d]) << leading[3 + d];
+    EXPECT_EQ(row[8], CellValue::Number(rows[i].line.find("1.25,2.65") != std::string::npos ? 1.25 : 2.65));
+    for (std::size_t c = u - 9; c <= u + 2; ++c) EXPECT_EQ(row[c].kind == xls::CellKind::Empty, refused) << c;
+
+    const std::vector<std::string>& fields = csvRows[i];
+    ASSERT_GT(fields.size(), u + 2);
+    EXPECT_EQ(fields[1], rows[i].error);
+    std::string details = fields[3];
+    for (std::size_t d = 4; d < 8; ++d) details += "," + fields[d];
+    EXPECT_EQ(details, rows[i].csv);
+    if (!refused) {
+      // Each as its text reads: four decimals, and three significant digits.
+      EXPECT_EQ(row[u + 1], CellValue::Number(base::ParseNumber(fields[u + 1])));
+      EXPECT_EQ(row[u + 2], CellValue::Number(base::ParseNumber(fields[u + 2])));
+      EXPECT_EQ(fields[u + 1], base::FormatFixed(base::ParseNumber(fields[u]) * 6, 4));
+      EXPECT_EQ(fields[u + 2].size(), std::string("1.17e-04").size()) << fields[u + 2];
+    }
+  }
+  EXPECT_EQ(csvRows[0][u], "7.0119");
+  EXPECT_EQ(csvRows[0][u + 1], "42.0714");
+  EXPECT_EQ(csvRows[0][u + 2], "1.17e-04");
+}
+
+// Only the detail columns the samples have are kept, in the results' own
+// order whatever the file's, English keys as Chinese ones.
+TEST_F(BatchRun, OnlyTheDetailColumnsTheSamplesHave) {
+  struct Columns {
+    const char* name;
+    std::string header;  // the columns in front of the inputs
+    std::string values;
+    std::vector<std::string> kept;  // the headers after 提示
+  };
+  const std::vector<Columns> cases = {
+      {"none", "样品", "A", {}},
+      {"the operator and the top depth, the file's order the other way", "操作者,样品,上界深度", "王,A,0", {"上界深度 (cm)", "操作者"}},
+      {"English keys", "remark,sample,sampling_date,bottom_depth", "r,A,2026-1-2,30",
+       {"下界深度 (cm)", "采样日期", "备注"}},
+  };
+  for (const Columns& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string classes = std::string(kHeader).substr(std::string("样品,").size());
+    classes.pop_back();  // its line break
+    WriteSamples(c.header + "," + classes + "\n" + c.values + ",2.65,1.25," + kGoodClasses + ",45\n");
+    EXPECT_EQ(Run(Options("results.xls", true)), 0) << Err();
+    const std::vector<xls::Row> results = ResultRows();
+    ASSERT_EQ(results.size(), 2u);
+    ASSERT_GT(results[0].size(), 4 + c.kept.size());
+    EXPECT_EQ(results[0][2], CellValue::Text("提示"));
+    for (std::size_t k = 0; k < c.kept.size(); ++k) EXPECT_EQ(results[0][3 + k], CellValue::Text(c.kept[k]));
+    EXPECT_EQ(results[0][3 + c.kept.size()], CellValue::Text("土粒密度 (g/cm³)"));
+    EXPECT_EQ(results[1][0], CellValue::Text("A"));
+    EXPECT_EQ(results[1][3 + c.kept.size()], CellValue::Number(2.65));
+  }
 }
 
 // A cell that no results cell can hold makes its row a bad row, in either
@@ -504,7 +667,9 @@ TEST_F(BatchRun, ReportsOfTheComputedSamples) {
   std::vector<std::string> made;
   BatchOptions options = Options();
   options.reports = PathOf("reports");
-  options.makeReport = [&](const std::string& name, const calc::SampleTexts& texts) {
+  options.makeReport = [&](const batch::ReportContent& content) {
+    const std::string& name = content.details.name;
+    const calc::SampleTexts& texts = content.texts;
     EXPECT_TRUE(fs::exists(PathOf("results.xls")));
     made.push_back(name + " " + texts.particleDensity + " " + texts.porosity + " " + texts.classPercents[8] +
                    " " + texts.permeability);
@@ -517,7 +682,8 @@ TEST_F(BatchRun, ReportsOfTheComputedSamples) {
   EXPECT_NE(Err().find("。另写出 2 份报告。"), std::string::npos) << Err();
 
   options.force = true;
-  options.makeReport = [](const std::string& name, const calc::SampleTexts&) {
+  options.makeReport = [](const batch::ReportContent& content) {
+    const std::string& name = content.details.name;
     return name == "A" ? batch::MadeReport{{}, "磁盘已满"} : batch::MadeReport{{'n', 'e', 'w'}, std::nullopt};
   };
   EXPECT_EQ(Run(options), batch::kBatchFailed);
@@ -536,6 +702,28 @@ TEST_F(BatchRun, ReportsOfTheComputedSamples) {
   }
   // The reason in Chinese, as every other failure of the batch says it.
   EXPECT_NE(Err().find("：路径中有一项不是目录。"), std::string::npos) << Err();
+}
+
+// Each report gets its sample's details as they are kept; a sample
+// refused for its details gets none.
+TEST_F(BatchRun, ReportsGetTheSamplesDetails) {
+  WriteSamples(std::string(kDetailsHeader) + WithDetails(" A ", "2.65,1.25", " 0 ,10,2026/3/5, 李明 ,表层") +
+               WithDetails("B", "2.65,1.25", "10,0,,,") + WithDetails("C", "2.7,1.35", ",,,,"));
+  std::vector<calc::SampleDetails> given;
+  BatchOptions options = Options();
+  options.reports = PathOf("reports");
+  options.makeReport = [&](const batch::ReportContent& content) {
+    given.push_back(content.details);
+    return batch::MadeReport{{'r'}, std::nullopt};
+  };
+  EXPECT_EQ(Run(options), 1);
+  ASSERT_EQ(given.size(), 2u);
+  const auto fields = [](const calc::SampleDetails& d) {
+    return std::vector<std::string>{d.name, d.topDepth, d.bottomDepth, d.samplingDate, d.operatorName, d.remark};
+  };
+  EXPECT_EQ(fields(given[0]), (std::vector<std::string>{"A", "0", "10", "2026-03-05", "李明", "表层"}));
+  EXPECT_EQ(fields(given[1]), (std::vector<std::string>{"C", "", "", "", "", ""}));
+  EXPECT_EQ(EntriesOf("reports"), (std::vector<std::string>{"A.pdf", "C.pdf"}));
 }
 
 // A report is never written through a link and never replaces a file
@@ -577,7 +765,8 @@ TEST_F(BatchRun, ReportsNeverFollowALinkNorReplaceWithoutForce) {
 
     BatchOptions options = Options("results.xls", row.force);
     options.reports = PathOf("rep");
-    options.makeReport = [](const std::string& name, const calc::SampleTexts&) {
+    options.makeReport = [](const batch::ReportContent& content) {
+      const std::string& name = content.details.name;
       return batch::MadeReport{{name.begin(), name.end()}, std::nullopt};
     };
     EXPECT_EQ(Run(options), row.status);
@@ -603,7 +792,8 @@ TEST_F(BatchRun, ANameTakenWhileTheBatchRunsIsKept) {
   store_test::WriteBytes(PathOf("elsewhere/victim.txt"), {'v'});
   BatchOptions options = Options();
   options.reports = PathOf("rep");
-  options.makeReport = [this](const std::string& name, const calc::SampleTexts&) {
+  options.makeReport = [this](const batch::ReportContent& content) {
+    const std::string& name = content.details.name;
     // Planted just before s2's report is placed.
     if (name == "s2") fs::create_symlink("../elsewhere/victim.txt", PathOf("rep/s2.pdf"));
     return batch::MadeReport{{name.begin(), name.end()}, std::nullopt};
@@ -644,7 +834,7 @@ TEST_F(BatchRun, EveryReportGetsItsOwnFile) {
     BatchOptions options = Options("results.xls", true);
     options.reports = PathOf(directory);
     int made = 0;
-    options.makeReport = [&made](const std::string&, const calc::SampleTexts&) {
+    options.makeReport = [&made](const batch::ReportContent&) {
       const std::string n = std::to_string(made++);
       return batch::MadeReport{{n.begin(), n.end()}, std::nullopt};
     };
@@ -705,7 +895,8 @@ TEST_F(BatchRun, ReportsNotWrittenAreToldAndTheRestStay) {
     BatchOptions options = Options("results.xls", true);
     options.reports = PathOf("rep");
     int made = 0;
-    options.makeReport = [&](const std::string& name, const calc::SampleTexts&) {
+    options.makeReport = [&](const batch::ReportContent& content) {
+      const std::string& name = content.details.name;
       if (auto failure = row.fail(++made)) return batch::MadeReport{{}, failure};
       return batch::MadeReport{{name.begin(), name.end()}, std::nullopt};
     };
@@ -734,7 +925,7 @@ TEST_F(BatchRun, ExistingReportsWithoutForceWriteNothing) {
   for (int i = 1; i <= 30; ++i) store_test::WriteBytes(PathOf("rep/" + Numbered("s", i) + ".pdf"), {'o'});
   BatchOptions options = Options();
   options.reports = PathOf("rep");
-  options.makeReport = [](const std::string&, const calc::SampleTexts&) {
+  options.makeReport = [](const batch::ReportContent&) {
     return batch::MadeReport{{'n'}, std::nullopt};
   };
   EXPECT_EQ(Run(options), batch::kBatchFailed);

@@ -10,6 +10,7 @@ must hold the model's texts, as numbers in a workbook. Exits non-zero with
 the first difference."""
 import csv
 import os
+import re
 import sys
 
 import xlrd
@@ -21,6 +22,8 @@ INPUTS = ["样品", "土粒密度", "土壤容重", ">1.0mm", "1.0～0.5mm", "0.
           "0.10～0.05mm", "0.05～0.01mm", "0.01～0.003mm", "0.003～0.001mm", "<0.001mm", "饱和持水量"]
 MAIN = ["porosity", "epsilon", "delta", "beta", "gamma", "coefficientA", "kmax", "permeableShare",
         "compositionSum", "permeability"]
+DETAILS = ["上界深度", "下界深度", "采样日期", "操作者", "备注"]
+UNITS = ["u (cm/h)", "u (m/s)"]
 PORE = ["airShare", "airPercentage", "gravityWater", "capillaryShare", "capillaryPercentage",
         "capillaryWater", "ineffectiveShare", "ineffectivePercentage", "ineffectiveWater"]
 
@@ -60,6 +63,20 @@ def same(cell, text, as_number):
     return kind == "text" and value == text
 
 
+def kept_detail(name, text):
+    """A detail as the results keep it: a sampling date as yyyy-mm-dd."""
+    date = re.fullmatch(r"\s*(\d{4})([-/.])(\d{1,2})\2(\d{1,2})\s*", text)
+    if name != "采样日期" or not date:
+        return text.strip()
+    return "%s-%02d-%02d" % (date.group(1), int(date.group(3)), int(date.group(4)))
+
+
+def other_units(u):
+    """u in mm/min in cm/h and m/s: conversions only."""
+    mm_per_min = float(u)
+    return ["%.4f" % (mm_per_min * 6), "%.2e" % (mm_per_min / 60000)]
+
+
 def composition_hint(classes):
     """The window's hint on nine percentages, coarse to fine, that do not
     add up to 100 within half a percent: summed fine to coarse, each as a
@@ -79,14 +96,18 @@ def main():
     results = read_results(results_path)
     if len(results) != len(samples) + 1:
         fail("%d result rows for %d samples" % (len(results) - 1, len(samples)))
-    # The sample's name, the error and the hint first, the other inputs
-    # behind them.
+    # The sample's name, the error and the hint first, the details, then
+    # the other inputs behind them.
     inputs = [h for h in INPUTS if h in header]
-    order = inputs[:1] + ["错误", "提示"] + inputs[1:] if inputs[:1] == ["样品"] else ["错误", "提示"] + inputs
+    details = [h for h in DETAILS if h in header]
+    order = inputs[:1] + ["错误", "提示"] + details + inputs[1:] if inputs[:1] == ["样品"] else \
+        ["错误", "提示"] + details + inputs
     shown = [value.split(" (")[0] for _, value in results[0]]
     if shown[:len(order)] != order:
         fail("unexpected header %r" % results[0])
-    width = len(order) + len(MAIN) + (len(PORE) if water else 0)
+    if [value for _, value in results[0][len(order) + len(MAIN):][:len(UNITS)]] != UNITS:
+        fail("no u in other units behind u: %r" % results[0])
+    width = len(order) + len(MAIN) + len(UNITS) + (len(PORE) if water else 0)
     if len(results[0]) != width:
         fail("%d columns, expected %d" % (len(results[0]), width))
     column = {name: i for i, name in enumerate(order)}
@@ -94,9 +115,11 @@ def main():
     for line, (sample, row) in enumerate(zip(samples, results[1:]), start=2):
         cells = dict(zip(header, sample))
         for name in header:
-            numeric = name != "样品" and chain_model.NUMBER.fullmatch(cells[name] or "x") is not None
-            if not same(row[column[name]], cells[name], numeric):
-                fail("line %d: input %s is %r, expected %r" % (line, name, row[column[name]], cells[name]))
+            text = kept_detail(name, cells[name]) if name in DETAILS else cells[name]
+            numeric = name not in ("样品", "采样日期", "操作者", "备注") and \
+                chain_model.NUMBER.fullmatch(text or "x") is not None
+            if not same(row[column[name]], text, numeric):
+                fail("line %d: input %s is %r, expected %r" % (line, name, row[column[name]], text))
         texts = chain_model.chain_texts(cells["土粒密度"], cells["土壤容重"], [cells[n] for n in INPUTS[3:12]],
                                         cells.get("饱和持水量") or None)
         error = row[column["错误"]][1]
@@ -109,10 +132,12 @@ def main():
         hint = composition_hint([cells[n] for n in INPUTS[3:12]])
         if not same(row[column["提示"]], hint, False):
             fail("line %d: hint %r, expected %r" % (line, row[column["提示"]], hint))
-        expected = [texts[n].rstrip("%") for n in MAIN]
+        expected = [texts[n].rstrip("%") for n in MAIN] + other_units(texts["permeability"])
         if water:
             expected += [texts.get(n, "") for n in PORE]
-        for name, cell, text in zip(MAIN + PORE, row[len(order):], expected):
+        for name, cell, text in zip(MAIN + UNITS + PORE, row[len(order):], expected):
+            if name == "u (m/s)" and cell[0] == "text":
+                cell = ("text", cell[1].replace("E", "e"))  # as a spreadsheet shows "0.00E+00"
             if not same(cell, text, True):
                 fail("line %d: %s is %r, the model gives %r" % (line, name, cell, text))
     print("%d rows agree with the model" % len(samples))

@@ -58,6 +58,28 @@ batch 0 samples.xls -o from-workbook.xls
 check samples.csv from-workbook.xls
 batch 0 samples.csv -o results.csv
 check samples.csv results.csv
+# The samples' details, from CSV and from a workbook whose dates another
+# spreadsheet program saved as date cells, kept beside the name.
+{
+  echo "$(head -1 samples.csv),上界深度,下界深度,采样日期,操作者,备注"
+  sed -n 2p samples.csv | sed 's/$/,0,10,2026-03-05,李明,"表层, 有根"/'
+  sed -n 3p samples.csv | sed 's/$/,-5,20.5,2025\/12\/1,,/'
+  sed -n 4p samples.csv | sed 's/$/,,,,王,/'
+} >details.csv
+ssconvert -T Gnumeric_Excel:excel_biff8 details.csv details.xls 2>/dev/null
+/usr/bin/python3 - details.xls <<'PY' || fail "ssconvert kept the dates as texts: the workbook's date cells go untested"
+import sys, xlrd
+sheet = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
+assert sheet.cell_type(1, 15) == xlrd.XL_CELL_DATE, sheet.row(1)
+PY
+for input in details.csv details.xls; do
+  batch 0 "$input" -o "from-$input.xls"
+  check details.csv "from-$input.xls"
+done
+batch 0 details.csv -o details-results.csv
+check details.csv details-results.csv
+grep -q "^黄土-1,,,0,10,2026-03-05,李明,\"表层, 有根\",2.65," details-results.csv ||
+  fail "details in CSV: $(cat details-results.csv)"
 # Names a spreadsheet would take for formulas stay texts in CSV.
 sed -e 's/^黄土-1,/=1+1,/' -e 's/^砂土,/@砂土,/' samples.csv >formulas.csv
 batch 0 formulas.csv -o formulas-results.csv
@@ -76,7 +98,8 @@ samples = list(csv.reader(open(sys.argv[1], encoding="utf-8")))[1:]
 book = xlrd.open_workbook(sys.argv[2], formatting_info=True)
 sheet = book.sheet_by_index(0)
 four, six = "0.0000", "0.000000"
-results = [four, "0", "0", "0", "0", four, four, four, "0.0000000", four] + [six] * 9
+# u in mm/min, then in cm/h and m/s.
+results = [four, "0", "0", "0", "0", four, four, four, "0.0000000", four, four, "0.00E+00"] + [six] * 9
 assert sheet.ncols == 3 + 12 + len(results), sheet.ncols
 
 def typed(text):
@@ -168,6 +191,12 @@ grep -q "另写出 4 份报告。" "$err" || fail "reports summary: $(cat "$err"
 report="$(pdftotext "reports dir/黄土-1.pdf" -)"
 for shown in "样品名称：黄土-1" "2.65" "52.8302%" "0.6054" "61.1120" "86.4482" "0.0000989" "7.0119"; do
   grep -qF "$shown" <<<"$report" || fail "the report of 黄土-1 lacks $shown: $report"
+done
+# A report states the sample's details the samples give, and u in other units.
+batch 0 details.csv -o details-with-reports.xls --reports "details reports"
+report="$(pdftotext -layout "details reports/黄土-1.pdf" -)"
+for shown in "样品名称：黄土-1" "0–10 cm" "2026-03-05" "李明" "表层, 有根" "42.0714" "1009.7136" "1.17e-04"; do
+  grep -qF "$shown" <<<"$report" || fail "the report of 黄土-1 with details lacks $shown: $report"
 done
 
 # Random samples, as a lab's spreadsheet gives them: 0 to 4 decimals, empty

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/number_text.h"
 #include "store/xls_workbook.h"
 #include "tests/store/store_test_support.h"
 
@@ -43,8 +44,10 @@ std::string SamplesText(char separator) {
   std::string text;
   const std::vector<std::vector<std::string>> lines = {
       {"样品", "土粒密度", "土壤容重", ">1.0mm", "1.0～0.5mm", "0.5～0.25mm", "0.25～0.10mm",
-       "0.10～0.05mm", "0.05～0.01mm", "0.01～0.003mm", "0.003～0.001mm", "<0.001mm", "饱和持水量"},
-      {"黄土-1", "2.65", "1.25", "0", "5", "10", "20", "20", "20", "10", "10", "5", "45"},
+       "0.10～0.05mm", "0.05～0.01mm", "0.01～0.003mm", "0.003～0.001mm", "<0.001mm", "饱和持水量",
+       "上界深度", "下界深度", "采样日期", "操作者", "备注"},
+      {"黄土-1", "2.65", "1.25", "0", "5", "10", "20", "20", "20", "10", "10", "5", "45", "0", "10",
+       "2026-03-05", "李明", "表层"},
   };
   for (const auto& line : lines) {
     for (std::size_t i = 0; i < line.size(); ++i) text += (i ? std::string(1, separator) : "") + line[i];
@@ -56,7 +59,8 @@ std::string SamplesText(char separator) {
 void ExpectTheOneSample(const SampleTable& table) {
   ASSERT_EQ(table.rows.size(), 1u);
   const std::array<std::string, batch::kColumnCount> expected = {
-      "黄土-1", "2.65", "1.25", "0", "5", "10", "20", "20", "20", "10", "10", "5", "45"};
+      "黄土-1", "2.65", "1.25", "0", "5", "10", "20", "20", "20", "10", "10", "5", "45",
+      "0",      "10",   "2026-03-05", "李明", "表层"};
   EXPECT_EQ(table.rows[0].cells, expected);
   EXPECT_EQ(table.rows[0].line, 2u);
   for (bool present : table.present) EXPECT_TRUE(present);
@@ -91,22 +95,23 @@ TEST(ReadingSamples, HeaderNamesInEitherLanguageWithUnitsAndEitherTilde) {
   const HeaderCase cases[] = {
       {"English names, any case",
        "Sample,Particle_Density,BULK_DENSITY,class1,class2,class3,class4,class5,class6,class7,class8,"
-       "class9,saturated_water"},
+       "class9,saturated_water,Top_Depth,bottom_depth,SAMPLING_DATE,operator,remark"},
       {"ASCII tildes and units in brackets",
        "样品,土粒密度 (g/cm³),土壤容重（g/cm³）,>1.0mm (%),1.0~0.5mm,0.5~0.25mm,0.25~0.10mm,"
-       "0.10~0.05mm,0.05~0.01mm,0.01~0.003mm,0.003~0.001mm,<0.001MM,饱和持水量"},
+       "0.10~0.05mm,0.05~0.01mm,0.01~0.003mm,0.003~0.001mm,<0.001MM,饱和持水量,上界深度 (cm),下界深度（cm）,"
+       "采样日期,操作者,备注"},
   };
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.name);
     ExpectTheOneSample(batch::ParseCsvSamples(std::string(c.header) +
-                                              "\n黄土-1,2.65,1.25,0,5,10,20,20,20,10,10,5,45\n"));
+                                              "\n黄土-1,2.65,1.25,0,5,10,20,20,20,10,10,5,45,0,10,2026-03-05,李明,表层\n"));
   }
 }
 
 TEST(ReadingSamples, QuotesBlankRowsAndColumnsInAnyOrder) {
   const std::string text =
       "\n"
-      "备注;class9;class8;class7;class6;class5;class4;class3;class2;class1;bulk_density;particle_density\n"
+      "备注;class9;class8;class7;class6;class5;class4;class3;class2;class1;bulk_density;particle_density;颜色\n"
       "\"第一个; 有\"\"引号\"\"\n和换行\";5;10;10;20;20;20;10;5;0; 1.25 ;2.65\n"
       ";;;;;;;;;;;\n"
       "\n"
@@ -114,7 +119,9 @@ TEST(ReadingSamples, QuotesBlankRowsAndColumnsInAnyOrder) {
   const SampleTable table = batch::ParseCsvSamples(text);
   EXPECT_FALSE(table.present[batch::kSampleName]);
   EXPECT_FALSE(table.present[batch::kSaturatedWater]);
-  EXPECT_EQ(table.ignoredHeaders, std::vector<std::string>{"备注"});
+  EXPECT_FALSE(table.present[batch::kTopDepth]);
+  EXPECT_TRUE(table.present[batch::kRemark]);
+  EXPECT_EQ(table.ignoredHeaders, std::vector<std::string>{"颜色"});
   ASSERT_EQ(table.rows.size(), 2u);
   EXPECT_EQ(table.rows[0].line, 3u);
   EXPECT_EQ(table.rows[1].line, 7u);  // the quoted line break counts as a line
@@ -123,6 +130,8 @@ TEST(ReadingSamples, QuotesBlankRowsAndColumnsInAnyOrder) {
   EXPECT_EQ(table.rows[0].cells[batch::kFirstClass], "0");
   EXPECT_EQ(table.rows[0].cells[batch::kLastClass], "5");
   EXPECT_EQ(table.rows[1].cells[batch::kFirstClass + 1], "8");
+  EXPECT_EQ(table.rows[0].cells[batch::kRemark], "第一个; 有\"引号\"\n和换行");
+  EXPECT_EQ(table.rows[1].cells[batch::kRemark], "x");
 }
 
 TEST(ReadingSamples, SeparatorNamedInAFirstLine) {
@@ -194,7 +203,8 @@ TEST_F(ReadingSampleFiles, FirstSheetOfAWorkbook) {
   xls::Row header;
   for (const char* name : {"样品", "土粒密度", "土壤容重", ">1.0mm", "1.0～0.5mm", "0.5～0.25mm",
                            "0.25～0.10mm", "0.10～0.05mm", "0.05～0.01mm", "0.01～0.003mm",
-                           "0.003～0.001mm", "<0.001mm", "饱和持水量"}) {
+                           "0.003～0.001mm", "<0.001mm", "饱和持水量", "上界深度", "下界深度", "采样日期",
+                           "操作者", "备注"}) {
     header.push_back(CellValue::Text(name));
   }
   xls::Workbook book = xls::Workbook::New();
@@ -203,7 +213,8 @@ TEST_F(ReadingSampleFiles, FirstSheetOfAWorkbook) {
                            CellValue::Number(0), CellValue::Number(5), CellValue::Number(10),
                            CellValue::Number(20), CellValue::Number(20), CellValue::Number(20),
                            CellValue::Number(10), CellValue::Number(10), CellValue::Number(5),
-                           CellValue::Number(45)},
+                           CellValue::Number(45), CellValue::Number(0), CellValue::Text("10"),
+                           CellValue::Number(46086), CellValue::Text("李明"), CellValue::Text("表层")},
                           {},
                           {CellValue::Number(7), CellValue::Number(0.00001), CellValue::Number(1e20)}});
   book.AddSheet("other", {CellValue::Text("nothing")});
@@ -216,6 +227,56 @@ TEST_F(ReadingSampleFiles, FirstSheetOfAWorkbook) {
   EXPECT_EQ(table.rows[1].cells[batch::kSampleName], "7");
   EXPECT_EQ(table.rows[1].cells[batch::kParticleDensity], "0.00001");
   EXPECT_EQ(table.rows[1].cells[batch::kBulkDensity], "100000000000000000000");
+}
+
+// A date typed into a spreadsheet is held as a number of days: in the
+// sampling date's column it is read as the date it stands for; any other
+// number stays a number, and one that is no day is left for the checks to
+// refuse.
+TEST_F(ReadingSampleFiles, DatesHeldAsNumbersOfDays) {
+  using xls::CellValue;
+  struct Serial {
+    const char* name;
+    double days;
+    const char* text;
+  };
+  const Serial serials[] = {
+      {"the first day", 1, "1900-01-01"},
+      {"the last day of February 1900", 59, "1900-02-28"},
+      {"the leap day 1900 never had", 60, "60"},
+      {"the day after it", 61, "1900-03-01"},
+      {"a day and a time of day", 46086.75, "2026-03-05"},
+      {"the last day of year 9999", 2958465, "9999-12-31"},
+      {"past year 9999", 2958466, "2958466"},
+      {"day 0", 0, "0"},
+      {"before any day", -1, "-1"},
+  };
+  xls::Row header;
+  for (const char* name : {"采样日期", "土粒密度", "土壤容重", "class1", "class2", "class3", "class4", "class5",
+                           "class6", "class7", "class8", "class9", "上界深度"}) {
+    header.push_back(CellValue::Text(name));
+  }
+  std::vector<xls::Row> rows;
+  for (const Serial& serial : serials) {
+    xls::Row row(header.size(), CellValue::Number(5));
+    row.front() = CellValue::Number(serial.days);
+    row.back() = CellValue::Number(serial.days);
+    rows.push_back(row);
+  }
+  xls::Workbook book = xls::Workbook::New();
+  book.AddSheet("样品", header);
+  book.AppendRows("样品", rows);
+  store_test::WriteBytes(PathOf("dates.xls"), book.Serialize());
+
+  const SampleTable table = batch::ReadSamples(PathOf("dates.xls"));
+  ASSERT_EQ(table.rows.size(), std::size(serials));
+  for (std::size_t i = 0; i < std::size(serials); ++i) {
+    SCOPED_TRACE(serials[i].name);
+    EXPECT_EQ(table.rows[i].cells[batch::kSamplingDate], serials[i].text);
+    // Another column's number stays the number.
+    EXPECT_EQ(base::ParseNumber(table.rows[i].cells[batch::kTopDepth]), serials[i].days);
+    EXPECT_EQ(table.rows[i].cells[batch::kParticleDensity], "5");
+  }
 }
 
 TEST_F(ReadingSampleFiles, MissingOrDamagedFiles) {

@@ -137,7 +137,9 @@ class ReportsSideBySide : public store_test::TempDirTest {
     options.reportProcesses = processes;
     // A report of the sample's texts; a full disk for the names of "full",
     // and a copy that dies on "crash".
-    options.makeReport = [](const std::string& name, const calc::SampleTexts& texts) {
+    options.makeReport = [](const batch::ReportContent& content) {
+      const std::string& name = content.details.name;
+      const calc::SampleTexts& texts = content.texts;
       if (name.starts_with("crash")) ::raise(SIGKILL);
       if (name.starts_with("full")) return batch::MadeReport{{}, "磁盘已满"};
       const std::string bytes = name + " " + texts.porosity + " " + texts.permeability;

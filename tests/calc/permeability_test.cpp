@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "base/code_page.h"
@@ -104,6 +105,37 @@ TEST(ComputePermeability, LongFieldIsReadWhole) {
   // 20 characters: the permeability run reads up to 255 bytes, not 14.
   EXPECT_EQ(static_cast<double>(Field("50.00000000000000001")), 50.0);
   EXPECT_EQ(static_cast<double>(Field("0.000000000000001234")), static_cast<double>(1.234e-15f));
+}
+
+TEST(PermeabilityUnits, ConvertsTheRunsUOnly) {
+  struct Row {
+    const char* meaning;
+    double mmPerMinute;
+    const char* cmPerHour;
+    const char* cmPerDay;
+    const char* metresPerSecond;
+  };
+  const Row rows[] = {
+      {"the README's sample", 7.0119, "42.0714", "1009.7136", "1.17e-04"},
+      {"no flow", 0, "0.0000", "0.0000", "0.00e+00"},
+      {"a clay far below a shown mm·min⁻¹ decimal", 0.00004, "0.0002", "0.0058", "6.67e-10"},
+      {"a gravel", 193072.3625, "1158434.1750", "27802420.2000", "3.22e+00"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.meaning);
+    const calc::PermeabilityInOtherUnits units = calc::PermeabilityUnits(row.mmPerMinute);
+    EXPECT_EQ(units.centimetresPerHour, row.cmPerHour);
+    EXPECT_EQ(units.centimetresPerDay, row.cmPerDay);
+    EXPECT_EQ(units.metresPerSecond, row.metresPerSecond);
+  }
+}
+
+TEST(PermeabilityUnits, WritesMetresPerSecondAsPrintfDoesInTheCLocale) {
+  for (double u = 1e-7; u < 1e7; u *= 1.37) {
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.2e", u / 60000);
+    EXPECT_EQ(calc::PermeabilityUnits(u).metresPerSecond, expected) << u;
+  }
 }
 
 }  // namespace

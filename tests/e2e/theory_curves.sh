@@ -2,7 +2,8 @@
 # The real program under Xvfb: after the whole chain, 理论曲线 is opened,
 # each of its three charts is shown and photographed, and closing it leaves
 # both workbooks as they were; a report exported through the file dialog
-# holds the results. Controls are reached by their accessible names.
+# holds the results, u in other units, the constants and its footer.
+# Controls are reached by their accessible names.
 source "$(dirname "$0")/xvfb_lib.sh"
 
 start_session
@@ -33,7 +34,8 @@ wait_gone "导出报告"
 for _ in $(seq 300); do pdfinfo "$WORK/报告.pdf" >/dev/null 2>&1 && break; sleep 0.2; done
 pdfinfo "$WORK/报告.pdf" >/dev/null 2>&1 || fail "no whole report was written"
 report="$(pdftotext -enc UTF-8 "$WORK/报告.pdf" -)"
-for shown in "N-3" "52.8302%" "0.6054" "61.1120" "86.4482" "0.0000989" "7.0119"; do
+for shown in "样品名称：N-3" "52.8302%" "0.6054" "61.1120" "86.4482" "0.0000989" "7.0119" \
+             "42.0714" "1009.7136" "1.17e-04" "m = H = 5" "报告.pdf" "由 Quorvel"; do
   grep -qF -- "$shown" <<<"$report" || fail "the report lacks $shown"
 done
 pdftoppm -png -r 60 -singlefile "$WORK/报告.pdf" "$ARTIFACTS/theory-curves-report"

@@ -5,7 +5,10 @@
 #include "base/number_text.h"
 #include "calc/structure.h"
 #include "res/resource_ids.h"
+#include "res/composition_classes.h"
+#include "store/workbook_statements.h"
 #include "tests/ui/main_window_test_case.h"
+#include "tests/ui/readme_sample.h"
 #include "tests/ui/workbook_reading.h"
 #include "ui/main_calc_dlg.h"
 #include "ui/shared_composition.h"
@@ -308,6 +311,76 @@ class CalculatorChainTest : public MainWindowTestCase {
     };
     QVERIFY(DataRows(m_session->Dir().File(kExperiment)) == expected);
     QCOMPARE(d.RunCount(), 3);
+  }
+
+  // The README's chain, run twice over two launches with the sample's
+  // details given through Ctrl+I: each run's log row holds the sample, its
+  // inputs as typed and its results as shown, numbered over the workbook.
+  void theRunLogTellsWhichSampleEachRunBelongsTo() {
+    const calc::SampleTexts readme = ReadmeSampleTexts();
+    const auto runReadmeChain = [&](CMainCalcDlg& d) {
+      TypeInto(d, IDC_PARTICLE_DENSITY, QString::fromStdString(readme.particleDensity));
+      TypeInto(d, IDC_BULK_DENSITY, QString::fromStdString(readme.bulkDensity));
+      for (std::size_t i = 0; i < readme.classPercents.size(); ++i) {
+        TypeInto(d, kCompositionClasses[i].percentId, QString::fromStdString(readme.classPercents[i]));
+      }
+      LeaveWithTab(d);
+      for (int button : {IDC_CALC_POROSITY, IDC_CALC_COEFFICIENT_A, IDC_CALC_PERMEABLE_SHARE,
+                         IDC_CALC_COMPOSITION_SUM, IDC_CALC_PERMEABILITY}) {
+        Click(d, button);
+      }
+    };
+    CMainCalcDlg& d = m_session->Dialog();
+    WhenModalOpens([](QWidget* modal) {
+      auto& details = static_cast<CDialog&>(*modal);
+      TypeInto(details, IDC_DETAILS_NAME, "A-3");
+      TypeInto(details, IDC_DETAILS_TOP_DEPTH, "0");
+      TypeInto(details, IDC_DETAILS_BOTTOM_DEPTH, "10");
+      TypeInto(details, IDC_DETAILS_SAMPLING_DATE, "2026-12-20");
+      TypeInto(details, IDC_DETAILS_OPERATOR, "王工");
+      TypeInto(details, IDC_DETAILS_REMARK, "it's wet");
+      QTest::keyClick(details.focusWidget(), Qt::Key_Return);
+    });
+    QTest::keyClick(d.focusWidget(), Qt::Key_I, Qt::ControlModifier);
+    QApplication::processEvents();
+    runReadmeChain(d);
+    {
+      CMainCalcDlg second;  // the next launch: details are not carried over
+      second.Create();
+      runReadmeChain(second);
+    }
+    QVERIFY(m_session->Log().messages.empty());
+
+    const QString path = m_session->Dir().File(kExperiment);
+    const QByteArray bytes = FileBytes(path);
+    const xls::Workbook book =
+        xls::Workbook::Parse({reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())});
+    const std::vector<xls::Row> log = book.ReadSheet(kRunLogTable);
+    QCOMPARE(log.size(), std::size_t{3});
+    const std::vector<std::string> inputsAndResults = {
+        readme.particleDensity, readme.bulkDensity, readme.classPercents[0], readme.classPercents[1],
+        readme.classPercents[2], readme.classPercents[3], readme.classPercents[4], readme.classPercents[5],
+        readme.classPercents[6], readme.classPercents[7], readme.classPercents[8], readme.porosity,
+        readme.epsilon, readme.delta, readme.beta, readme.gamma, readme.coefficientA, readme.kmax,
+        readme.permeableShare, readme.compositionSum, readme.permeability};
+    const std::vector<std::vector<std::string>> details = {{"A-3", "0", "10", "2026-12-20", "王工", "it's wet"},
+                                                           {"", "", "", "", "", ""}};
+    const QRegularExpression isoWithOffset(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$)");
+    for (std::size_t run = 1; run <= 2; ++run) {
+      const xls::Row& row = log[run];
+      QCOMPARE(row.size(), RunLogColumns().size() + 1);
+      QCOMPARE(row[0].number, double(run));
+      QVERIFY2(isoWithOffset.match(QString::fromStdString(row[1].text)).hasMatch(), row[1].text.c_str());
+      QCOMPARE(row[2].text, std::string("第1次计算"));  // each launch counts its runs from 1
+      for (std::size_t k = 0; k < 6; ++k) QCOMPARE(row[3 + k].text, details[run - 1][k]);
+      for (std::size_t k = 0; k < inputsAndResults.size(); ++k) QCOMPARE(row[9 + k].text, inputsAndResults[k]);
+      QCOMPARE(row.back().text, std::string(QUORVEL_VERSION));
+    }
+    // Sheet data keeps its rows as they always were.
+    const std::vector<xls::Row> data = DataRows(path);
+    QCOMPARE(data.size(), std::size_t{2});
+    QVERIFY(data[0][0] == xls::CellValue::Text("第1次计算"));
+    QVERIFY(data[1][0] == xls::CellValue::Text("第1次计算"));
   }
 
   void unrecordedRunIsWarnedAndNumberingGoesOn() {

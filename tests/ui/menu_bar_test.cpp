@@ -3,6 +3,7 @@
 // the item's), the user guide it shows, and the field checks a menu leaves
 // alone.
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTextBrowser>
@@ -18,7 +19,7 @@ using namespace uitest;
 
 namespace {
 
-enum class Effect { AsksForSamples, EndsTheWindow, OpensTheoryCurves, ShowsTheGuide, OpensAbout };
+enum class Effect { AsksForSamples, EndsTheWindow, OpensSampleDetails, OpensTheoryCurves, ShowsTheGuide, OpensAbout };
 
 QMenuBar* MenuBarOf(CDialog& d) { return d.findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly); }
 
@@ -75,7 +76,7 @@ class MenuBarTest : public MainWindowTestCase {
       items << texts;
     }
     QCOMPARE(titles, (QStringList{"文件(&F)", "工具(&T)", "帮助(&H)"}));
-    QCOMPARE(items, (QList<QStringList>{{"批量计算(&B)...", "—", "退出(&X)"},
+    QCOMPARE(items, (QList<QStringList>{{"样品信息(&I)...", "批量计算(&B)...", "—", "退出(&X)"},
                                         {"理论曲线(&C)..."},
                                         {"使用说明(&H)", "—", "关于 Quorvel(&A)..."}}));
     // The bar takes no part in Tab's walk.
@@ -106,6 +107,8 @@ class MenuBarTest : public MainWindowTestCase {
     QTest::addColumn<Effect>("effect");
     QTest::newRow("文件 → 批量计算 asks for the samples file") << int(Qt::Key_F) << int(Qt::Key_B)
                                                            << Effect::AsksForSamples;
+    QTest::newRow("文件 → 样品信息 opens the 样品信息 window") << int(Qt::Key_F) << int(Qt::Key_I)
+                                                         << Effect::OpensSampleDetails;
     QTest::newRow("文件 → 退出 ends the window as 退出程序 does") << int(Qt::Key_F) << int(Qt::Key_X)
                                                               << Effect::EndsTheWindow;
     QTest::newRow("工具 → 理论曲线 opens the 理论曲线 window") << int(Qt::Key_T) << int(Qt::Key_C)
@@ -126,7 +129,7 @@ class MenuBarTest : public MainWindowTestCase {
                          },
                          {}});
     QString modalCaption;
-    if (effect == Effect::OpensTheoryCurves || effect == Effect::OpensAbout) {
+    if (effect == Effect::OpensSampleDetails || effect == Effect::OpensTheoryCurves || effect == Effect::OpensAbout) {
       WhenModalOpens([&](QWidget* modal) {
         modalCaption = modal->windowTitle();
         QTest::keyClick(modal, Qt::Key_Escape);
@@ -146,11 +149,51 @@ class MenuBarTest : public MainWindowTestCase {
         QVERIFY(!d.isVisible());
         QCOMPARE(d.result(), IDOK);
         break;
+      case Effect::OpensSampleDetails: QCOMPARE(modalCaption, QString("样品信息")); break;
       case Effect::OpensTheoryCurves: QCOMPARE(modalCaption, QString("理论曲线")); break;
       case Effect::OpensAbout: QCOMPARE(modalCaption, QString("关于 Quorvel")); break;
       case Effect::ShowsTheGuide: QVERIFY(ShownGuide(d) != nullptr); break;
     }
     if (effect != Effect::AsksForSamples) QVERIFY(askedOver == nullptr);
+    QVERIFY(m_session->Log().messages.empty());
+  }
+
+  // Ctrl+I opens 样品信息 from anywhere in the window; what it accepts names
+  // the sample at the bar's right end and is what it opens on next time.
+  void ctrlIGivesTheSampleTheBarNames() {
+    CMainCalcDlg& d = m_session->Dialog();
+    QLabel* named = MenuBarOf(d)->findChild<QLabel*>("menuBarText");
+    QVERIFY(named != nullptr);
+    QCOMPARE(named->text(), QString("样品：未填写"));
+
+    TypeInto(d, IDC_BULK_DENSITY, "1.25");
+    WhenModalOpens([](QWidget* modal) {
+      auto& details = static_cast<CDialog&>(*modal);
+      TypeInto(details, IDC_DETAILS_NAME, "A-3");
+      TypeInto(details, IDC_DETAILS_TOP_DEPTH, "0");
+      TypeInto(details, IDC_DETAILS_BOTTOM_DEPTH, "10");
+      QTest::keyClick(details.focusWidget(), Qt::Key_Return);
+    });
+    QTest::keyClick(d.focusWidget(), Qt::Key_I, Qt::ControlModifier);
+    QApplication::processEvents();
+    QCOMPARE(named->text(), QString("样品：A-3，0–10 cm"));
+    QVERIFY(named->isVisible());
+    const QRect shown(named->mapTo(MenuBarOf(d), QPoint(0, 0)), named->size());
+    QVERIFY(MenuBarOf(d)->rect().contains(shown));
+    QVERIFY(shown.right() > MenuBarOf(d)->width() / 2);
+    QCOMPARE(Text(d, IDC_BULK_DENSITY), QString("1.25"));
+
+    QString reopenedOn;
+    WhenModalOpens([&](QWidget* modal) {
+      auto& details = static_cast<CDialog&>(*modal);
+      reopenedOn = Text(details, IDC_DETAILS_NAME);
+      TypeInto(details, IDC_DETAILS_NAME, "B-1");
+      QTest::keyClick(details.focusWidget(), Qt::Key_Escape);
+    });
+    QTest::keyClick(d.focusWidget(), Qt::Key_I, Qt::ControlModifier);
+    QApplication::processEvents();
+    QCOMPARE(reopenedOn, QString("A-3"));
+    QCOMPARE(named->text(), QString("样品：A-3，0–10 cm"));
     QVERIFY(m_session->Log().messages.empty());
   }
 

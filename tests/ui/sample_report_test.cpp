@@ -1,6 +1,8 @@
 // The one-page report written without any window, as a batch writes it,
-// read back with poppler's tools: one A4 page, every text searchable, the
-// Chinese fonts embedded, and a clear failure when the file cannot be made.
+// read back with poppler's tools: one A4 page, every text searchable, what a
+// lab files (the program, the details, u in other units, the method, the
+// pore-water results, the footer), the Chinese fonts embedded, and a clear
+// failure when the file cannot be made.
 #include "ui/sample_report.h"
 
 #include <QDir>
@@ -16,6 +18,15 @@
 using namespace uitest;
 
 namespace {
+
+// A report of a named sample, made at a fixed time.
+SampleReport ReportOf(const std::string& name, const calc::SampleTexts& texts) {
+  SampleReport report;
+  report.details.name = name;
+  report.dateTime = "2026-12-21 01:30";
+  report.texts = texts;
+  return report;
+}
 
 // Classes that add up to some other total than 100 %, with results never
 // computed.
@@ -40,6 +51,11 @@ std::vector<std::string> ShownTexts(const calc::SampleTexts& t) {
   return texts;
 }
 
+// The page's text as it is laid out, a table's label and value on one line.
+QString LaidOutText(const QString& path) {
+  return PopplerOutput("pdftotext", {"-layout", "-enc", "UTF-8", path, "-"});
+}
+
 // The page as poppler draws it.
 QImage PageImage(const QTemporaryDir& dir, const ReportPdf& pdf) {
   if (pdf.failure) return {};
@@ -51,9 +67,35 @@ QImage PageImage(const QTemporaryDir& dir, const ReportPdf& pdf) {
   return QImage(image + ".png");
 }
 
+// Nine distinct values, so that one shown under another's name is caught.
+calc::PoreWaterTexts PoreWaterResults() {
+  return {"62.1186", "71.8571", "1796.4276", "19.7500", "22.8460", "571.1502", "5.0000", "5.7838", "144.5952"};
+}
+
+// The pore-water results under their names, as the report shows them.
+std::vector<std::pair<QString, QString>> PoreWaterShown(const calc::PoreWaterTexts& p) {
+  return {{"λ空 (%)", QString::fromStdString(p.airShare)},
+          {"λ空百分数 (%)", QString::fromStdString(p.airPercentage)},
+          {"重力水 (Kg)", QString::fromStdString(p.gravityWater)},
+          {"λ毛 (%)", QString::fromStdString(p.capillaryShare)},
+          {"λ毛百分数 (%)", QString::fromStdString(p.capillaryPercentage)},
+          {"毛细管水 (Kg)", QString::fromStdString(p.capillaryWater)},
+          {"λ无 (%)", QString::fromStdString(p.ineffectiveShare)},
+          {"λ无百分数 (%)", QString::fromStdString(p.ineffectivePercentage)},
+          {"无效水 (Kg)", QString::fromStdString(p.ineffectiveWater)}};
+}
+
+// A label and its value on one line of the laid-out page.
+QRegularExpression RowOf(const QString& label, const QString& value) {
+  return QRegularExpression(QRegularExpression::escape(label) + "\\s+" + QRegularExpression::escape(value) +
+                            "(\\s|$)");
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(calc::SampleTexts)
+Q_DECLARE_METATYPE(calc::SampleDetails)
+Q_DECLARE_METATYPE(std::optional<calc::PoreWaterTexts>)
 
 class SampleReportTest : public QObject {
   Q_OBJECT
@@ -82,7 +124,7 @@ class SampleReportTest : public QObject {
     QTemporaryDir dir;
     const QString path = dir.filePath("样品报告.pdf");
     const auto failure =
-        WriteSampleReport({name.toStdString(), "2026-12-21 01:30", texts}, path.toStdString());
+        WriteSampleReport(ReportOf(name.toStdString(), texts), path.toStdString());
     QVERIFY2(!failure, failure ? failure->c_str() : "");
 
     const QString info = PopplerOutput("pdfinfo", {path});
@@ -91,12 +133,12 @@ class SampleReportTest : public QObject {
 
     const QString text = PdfText(path);
     QVERIFY(text.contains("土壤物理性质计算报告"));
-    QVERIFY(text.contains(name.isEmpty() ? QString("（未填写）") : name));
+    QVERIFY(text.contains(name.isEmpty() ? QString("—") : name));
     QVERIFY(text.contains("2026-12-21 01:30"));
     for (const std::string& shown : ShownTexts(texts)) {
       QVERIFY2(text.contains(QString::fromStdString(shown)), shown.c_str());
     }
-    QVERIFY(text.contains(QRegularExpression("机械组成合计（%）\\s+" + total + "\\s")));
+    QVERIFY(LaidOutText(path).contains(QRegularExpression("机械组成合计（%）\\s+" + total + "\\s")));
     // The charts are drawn as text too: their titles are searchable.
     for (const char* title : {"理论孔隙度曲线", "A–Kmax 曲线", "颗粒级配曲线"}) {
       QVERIFY2(text.contains(QString::fromUtf8(title)), title);
@@ -112,10 +154,103 @@ class SampleReportTest : public QObject {
     }
   }
 
+  // What a lab files beside the results: the program that made the report
+  // and when, the sample's details, u in the units reports and models use,
+  // the method's constants, the pore-water results when there are any, and
+  // the footer under everything else.
+  void statesWhatALabFiles_data() {
+    QTest::addColumn<calc::SampleDetails>("details");
+    QTest::addColumn<QString>("depth");  // as the report writes it
+    QTest::addColumn<QString>("permeability");
+    QTest::addColumn<QStringList>("otherUnits");  // cm·h⁻¹, cm·d⁻¹, m·s⁻¹
+    QTest::addColumn<std::optional<calc::PoreWaterTexts>>("poreWater");
+    const QStringList readmeUnits = {"42.0714", "1009.7136", "1.17e-04"};
+    QTest::newRow("every detail, with the pore-water results")
+        << calc::SampleDetails{"北坡 3 号", "0", "10", "2026-03-05", "王工", "雨后，林下"} << "0–10 cm"
+        << "7.0119" << readmeUnits << std::optional(PoreWaterResults());
+    QTest::newRow("no details, no pore-water results")
+        << calc::SampleDetails{} << "—" << "7.0119" << readmeUnits << std::optional<calc::PoreWaterTexts>();
+    QTest::newRow("one depth, and a u that is no number")
+        << calc::SampleDetails{"B-7", "20", "", "", "", ""} << "上界 20 cm"
+        << "x" << QStringList{"—", "—", "—"} << std::optional<calc::PoreWaterTexts>();
+  }
+  void statesWhatALabFiles() {
+    QFETCH(calc::SampleDetails, details);
+    QFETCH(QString, depth);
+    QFETCH(QString, permeability);
+    QFETCH(QStringList, otherUnits);
+    QFETCH(std::optional<calc::PoreWaterTexts>, poreWater);
+    calc::SampleTexts texts = ReadmeSampleTexts();
+    texts.permeability = permeability.toStdString();
+    SampleReport report = ReportOf(details.name, texts);
+    report.details = details;
+    report.poreWater = poreWater;
+    report.fileName = "北坡-报告.pdf";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("r.pdf");
+    const auto failure = WriteSampleReport(report, path.toStdString());
+    QVERIFY2(!failure, failure ? failure->c_str() : "");
+    QVERIFY(PopplerOutput("pdfinfo", {path}).contains(QRegularExpression("Pages:\\s+1\\n")));
+    const QString page = LaidOutText(path);
+
+    QVERIFY2(page.contains(QRegularExpression("Quorvel " QUORVEL_VERSION "\\s+生成时间：2026-12-21 01:30")),
+             qPrintable(page.left(400)));
+    const auto orDash = [](const std::string& text) {
+      return text.empty() ? QString("—") : QString::fromStdString(text);
+    };
+    QVERIFY(page.contains("样品名称：" + orDash(details.name)));
+    const std::pair<QString, QString> shownDetails[] = {{"深度", depth},
+                                                        {"采样日期", orDash(details.samplingDate)},
+                                                        {"操作者", orDash(details.operatorName)}};
+    for (const auto& [label, value] : shownDetails) QVERIFY2(page.contains(RowOf(label, value)), qPrintable(label));
+    QVERIFY(page.contains("备注：" + orDash(details.remark)));
+
+    QVERIFY(page.contains(RowOf("土壤渗透率 u（mm·min⁻¹）", permeability)));
+    const QString units[] = {"cm·h⁻¹", "cm·d⁻¹", "m·s⁻¹"};
+    for (int i = 0; i < 3; ++i) {
+      QVERIFY2(page.contains(RowOf("土壤渗透率 u（" + units[i] + "）", otherUnits[i])), qPrintable(units[i]));
+    }
+    for (const char* constant : {"m = H = 5", "g = 981", "t = 60 s", "ν = 0.0131", "π = 3.1416"}) {
+      QVERIFY2(page.contains(QString::fromUtf8(constant)), constant);
+    }
+
+    for (const auto& [name, value] : PoreWaterShown(PoreWaterResults())) {
+      if (poreWater) {
+        QVERIFY2(page.contains(RowOf(name, value)), qPrintable(name));
+      } else {
+        QVERIFY2(!page.contains(name), qPrintable(name));
+      }
+    }
+    QCOMPARE(page.contains("孔隙类型与土壤水分类型"), poreWater.has_value());
+
+    const QRegularExpression footer("第 1 页，共 1 页\\s+北坡-报告\\.pdf\\s+由 Quorvel " QUORVEL_VERSION " 生成\\s*$");
+    QVERIFY2(page.contains(footer), qPrintable(page.right(300)));
+  }
+
+  // A remark is free text: however long, it keeps to its lines and the
+  // page keeps its charts and its footer.
+  void aLongRemarkLeavesThePageWhole() {
+    SampleReport report = ReportOf("长备注", ReadmeSampleTexts());
+    report.details.remark = QString("林下表层有枯落物，").repeated(40).toStdString();
+    report.poreWater = PoreWaterResults();
+    report.fileName = "r.pdf";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("r.pdf");
+    QVERIFY(!WriteSampleReport(report, path.toStdString()));
+    QVERIFY(PopplerOutput("pdfinfo", {path}).contains(QRegularExpression("Pages:\\s+1\\n")));
+    const QString page = LaidOutText(path);
+    QVERIFY(page.contains("备注：林下表层有枯落物"));
+    QVERIFY(page.contains(RowOf("无效水 (Kg)", "144.5952")));
+    for (const char* title : {"理论孔隙度曲线", "A–Kmax 曲线", "颗粒级配曲线"}) {
+      QVERIFY2(page.contains(QString::fromUtf8(title)), title);
+    }
+    QVERIFY(page.contains(QRegularExpression("由 Quorvel " QUORVEL_VERSION " 生成\\s*$")));
+  }
+
   void chineseFontsAreEmbedded() {
     QTemporaryDir dir;
     const QString path = dir.filePath("r.pdf");
-    QVERIFY(!WriteSampleReport({"样品", "2026-12-21 01:30", ReadmeSampleTexts()}, path.toStdString()));
+    QVERIFY(!WriteSampleReport(ReportOf("样品", ReadmeSampleTexts()), path.toStdString()));
     const QStringList lines = PopplerOutput("pdffonts", {path}).split('\n', Qt::SkipEmptyParts);
     QVERIFY2(lines.size() > 2, qPrintable(lines.join('\n')));
     int cidFonts = 0;
@@ -139,7 +274,7 @@ class SampleReportTest : public QObject {
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir("folder"));
     const QString path = dir.filePath(relative);
-    const auto failure = WriteSampleReport({"样品", "2026-12-21 01:30", ReadmeSampleTexts()}, path.toStdString());
+    const auto failure = WriteSampleReport(ReportOf("样品", ReadmeSampleTexts()), path.toStdString());
     QVERIFY(failure.has_value());
     QVERIFY2(QString::fromStdString(*failure).startsWith("无法写入报告 " + path), failure->c_str());
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"folder"});
@@ -151,7 +286,7 @@ class SampleReportTest : public QObject {
   void thePdfIsMadeInMemory() {
     QTemporaryDir dir;
     QVERIFY(QDir::setCurrent(dir.path()));
-    const ReportPdf pdf = SampleReportPdf({"内存里的报告", "2026-12-21 01:30", ReadmeSampleTexts()});
+    const ReportPdf pdf = SampleReportPdf(ReportOf("内存里的报告", ReadmeSampleTexts()));
     QVERIFY2(!pdf.failure, pdf.failure ? pdf.failure->c_str() : "");
     QVERIFY(pdf.bytes.startsWith("%PDF-"));
     QVERIFY(QDir(dir.path()).isEmpty());
@@ -186,7 +321,7 @@ class SampleReportTest : public QObject {
     QTemporaryDir dir;
     SampleReportDrawer drawer;
     for (const auto& [name, texts] : samples) {
-      const SampleReport report{name, "2026-12-21 01:30", texts};
+      const SampleReport report = ReportOf(name, texts);
       QCOMPARE(PageImage(dir, drawer.Draw(report)), PageImage(dir, SampleReportPdf(report)));
     }
   }
@@ -194,8 +329,8 @@ class SampleReportTest : public QObject {
   void anEarlierReportIsReplacedWhole() {
     QTemporaryDir dir;
     const QString path = dir.filePath("r.pdf");
-    QVERIFY(!WriteSampleReport({"第一", "2026-12-21 01:30", ReadmeSampleTexts()}, path.toStdString()));
-    QVERIFY(!WriteSampleReport({"第二", "2026-12-21 01:31", OverfullSample()}, path.toStdString()));
+    QVERIFY(!WriteSampleReport(ReportOf("第一", ReadmeSampleTexts()), path.toStdString()));
+    QVERIFY(!WriteSampleReport(ReportOf("第二", OverfullSample()), path.toStdString()));
     const QString text = PdfText(path);
     QVERIFY(text.contains("第二"));
     QVERIFY(!text.contains("第一"));

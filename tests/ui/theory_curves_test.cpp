@@ -28,6 +28,7 @@
 #include "tests/ui/readme_sample.h"
 #include "tests/ui/workbook_reading.h"
 #include "ui/main_calc_dlg.h"
+#include "ui/pore_water_dlg.h"
 #include "ui/theory_curves_dlg.h"
 
 using namespace uitest;
@@ -60,6 +61,27 @@ int CountNamed(QChart* chart, const char* objectName) {
   int count = 0;
   for (QAbstractSeries* series : chart->series()) count += series->objectName() == QLatin1String(objectName);
   return count;
+}
+
+// The pore-water window's 计算 buttons, top to bottom, and its result fields.
+constexpr int kPoreButtons[] = {IDC_CALC_AIR_PERCENT,         IDC_CALC_GRAVITY_WATER,    IDC_CALC_CAPILLARY_SHARE,
+                                IDC_CALC_CAPILLARY_PERCENT,   IDC_CALC_CAPILLARY_WATER,  IDC_CALC_INEFFECTIVE_SHARE,
+                                IDC_CALC_INEFFECTIVE_PERCENT, IDC_CALC_INEFFECTIVE_WATER};
+constexpr std::pair<int, const char*> kPoreResults[] = {
+    {IDC_AIR_SHARE, "λ空 (%)"},           {IDC_AIR_PERCENT, "λ空百分数 (%)"},
+    {IDC_GRAVITY_WATER, "重力水 (Kg)"},    {IDC_CAPILLARY_SHARE, "λ毛 (%)"},
+    {IDC_CAPILLARY_PERCENT, "λ毛百分数 (%)"}, {IDC_CAPILLARY_WATER, "毛细管水 (Kg)"},
+    {IDC_INEFFECTIVE_SHARE, "λ无 (%)"},    {IDC_INEFFECTIVE_PERCENT, "λ无百分数 (%)"},
+    {IDC_INEFFECTIVE_WATER, "无效水 (Kg)"}};
+
+// The report's text as it is laid out, a table's label and value on one line.
+QString LaidOutText(const QString& path) {
+  return PopplerOutput("pdftotext", {"-layout", "-enc", "UTF-8", path, "-"});
+}
+
+QRegularExpression RowOf(const QString& label, const QString& value) {
+  return QRegularExpression(QRegularExpression::escape(label) + "\\s+" + QRegularExpression::escape(value) +
+                            "(\\s|$)");
 }
 
 // Answers the save-file dialog with a fixed path (or a cancel) and counts
@@ -590,6 +612,141 @@ class TheoryCurvesTest : public MainWindowTestCase {
     for (int id : {IDC_POROSITY, IDC_EPSILON, IDC_DELTA, IDC_BETA, IDC_GAMMA, IDC_COEFFICIENT_A, IDC_KMAX,
                    IDC_PERMEABLE_SHARE, IDC_COMPOSITION_SUM, IDC_PERMEABILITY}) {
       QVERIFY2(!Text(d, id).isEmpty() && text.contains(Text(d, id)), qPrintable(Text(d, id)));
+    }
+    QVERIFY(m_session->Log().messages.empty());
+  }
+
+  // The sample's details reach 理论曲线: its 样品名称 opens with their
+  // name and stays editable; the report takes the details with the name
+  // the field then shows, and names its own file in its footer.
+  void theSampleNameOpensWithTheDetailsAndTheReportTakesThem() {
+    CMainCalcDlg& d = RunChain();
+    WhenModalOpens([](QWidget* modal) {
+      auto& details = static_cast<CDialog&>(*modal);
+      TypeInto(details, IDC_DETAILS_NAME, "A-3");
+      TypeInto(details, IDC_DETAILS_TOP_DEPTH, "0");
+      TypeInto(details, IDC_DETAILS_BOTTOM_DEPTH, "10");
+      TypeInto(details, IDC_DETAILS_SAMPLING_DATE, "2026-03-05");
+      TypeInto(details, IDC_DETAILS_OPERATOR, "王工");
+      QTest::keyClick(details.focusWidget(), Qt::Key_Return);
+    });
+    QTest::keyClick(d.focusWidget(), Qt::Key_I, Qt::ControlModifier);
+    QApplication::processEvents();
+
+    QTemporaryDir out;
+    const QString path = out.filePath("报告.pdf");
+    SaveFileAnswer answer(path);
+    QString openedWith;
+    WhenModalOpens([&](QWidget* modal) {
+      auto& curves = static_cast<CDialog&>(*modal);
+      openedWith = Text(curves, IDC_SAMPLE_NAME);
+      TypeInto(curves, IDC_SAMPLE_NAME, "A-3 复测");
+      Click(curves, IDC_EXPORT_REPORT);
+      QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    Click(d, IDC_THEORY_CURVES);
+    QCOMPARE(openedWith, QString("A-3"));
+    QCOMPARE(answer.requests.size(), std::size_t{1});
+    QCOMPARE(answer.requests[0].suggestedName, std::string("A-3 复测-土壤物理性质计算报告.pdf"));
+    const QString page = LaidOutText(path);
+    QVERIFY2(page.contains("样品名称：A-3 复测"), qPrintable(page.left(600)));
+    for (const auto& [label, value] : {std::pair<QString, QString>{"深度", "0–10 cm"},
+                                       {"采样日期", "2026-03-05"},
+                                       {"操作者", "王工"}}) {
+      QVERIFY2(page.contains(RowOf(label, value)), qPrintable(label + "\n" + page.left(600)));
+    }
+    QVERIFY(page.contains(QRegularExpression("第 1 页，共 1 页\\s+报告\\.pdf\\s+由 Quorvel")));
+    QVERIFY(m_session->Log().messages.empty());
+  }
+
+  // Without u the chain has not been run to its end: 导出报告 says so and
+  // neither asks for a file nor writes one.
+  void exportWithoutAResultRefuses_data() {
+    QTest::addColumn<QString>("permeability");
+    QTest::addColumn<bool>("anyResult");  // the steps before u were run
+    QTest::newRow("nothing computed") << "" << false;
+    QTest::newRow("every step but u") << "" << true;
+    QTest::newRow("u of blanks only") << "   " << true;
+  }
+  void exportWithoutAResultRefuses() {
+    QFETCH(QString, permeability);
+    QFETCH(bool, anyResult);
+    calc::SampleTexts texts;
+    if (anyResult) texts = ReadmeSampleTexts();
+    texts.permeability = permeability.toStdString();
+    QTemporaryDir out;
+    SaveFileAnswer answer(out.filePath("报告.pdf"));
+    CTheoryCurvesDlg curves(texts, calc::SampleDetails{"A-3", "", "", "", "", ""});
+    curves.Create();
+    Click(curves, IDC_EXPORT_REPORT);
+    QVERIFY(answer.requests.empty());
+    QCOMPARE(m_session->Log().messages.size(), std::size_t{1});
+    QCOMPARE(m_session->Log().messages[0].type & MB_ICONMASK, MB_ICONWARNING);
+    QVERIFY2(QString::fromStdString(m_session->Log().messages[0].text).startsWith("没有可导出的结果：请先完成计算"),
+             m_session->Log().messages[0].text.c_str());
+    QVERIFY(QDir(out.path()).isEmpty());
+    QVERIFY(curves.isVisible());
+  }
+
+  // The report carries the pore-water results the 重力水 window showed as
+  // it last closed, all nine of them; a window closed with rows left, or
+  // opened again and closed untouched, leaves the report without them.
+  void theReportCarriesTheLastPoreWaterResults_data() {
+    QTest::addColumn<int>("rowsComputed");
+    QTest::addColumn<bool>("openedAgain");
+    QTest::addColumn<int>("thenPressed");  // a main-window button pressed afterwards; 0: none
+    QTest::addColumn<bool>("carried");
+    QTest::newRow("every row computed") << 8 << false << 0 << true;
+    QTest::newRow("closed with the water rows left") << 5 << false << 0 << false;
+    QTest::newRow("computed, then opened again and closed") << 8 << true << 0 << false;
+    QTest::newRow("computed, then the next sample's porosity run") << 8 << false << IDC_CALC_POROSITY << false;
+    QTest::newRow("computed, then the composition sum again") << 8 << false << IDC_CALC_COMPOSITION_SUM << false;
+    QTest::newRow("computed, then the permeability run again") << 8 << false << IDC_CALC_PERMEABILITY << true;
+  }
+  void theReportCarriesTheLastPoreWaterResults() {
+    QFETCH(int, rowsComputed);
+    QFETCH(bool, openedAgain);
+    QFETCH(int, thenPressed);
+    QFETCH(bool, carried);
+    CMainCalcDlg& d = RunChain();
+    QStringList results;
+    WhenModalOpens([&](QWidget* modal) {
+      auto* pore = dynamic_cast<CPoreWaterDlg*>(modal);
+      QVERIFY(pore != nullptr);
+      for (int id : {IDC_GRAVITY_WATER_CAPACITY, IDC_CAPILLARY_WATER_CAPACITY, IDC_INEFFECTIVE_WATER_CAPACITY}) {
+        TypeInto(*pore, id, "2500");
+      }
+      for (int i = 0; i < rowsComputed; ++i) Click(*pore, kPoreButtons[i]);
+      for (const auto& [id, name] : kPoreResults) results << Text(*pore, id);
+      pore->close();
+    });
+    Click(d, IDC_PORE_WATER);
+    QCOMPARE(results.size(), qsizetype{9});
+    if (openedAgain) {
+      WhenModalOpens([](QWidget* modal) { static_cast<QDialog*>(modal)->close(); });
+      Click(d, IDC_PORE_WATER);
+    }
+    if (thenPressed != 0) Click(d, thenPressed);
+
+    QTemporaryDir out;
+    const QString path = out.filePath("报告.pdf");
+    SaveFileAnswer answer(path);
+    WhenModalOpens([&](QWidget* modal) {
+      Click(static_cast<CDialog&>(*modal), IDC_EXPORT_REPORT);
+      QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    Click(d, IDC_THEORY_CURVES);
+    const QString page = LaidOutText(path);
+    QVERIFY(page.contains("土壤物理性质计算报告"));
+    QCOMPARE(page.contains("孔隙类型与土壤水分类型"), carried);
+    for (std::size_t i = 0; i < std::size(kPoreResults); ++i) {
+      const QString name = QString::fromUtf8(kPoreResults[i].second);
+      if (carried) {
+        QVERIFY2(!results[qsizetype(i)].isEmpty(), qPrintable(name));
+        QVERIFY2(page.contains(RowOf(name, results[qsizetype(i)])), qPrintable(name));
+      } else {
+        QVERIFY2(!page.contains(name), qPrintable(name));
+      }
     }
     QVERIFY(m_session->Log().messages.empty());
   }
