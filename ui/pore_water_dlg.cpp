@@ -86,12 +86,9 @@ constexpr std::array<int, 3> kLambdaIjFields = {IDC_CAPILLARY_PERCENT_LAMBDA_IJ,
                                                 IDC_AIR_PERCENT_LAMBDA_IJ};
 constexpr std::array<int, 2> kPermeableSumFields = {IDC_AIR_SHARE, IDC_AIR_PERCENT_SHARE};
 
-// The result field of each row, in the order of the rows.
-struct ResultField {
-  std::string calc::PoreWaterTexts::*text;
-  int fieldId;
-};
-constexpr std::array<ResultField, 9> kResultFields = {{
+}  // namespace
+
+const std::array<PoreWaterResultField, 9> kPoreWaterResultFields = {{
     {&calc::PoreWaterTexts::airShare, IDC_AIR_SHARE},
     {&calc::PoreWaterTexts::airPercentage, IDC_AIR_PERCENT},
     {&calc::PoreWaterTexts::gravityWater, IDC_GRAVITY_WATER},
@@ -102,6 +99,8 @@ constexpr std::array<ResultField, 9> kResultFields = {{
     {&calc::PoreWaterTexts::ineffectivePercentage, IDC_INEFFECTIVE_PERCENT},
     {&calc::PoreWaterTexts::ineffectiveWater, IDC_INEFFECTIVE_WATER},
 }};
+
+namespace {
 
 template <class Table>
 const auto& RowOf(const Table& table, int buttonId) {
@@ -155,7 +154,7 @@ void CPoreWaterDlg::ClearRow(int buttonId) {
 
 std::optional<calc::PoreWaterTexts> CPoreWaterDlg::Results() const {
   calc::PoreWaterTexts results;
-  for (const ResultField& field : kResultFields) {
+  for (const PoreWaterResultField& field : kPoreWaterResultFields) {
     results.*field.text = GetDlgItemText(field.fieldId, kWholeText);
     if ((results.*field.text).empty()) return std::nullopt;
   }

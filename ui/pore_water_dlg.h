@@ -3,10 +3,20 @@
 // SharedComposition when it opens.
 #pragma once
 
+#include <array>
 #include <optional>
+#include <string>
 
 #include "calc/chain.h"
 #include "framework/cdialog.h"
+
+// The window's result field of each row, and the text of the results it
+// shows, in the order of the rows.
+struct PoreWaterResultField {
+  std::string calc::PoreWaterTexts::*text;
+  int fieldId;
+};
+extern const std::array<PoreWaterResultField, 9> kPoreWaterResultFields;
 
 class CPoreWaterDlg : public CDialog {
  public:

@@ -43,21 +43,6 @@ const std::vector<ShownIn> kMainFields = {
     {&calc::ChainTexts::permeability, {IDC_PERMEABILITY}},
 };
 
-struct PoreField {
-  std::string calc::PoreWaterTexts::*text;
-  int field;
-};
-const std::vector<PoreField> kPoreFields = {
-    {&calc::PoreWaterTexts::airShare, IDC_AIR_SHARE},
-    {&calc::PoreWaterTexts::airPercentage, IDC_AIR_PERCENT},
-    {&calc::PoreWaterTexts::gravityWater, IDC_GRAVITY_WATER},
-    {&calc::PoreWaterTexts::capillaryShare, IDC_CAPILLARY_SHARE},
-    {&calc::PoreWaterTexts::capillaryPercentage, IDC_CAPILLARY_PERCENT},
-    {&calc::PoreWaterTexts::capillaryWater, IDC_CAPILLARY_WATER},
-    {&calc::PoreWaterTexts::ineffectiveShare, IDC_INEFFECTIVE_SHARE},
-    {&calc::PoreWaterTexts::ineffectivePercentage, IDC_INEFFECTIVE_PERCENT},
-    {&calc::PoreWaterTexts::ineffectiveWater, IDC_INEFFECTIVE_WATER},
-};
 
 // The pore-water window's 计算 buttons, top to bottom.
 const std::vector<int> kPoreButtons = {
@@ -168,12 +153,16 @@ class BatchWindowTest : public MainWindowTestCase {
         TypeInto(*pore, id, water);
       }
       for (int button : kPoreButtons) Click(*pore, button);
-      for (const PoreField& field : kPoreFields) poreTexts.push_back(Text(*pore, field.field).toStdString());
+      for (const PoreWaterResultField& field : kPoreWaterResultFields) {
+        poreTexts.push_back(Text(*pore, field.fieldId).toStdString());
+      }
       pore->close();
     });
     Click(d, IDC_PORE_WATER);
-    QCOMPARE(poreTexts.size(), kPoreFields.size());
-    for (std::size_t i = 0; i < kPoreFields.size(); ++i) QCOMPARE(poreTexts[i], *chain.poreWater.*kPoreFields[i].text);
+    QCOMPARE(poreTexts.size(), kPoreWaterResultFields.size());
+    for (std::size_t i = 0; i < kPoreWaterResultFields.size(); ++i) {
+      QCOMPARE(poreTexts[i], *chain.poreWater.*kPoreWaterResultFields[i].text);
+    }
   }
 
   void batchFromTheWindowMenu() {

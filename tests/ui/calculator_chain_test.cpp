@@ -331,18 +331,12 @@ class CalculatorChainTest : public MainWindowTestCase {
       }
     };
     CMainCalcDlg& d = m_session->Dialog();
-    WhenModalOpens([](QWidget* modal) {
-      auto& details = static_cast<CDialog&>(*modal);
-      TypeInto(details, IDC_DETAILS_NAME, "A-3");
-      TypeInto(details, IDC_DETAILS_TOP_DEPTH, "0");
-      TypeInto(details, IDC_DETAILS_BOTTOM_DEPTH, "10");
-      TypeInto(details, IDC_DETAILS_SAMPLING_DATE, "2026-12-20");
-      TypeInto(details, IDC_DETAILS_OPERATOR, "王工");
-      TypeInto(details, IDC_DETAILS_REMARK, "it's wet");
-      QTest::keyClick(details.focusWidget(), Qt::Key_Return);
-    });
-    QTest::keyClick(d.focusWidget(), Qt::Key_I, Qt::ControlModifier);
-    QApplication::processEvents();
+    GiveSampleDetails(d, {{IDC_DETAILS_NAME, "A-3"},
+                          {IDC_DETAILS_TOP_DEPTH, "0"},
+                          {IDC_DETAILS_BOTTOM_DEPTH, "10"},
+                          {IDC_DETAILS_SAMPLING_DATE, "2026-12-20"},
+                          {IDC_DETAILS_OPERATOR, "王工"},
+                          {IDC_DETAILS_REMARK, "it's wet"}});
     runReadmeChain(d);
     {
       CMainCalcDlg second;  // the next launch: details are not carried over

@@ -167,15 +167,7 @@ class MenuBarTest : public MainWindowTestCase {
     QCOMPARE(named->text(), QString("样品：未填写"));
 
     TypeInto(d, IDC_BULK_DENSITY, "1.25");
-    WhenModalOpens([](QWidget* modal) {
-      auto& details = static_cast<CDialog&>(*modal);
-      TypeInto(details, IDC_DETAILS_NAME, "A-3");
-      TypeInto(details, IDC_DETAILS_TOP_DEPTH, "0");
-      TypeInto(details, IDC_DETAILS_BOTTOM_DEPTH, "10");
-      QTest::keyClick(details.focusWidget(), Qt::Key_Return);
-    });
-    QTest::keyClick(d.focusWidget(), Qt::Key_I, Qt::ControlModifier);
-    QApplication::processEvents();
+    GiveSampleDetails(d, {{IDC_DETAILS_NAME, "A-3"}, {IDC_DETAILS_TOP_DEPTH, "0"}, {IDC_DETAILS_BOTTOM_DEPTH, "10"}});
     QCOMPARE(named->text(), QString("样品：A-3，0–10 cm"));
     QVERIFY(named->isVisible());
     const QRect shown(named->mapTo(MenuBarOf(d), QPoint(0, 0)), named->size());

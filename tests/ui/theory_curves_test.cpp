@@ -621,17 +621,11 @@ class TheoryCurvesTest : public MainWindowTestCase {
   // the field then shows, and names its own file in its footer.
   void theSampleNameOpensWithTheDetailsAndTheReportTakesThem() {
     CMainCalcDlg& d = RunChain();
-    WhenModalOpens([](QWidget* modal) {
-      auto& details = static_cast<CDialog&>(*modal);
-      TypeInto(details, IDC_DETAILS_NAME, "A-3");
-      TypeInto(details, IDC_DETAILS_TOP_DEPTH, "0");
-      TypeInto(details, IDC_DETAILS_BOTTOM_DEPTH, "10");
-      TypeInto(details, IDC_DETAILS_SAMPLING_DATE, "2026-03-05");
-      TypeInto(details, IDC_DETAILS_OPERATOR, "王工");
-      QTest::keyClick(details.focusWidget(), Qt::Key_Return);
-    });
-    QTest::keyClick(d.focusWidget(), Qt::Key_I, Qt::ControlModifier);
-    QApplication::processEvents();
+    GiveSampleDetails(d, {{IDC_DETAILS_NAME, "A-3"},
+                          {IDC_DETAILS_TOP_DEPTH, "0"},
+                          {IDC_DETAILS_BOTTOM_DEPTH, "10"},
+                          {IDC_DETAILS_SAMPLING_DATE, "2026-03-05"},
+                          {IDC_DETAILS_OPERATOR, "王工"}});
 
     QTemporaryDir out;
     const QString path = out.filePath("报告.pdf");

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/cdialog.h"
@@ -116,6 +117,18 @@ inline void WhenModalOpens(std::function<void(QWidget*)> work, int attemptsLeft 
       WhenModalOpens(std::move(work), attemptsLeft - 1);
     }
   });
+}
+
+// Gives the main window's sample details as a person does: Ctrl+I, each
+// field of the 样品信息 window typed over in turn, then Enter.
+inline void GiveSampleDetails(CDialog& mainWindow, std::vector<std::pair<int, QString>> fields) {
+  WhenModalOpens([fields = std::move(fields)](QWidget* modal) {
+    auto& details = static_cast<CDialog&>(*modal);
+    for (const auto& [id, text] : fields) TypeInto(details, id, text);
+    QTest::keyClick(details.focusWidget(), Qt::Key_Return);
+  });
+  QTest::keyClick(mainWindow.focusWidget(), Qt::Key_I, Qt::ControlModifier);
+  QApplication::processEvents();
 }
 
 }  // namespace uitest
