@@ -23,7 +23,6 @@ namespace batch {
 namespace {
 
 using calc::ChainTexts;
-using calc::PoreWaterTexts;
 
 constexpr char kSheetName[] = "结果";
 constexpr char kErrorHeader[] = "错误";
@@ -36,19 +35,17 @@ std::string NumberFormatWithDecimals(int decimals) {
   return decimals > 0 ? "0." + std::string(static_cast<std::size_t>(decimals), '0') : "0";
 }
 
-// A result column: its header, the text of the results it shows, and the
-// decimals the window shows it with.
-// and the number its text reads as.
-template <class Texts, class Numbers>
-struct TextColumn {
+// A result column of the chain: its header, the text of the results it
+// shows, the number that text reads as, and the decimals the window shows
+// it with.
+using calc::ChainNumbers;
+struct ChainColumn {
   const char* header;
-  std::string Texts::*text;
-  double Numbers::*number;
+  std::string ChainTexts::*text;
+  double ChainNumbers::*number;
   int decimals;
 };
-using calc::ChainNumbers;
-using calc::PoreWaterNumbers;
-constexpr TextColumn<ChainTexts, ChainNumbers> kChainColumns[] = {
+constexpr ChainColumn kChainColumns[] = {
     {"K (%)", &ChainTexts::porosity, &ChainNumbers::porosity, calc::kPorosityDecimals},
     {"ε (%)", &ChainTexts::epsilon, &ChainNumbers::epsilon, calc::kCombinationDecimals},
     {"δ (%)", &ChainTexts::delta, &ChainNumbers::delta, calc::kCombinationDecimals},
@@ -61,20 +58,6 @@ constexpr TextColumn<ChainTexts, ChainNumbers> kChainColumns[] = {
     {"u (mm/min)", &ChainTexts::permeability, &ChainNumbers::permeability, calc::kPermeabilityDecimals},
 };
 
-constexpr TextColumn<PoreWaterTexts, PoreWaterNumbers> kPoreColumns[] = {
-    {"λ空 (%)", &PoreWaterTexts::airShare, &PoreWaterNumbers::airShare, calc::kPoreWaterDecimals},
-    {"λ空百分数 (%)", &PoreWaterTexts::airPercentage, &PoreWaterNumbers::airPercentage, calc::kPoreWaterDecimals},
-    {"重力水 (Kg)", &PoreWaterTexts::gravityWater, &PoreWaterNumbers::gravityWater, calc::kPoreWaterDecimals},
-    {"λ毛 (%)", &PoreWaterTexts::capillaryShare, &PoreWaterNumbers::capillaryShare, calc::kPoreWaterDecimals},
-    {"λ毛百分数 (%)", &PoreWaterTexts::capillaryPercentage, &PoreWaterNumbers::capillaryPercentage,
-     calc::kPoreWaterDecimals},
-    {"毛细管水 (Kg)", &PoreWaterTexts::capillaryWater, &PoreWaterNumbers::capillaryWater, calc::kPoreWaterDecimals},
-    {"λ无 (%)", &PoreWaterTexts::ineffectiveShare, &PoreWaterNumbers::ineffectiveShare, calc::kPoreWaterDecimals},
-    {"λ无百分数 (%)", &PoreWaterTexts::ineffectivePercentage, &PoreWaterNumbers::ineffectivePercentage,
-     calc::kPoreWaterDecimals},
-    {"无效水 (Kg)", &PoreWaterTexts::ineffectiveWater, &PoreWaterNumbers::ineffectiveWater,
-     calc::kPoreWaterDecimals},
-};
 
 // u in the other units, behind u, the chain's last column: the texts
 // calc::PermeabilityUnits makes of u's number, and their formats.
@@ -158,7 +141,7 @@ class RowCells {
     }
     if (HasPoreColumns(samples_)) {
       const bool pore = computed && result.texts.poreWater.has_value();
-      for (const auto& column : kPoreColumns) {
+      for (const auto& column : calc::kPoreWaterResults) {
         cells_.push_back(pore ? ResultCell(*result.texts.poreWater.*column.text,
                                            result.numbers.poreWater.*column.number)
                               : Cell{});
@@ -233,8 +216,8 @@ std::vector<ResultColumn> ResultColumns(const SampleTable& samples) {
   }
   for (const auto& column : kUnitColumns) columns.push_back({column.header, column.numberFormat});
   if (HasPoreColumns(samples)) {
-    for (const auto& column : kPoreColumns) {
-      columns.push_back({column.header, NumberFormatWithDecimals(column.decimals)});
+    for (const auto& column : calc::kPoreWaterResults) {
+      columns.push_back({column.name, NumberFormatWithDecimals(calc::kPoreWaterDecimals)});
     }
   }
   return columns;
@@ -452,8 +435,8 @@ std::vector<HeaderAndText> NonFiniteResults(const ChainTexts& texts, const Chain
   };
   for (const auto& column : kChainColumns) check(column.header, texts.*column.text, numbers.*column.number);
   if (texts.poreWater) {
-    for (const auto& column : kPoreColumns) {
-      check(column.header, *texts.poreWater.*column.text, numbers.poreWater.*column.number);
+    for (const auto& column : calc::kPoreWaterResults) {
+      check(column.name, *texts.poreWater.*column.text, numbers.poreWater.*column.number);
     }
   }
   return bad;

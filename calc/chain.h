@@ -128,6 +128,25 @@ struct PoreWaterNumbers {
   double ineffectivePercentage = 0;
   double ineffectiveWater = 0;
 };
+// The pore-water window's nine results in the order of its rows, each
+// under the name the batch's results and the report give it.
+struct PoreWaterResult {
+  const char* name;
+  std::string PoreWaterTexts::*text;
+  double PoreWaterNumbers::*number;
+};
+inline constexpr PoreWaterResult kPoreWaterResults[] = {
+    {"λ空 (%)", &PoreWaterTexts::airShare, &PoreWaterNumbers::airShare},
+    {"λ空百分数 (%)", &PoreWaterTexts::airPercentage, &PoreWaterNumbers::airPercentage},
+    {"重力水 (Kg)", &PoreWaterTexts::gravityWater, &PoreWaterNumbers::gravityWater},
+    {"λ毛 (%)", &PoreWaterTexts::capillaryShare, &PoreWaterNumbers::capillaryShare},
+    {"λ毛百分数 (%)", &PoreWaterTexts::capillaryPercentage, &PoreWaterNumbers::capillaryPercentage},
+    {"毛细管水 (Kg)", &PoreWaterTexts::capillaryWater, &PoreWaterNumbers::capillaryWater},
+    {"λ无 (%)", &PoreWaterTexts::ineffectiveShare, &PoreWaterNumbers::ineffectiveShare},
+    {"λ无百分数 (%)", &PoreWaterTexts::ineffectivePercentage, &PoreWaterNumbers::ineffectivePercentage},
+    {"无效水 (Kg)", &PoreWaterTexts::ineffectiveWater, &PoreWaterNumbers::ineffectiveWater},
+};
+
 struct ChainNumbers {
   double porosity = 0;
   double epsilon = 0;

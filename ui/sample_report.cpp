@@ -108,30 +108,12 @@ std::vector<TableRow> ResultRows(const calc::SampleTexts& t) {
   };
 }
 
-// The pore-water window's results under the names the batch's results
-// give them.
-struct PoreWaterRow {
-  const char* label;
-  std::string calc::PoreWaterTexts::*text;
-};
-constexpr PoreWaterRow kPoreWaterRows[] = {
-    {"λ空 (%)", &calc::PoreWaterTexts::airShare},
-    {"λ空百分数 (%)", &calc::PoreWaterTexts::airPercentage},
-    {"重力水 (Kg)", &calc::PoreWaterTexts::gravityWater},
-    {"λ毛 (%)", &calc::PoreWaterTexts::capillaryShare},
-    {"λ毛百分数 (%)", &calc::PoreWaterTexts::capillaryPercentage},
-    {"毛细管水 (Kg)", &calc::PoreWaterTexts::capillaryWater},
-    {"λ无 (%)", &calc::PoreWaterTexts::ineffectiveShare},
-    {"λ无百分数 (%)", &calc::PoreWaterTexts::ineffectivePercentage},
-    {"无效水 (Kg)", &calc::PoreWaterTexts::ineffectiveWater},
-};
-
 // The three kinds of pore, each a table of its share, its percentage and
 // its water.
 std::vector<TableRow> PoreWaterRows(const calc::PoreWaterTexts& texts, std::size_t kind) {
   std::vector<TableRow> rows;
   for (std::size_t i = kind * 3; i < kind * 3 + 3; ++i) {
-    rows.push_back({QString::fromUtf8(kPoreWaterRows[i].label), Shown(texts.*kPoreWaterRows[i].text)});
+    rows.push_back({QString::fromUtf8(calc::kPoreWaterResults[i].name), Shown(texts.*calc::kPoreWaterResults[i].text)});
   }
   return rows;
 }
