@@ -49,6 +49,12 @@ std::string ListedValues(const std::vector<std::string>& values) {
   return list;
 }
 
+std::string_view WithoutBlanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 std::string ShownText(std::string_view text) {
   std::string out;
   std::size_t characters = 0;

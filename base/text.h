@@ -21,6 +21,9 @@ std::string JoinedAtMost(const std::vector<std::string>& texts, std::string_view
 // C0 controls, DEL and the C1 controls: a terminal may act on any of them.
 bool IsControlCharacter(char32_t c);
 
+// The text without the spaces and tabs around it.
+std::string_view WithoutBlanks(std::string_view text);
+
 // Values from a user's file as a message lists them: each shown as
 // ShownText shows it, at most kListedValues of them, the rest counted:
 // "a、b、…（共 1000000 个）".

@@ -66,16 +66,11 @@ calc::SampleDetails TypedDetails(const SampleRow& row) {
   return typed;
 }
 
-std::string WithoutBlanks(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // A detail that is no depth or no date, as a message shows it, escaped and
 // cut short; it stays no depth or no date, so that the fault named is the
 // same one.
 std::string ShownIfWrong(const std::string& text, bool right) {
-  return right ? text : base::ShownText(WithoutBlanks(text));
+  return right ? text : base::ShownText(base::WithoutBlanks(text));
 }
 
 // The details' fault with the texts it names as messages show them.

@@ -4,15 +4,12 @@
 #include <charconv>
 #include <cstdio>
 
+#include "base/text.h"
+
 namespace calc {
 namespace {
 
-std::string_view WithoutBlanks(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
+using base::WithoutBlanks;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

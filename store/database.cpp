@@ -361,25 +361,20 @@ struct CDatabase::Impl {
   // those this connection's statements added; anything else is passed over.
   std::optional<double> LargestNumberIn(const std::string& tableName, const std::string& column) {
     if (!HasTable(tableName)) return std::nullopt;
-    const std::vector<xls::Row> rows = Decoding([&] { return Decoded().ReadSheet(tableName); });
-    if (rows.empty()) return std::nullopt;
-    std::optional<std::size_t> at;
-    for (std::size_t c = 0; c < rows.front().size() && !at; ++c) {
-      if (ColumnName(rows.front()[c]) == column) at = c;
-    }
-    if (!at) return std::nullopt;
+    const Table& table = TableNamed(tableName);  // its header, and the rows this connection added
+    const auto position = table.positions.find(std::string_view(column));
+    if (position == table.positions.end()) return std::nullopt;
+    const std::size_t at = position->second;
     std::optional<double> largest;
-    const auto consider = [&](const xls::Row& row) {
-      if (*at >= row.size()) return;
-      const std::optional<double> value = NumberOf(row[*at]);
+    const auto consider = [&](const xls::CellValue& cell) {
+      const std::optional<double> value = NumberOf(cell);
       if (value && (!largest || *value > *largest)) largest = value;
     };
-    for (std::size_t r = 1; r < rows.size(); ++r) consider(rows[r]);
-    for (const Table& table : tables) {
-      if (!EqualsIgnoringAsciiCase(table.name, tableName)) continue;
-      const auto position = table.positions.find(std::string_view(column));
-      if (position == table.positions.end() || position->second != *at) continue;
-      for (const xls::Row& row : table.pending) consider(row);
+    // Only that column is read: a long log is read in a fraction of the time.
+    const std::vector<xls::CellValue> stored = Decoding([&] { return Decoded().ReadColumn(tableName, at); });
+    for (std::size_t r = 1; r < stored.size(); ++r) consider(stored[r]);
+    for (const xls::Row& row : table.pending) {
+      if (at < row.size()) consider(row[at]);
     }
     return largest;
   }

@@ -23,14 +23,28 @@ std::string SingleNumber(double value) {
   return std::string(buffer, result.ptr);
 }
 
+// A name between double quotes, which the parser reads as a name whatever
+// it holds.
+std::string QuotedName(const std::string& name) {
+  std::string quoted(1, '"');
+  quoted += name;
+  quoted += '"';
+  return quoted;
+}
+
+// A text between apostrophes, an apostrophe in it doubled.
+std::string TextLiteral(const std::string& text) {
+  std::string literal = "'";
+  for (char c : text) {
+    if (c == '\'') literal += '\'';
+    literal += c;
+  }
+  return literal + "'";
+}
+
 // "1","2",…,"51": the bare numerals quoted, so that the parser reads them as
 // names.
-std::string GridColumnName(int column) {
-  std::string name = "\"";
-  name += base::FormatInteger(column);
-  name += '"';
-  return name;
-}
+std::string GridColumnName(int column) { return QuotedName(base::FormatInteger(column)); }
 
 // The same up to the values every time: made once.
 const std::string& GridRowHead() {
@@ -78,26 +92,6 @@ std::string GridRowStatement(const GridRowValues& values) { return GridRow(value
 void AppendGridRow(WorkbookStore& store, const GridRowValues& values) {
   store.Execute(GridRow(values));
 }
-
-namespace {
-
-std::string QuotedName(const std::string& name) {
-  std::string quoted(1, '"');
-  quoted += name;
-  quoted += '"';
-  return quoted;
-}
-
-std::string TextLiteral(const std::string& text) {
-  std::string literal = "'";
-  for (char c : text) {
-    if (c == '\'') literal += '\'';
-    literal += c;
-  }
-  return literal + "'";
-}
-
-}  // namespace
 
 const std::vector<std::string>& RunLogColumns() {
   static const std::vector<std::string> columns = {
@@ -171,20 +165,14 @@ void AppendLogRow(WorkbookStore& store, const std::vector<std::string>& texts) {
 
 RecordedRun RecordExperimentRun(const std::string& dataRowStatement, const std::vector<std::string>& logTexts) {
   RecordedRun recorded;
-  try {
-    WorkbookStore store;
-    if (!store.Open(kExperimentWorkbook)) return {std::string("未能连接工作簿“") + kExperimentWorkbook + "”。", {}};
+  recorded.failure = WorkbookStore::TryRun(kExperimentWorkbook, [&](WorkbookStore& store) {
     store.Execute(dataRowStatement);
     try {
       AppendLogRow(store, logTexts);
     } catch (const CException& failure) {
       recorded.logFailure = failure.Message();
     }
-    store.Close();
-  } catch (const CException& failure) {
-    return {failure.Message(), {}};
-  } catch (const std::bad_alloc&) {
-    return {CMemoryException().Message(), {}};
-  }
+  });
+  if (recorded.failure) recorded.logFailure.reset();  // nothing was stored
   return recorded;
 }

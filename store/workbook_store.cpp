@@ -30,10 +30,16 @@ void WorkbookStore::RunStatement(const std::string& fileName, const std::string&
 std::optional<std::string> WorkbookStore::TryRunStatement(const std::string& fileName,
                                                           const std::string& statement,
                                                           WhenBusy whenBusy) {
+  return TryRun(fileName, [&](WorkbookStore& store) { store.Execute(statement); }, whenBusy);
+}
+
+std::optional<std::string> WorkbookStore::TryRun(const std::string& fileName,
+                                                 const std::function<void(WorkbookStore&)>& statements,
+                                                 WhenBusy whenBusy) {
   try {
     WorkbookStore store(whenBusy);
     const bool opened = store.Open(fileName);
-    if (opened) store.Execute(statement);
+    if (opened) statements(store);
     store.Close();
     if (!opened) return "未能连接工作簿“" + fileName + "”。";
     return std::nullopt;

@@ -1,6 +1,7 @@
 // One connection to one workbook file of the working directory.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -35,6 +36,11 @@ class WorkbookStore {
   static std::optional<std::string> TryRunStatement(const std::string& fileName,
                                                     const std::string& statement,
                                                     WhenBusy whenBusy = WhenBusy::Wait);
+  // The same for several statements on one connection, stored in one save
+  // at its close: `statements` executes them on the open store.
+  static std::optional<std::string> TryRun(const std::string& fileName,
+                                           const std::function<void(WorkbookStore&)>& statements,
+                                           WhenBusy whenBusy = WhenBusy::Wait);
 
  private:
   CDatabase m_database;

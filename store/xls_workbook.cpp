@@ -436,6 +436,10 @@ std::vector<Row> Workbook::ReadRows(std::string_view name, std::size_t first,
   return ReadCells(Impl::Bytes(impl_->Worksheet(name)), impl_->globals.sst, first, count);
 }
 
+std::vector<CellValue> Workbook::ReadColumn(std::string_view name, std::size_t column) const {
+  return ReadColumnCells(Impl::Bytes(impl_->Worksheet(name)), impl_->globals.sst, column);
+}
+
 std::size_t Workbook::UsedRowCount(std::string_view name) const {
   return CountUsedRows(Impl::Bytes(impl_->Worksheet(name)));
 }

@@ -83,6 +83,9 @@ class Workbook {
   // Rows first ... first + count - 1 of a sheet, as ReadSheet lists them:
   // fewer when the sheet's cells end sooner.
   std::vector<Row> ReadRows(std::string_view name, std::size_t first, std::size_t count) const;
+  // The cells of one column, a row each from the first row, as ReadSheet
+  // gives them: what reading one column of a long sheet costs.
+  std::vector<CellValue> ReadColumn(std::string_view name, std::size_t column) const;
   // Number of rows in use (index of the last used row + 1); 0 when empty.
   std::size_t UsedRowCount(std::string_view name) const;
   // What a reader of a table needs, from one walk over the sheet that an

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "store/xls/sheet_layout.h"
 #include "store/xls/text.h"
@@ -37,11 +38,17 @@ CellValue SstValue(std::uint32_t index, const SharedStrings& sst) {
 // hold a million cells, or four per byte of the sheet when that is more.
 class CellGrid {
  public:
-  CellGrid(std::size_t first, std::size_t count, std::size_t sheetBytes)
-      : first_(first), count_(count), budget_(std::max<std::size_t>(1 << 20, 4 * sheetBytes)) {}
+  // Every column, or only `column`, which then stands first in each row.
+  CellGrid(std::size_t first, std::size_t count, std::size_t sheetBytes,
+           std::optional<std::size_t> column = std::nullopt)
+      : first_(first), count_(count), column_(column), budget_(std::max<std::size_t>(1 << 20, 4 * sheetBytes)) {}
   bool Holds(std::size_t row) const { return row >= first_ && row - first_ < count_; }
+  bool HoldsAnyOf(std::size_t firstCol, std::size_t lastCol) const {
+    return !column_ || (*column_ >= firstCol && *column_ <= lastCol);
+  }
   void Set(std::size_t row, std::size_t col, CellValue v) {
-    if (!Holds(row)) return;
+    if (!Holds(row) || !HoldsAnyOf(col, col)) return;
+    if (column_) col = 0;
     row -= first_;
     if (rows_.size() <= row) rows_.resize(row + 1);
     if (rows_[row].size() <= col) {
@@ -58,6 +65,7 @@ class CellGrid {
  private:
   std::size_t first_;
   std::size_t count_;
+  std::optional<std::size_t> column_;
   std::size_t budget_;
   std::size_t cells_ = 0;
   std::vector<Row> rows_;
@@ -153,7 +161,7 @@ std::vector<Row> ReadCellRecords(Records records, const SharedStrings& sst, Cell
     if (placement != Placement::Cell) continue;
     pendingText.reset();
     CellSpan span = DescribeCell(r);
-    if (!grid.Holds(span.row)) continue;
+    if (!grid.Holds(span.row) || !grid.HoldsAnyOf(span.firstCol, span.lastCol)) continue;
     ByteReader in(r.data);
     in.Skip(4);
     switch (r.type) {
@@ -228,6 +236,16 @@ class RowRecords {
 std::vector<Row> ReadCells(std::span<const std::uint8_t> sheet, const SharedStrings& sst,
                            std::size_t first, std::size_t rowCount) {
   return ReadCellRecords(TopLevelRecords(sheet), sst, CellGrid(first, rowCount, sheet.size()));
+}
+
+std::vector<CellValue> ReadColumnCells(std::span<const std::uint8_t> sheet, const SharedStrings& sst,
+                                       std::size_t column) {
+  std::vector<Row> rows =
+      ReadCellRecords(TopLevelRecords(sheet), sst, CellGrid(0, kMaxRows, sheet.size(), column));
+  std::vector<CellValue> cells;
+  cells.reserve(rows.size());
+  for (Row& row : rows) cells.push_back(row.empty() ? CellValue{} : std::move(row.front()));
+  return cells;
 }
 
 Row ReadTableRow(const SheetLayout& layout, std::size_t index, const SharedStrings& sst) {

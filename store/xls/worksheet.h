@@ -35,6 +35,9 @@ bool IsWorksheet(std::span<const std::uint8_t> bytes);
 std::vector<Row> ReadCells(std::span<const std::uint8_t> sheet, const SharedStrings& sst,
                            std::size_t first, std::size_t rowCount);
 std::size_t CountUsedRows(std::span<const std::uint8_t> sheet);
+// The cells of one column, a row each from row 0, as ReadCells gives them.
+std::vector<CellValue> ReadColumnCells(std::span<const std::uint8_t> sheet, const SharedStrings& sst,
+                                       std::size_t column);
 // Row `index` of the table the layout describes, as ReadCells gives it.
 Row ReadTableRow(const SheetLayout& layout, std::size_t index, const SharedStrings& sst);
 

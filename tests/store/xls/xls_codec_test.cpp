@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <random>
@@ -264,6 +266,34 @@ TEST(XlsRoundTrip, ReadRowsGivesTheMatchingPartOfTheSheet) {
       ASSERT_EQ(part.size(), c.size) << c.first << "+" << c.count;
       EXPECT_TRUE(std::equal(part.begin(), part.end(), all.begin() + static_cast<long>(c.first)))
           << c.first << "+" << c.count;
+    }
+  }
+}
+
+// One column read alone is that column of the whole sheet, row for row,
+// in a file as LibreOffice saves it (shared strings, RK and MULRK cells,
+// gaps) and in one the codec wrote.
+TEST(XlsRoundTrip, ReadColumnGivesThatColumnOfTheSheet) {
+  std::ifstream in(std::string(QUORVEL_XLS_GOLDEN_DATA) + "/libreoffice-saved.xls", std::ios::binary);
+  const std::vector<std::uint8_t> saved{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(saved.empty());
+  Workbook book = ExperimentBook(40);
+  book.AppendRows("data", {{CellValue{}, CellValue::Number(7)}, {}, {CellValue::Text("末行")}});
+  const Workbook sources[] = {Workbook::Parse(saved), Reparse(book)};
+  for (const Workbook& source : sources) {
+    for (const std::string& name : source.SheetNames()) {
+      const std::vector<Row> all = source.ReadSheet(name);
+      std::size_t width = 0;
+      for (const Row& row : all) width = std::max(width, row.size());
+      for (std::size_t c = 0; c <= width; ++c) {
+        SCOPED_TRACE(name + " column " + std::to_string(c));
+        const std::vector<CellValue> column = source.ReadColumn(name, c);
+        ASSERT_LE(column.size(), all.size());
+        for (std::size_t r = 0; r < all.size(); ++r) {
+          const CellValue expected = c < all[r].size() ? all[r][c] : CellValue{};
+          EXPECT_TRUE((r < column.size() ? column[r] : CellValue{}) == expected) << "row " << r;
+        }
+      }
     }
   }
 }
