@@ -1,0 +1,157 @@
+// The grading curve read exactly, and the figures read from it.
+#include "calc/grading.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+
+#include "base/code_page.h"
+#include "base/number_text.h"
+#include "calc/field_text.h"
+
+namespace calc {
+namespace {
+
+constexpr std::size_t kBoundaries = kClassBoundariesMm.size();
+
+double Log10Boundary(std::size_t k) { return std::log10(kClassBoundariesMm[k]); }
+
+bool Readable(const ClassPercents& percents) {
+  double total = 0;
+  for (const double p : percents) {
+    if (!std::isfinite(p) || p < 0) return false;
+    total += p;
+  }
+  return total > 0;
+}
+
+double TotalOf(const ClassPercents& percents) {
+  double total = 0;
+  for (const double p : percents) total += p;
+  return total;
+}
+
+bool AddsUp(double total) { return std::fabs(total - 100) <= kRoundingPercent; }
+
+std::string SignificantText(double value, int digits) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
+  return std::string(buffer, result.ptr);
+}
+
+std::string OptionalFixed(const std::optional<double>& value, int decimals) {
+  return value ? base::FormatFixed(*value, decimals) : std::string(kUndetermined);
+}
+
+}  // namespace
+
+ClassPercents ClassPercentsOf(const std::array<std::string, kSizeClasses>& coarseToFine) {
+  ClassPercents percents{};
+  for (std::size_t index = 0; index < kSizeClasses; ++index) {
+    percents[kSizeClasses - 1 - index] = base::ParseNumber(base::CutToBytes(coarseToFine[index], kFieldBytes));
+  }
+  return percents;
+}
+
+std::optional<GradingCurve> GradingCurveOf(const ClassPercents& percents) {
+  if (!Readable(percents)) return std::nullopt;
+  GradingCurve curve;
+  curve.total = TotalOf(percents);
+  curve.relative = !AddsUp(curve.total);
+  double finer = 0;
+  for (std::size_t k = 0; k < kSizeClasses; ++k) {
+    curve.shares[k] = curve.relative ? percents[k] / curve.total * 100 : percents[k];
+    finer += curve.shares[k];
+    if (k < kBoundaries) curve.finer[k] = finer;
+  }
+  return curve;
+}
+
+std::string GradingHint(const ClassPercents& percents) {
+  if (!Readable(percents)) {
+    for (const double p : percents) {
+      if (!std::isfinite(p) || p < 0) return "九个径级的机械组成须是不小于 0 的数，质地与粒径特征未定。";
+    }
+    return "九个径级的机械组成都是 0，质地与粒径特征未定。";
+  }
+  const double total = TotalOf(percents);
+  if (AddsUp(total)) return {};
+  Grading shown;
+  shown.total = total;
+  return "质地与粒径特征按九个径级占其合计 " + GradingTotalText(shown) + "% 的比例计算。";
+}
+
+std::optional<double> PercentFinerAt(const GradingCurve& curve, double diameterMm) {
+  if (!(diameterMm >= kClassBoundariesMm.front() && diameterMm <= kClassBoundariesMm.back())) return std::nullopt;
+  std::size_t k = 0;
+  while (k + 2 < kBoundaries && diameterMm > kClassBoundariesMm[k + 1]) ++k;
+  const double t = (std::log10(diameterMm) - Log10Boundary(k)) / (Log10Boundary(k + 1) - Log10Boundary(k));
+  return curve.finer[k] + t * (curve.finer[k + 1] - curve.finer[k]);
+}
+
+DiameterReading DiameterAtPercent(const GradingCurve& curve, double percentFiner) {
+  using Where = DiameterReading::Where;
+  const auto& finer = curve.finer;
+  if (finer[0] > percentFiner + kRoundingPercent) return {Where::Finer, 0};
+  if (finer[0] >= percentFiner - kRoundingPercent) return {Where::Within, kClassBoundariesMm[0]};
+  for (std::size_t k = 1; k < kBoundaries; ++k) {
+    if (finer[k] < percentFiner - kRoundingPercent) continue;
+    // finer[k - 1] is below the percentage and finer[k] reaches it: the
+    // segment rises, and the percentage is met once on it.
+    double t = (percentFiner - finer[k - 1]) / (finer[k] - finer[k - 1]);
+    t = std::fmin(1.0, std::fmax(0.0, t));
+    const double log10Mm = Log10Boundary(k - 1) + t * (Log10Boundary(k) - Log10Boundary(k - 1));
+    return {Where::Within, std::pow(10.0, log10Mm)};
+  }
+  return {Where::Coarser, 0};
+}
+
+GradingFigures GradingFiguresOf(const GradingCurve& curve) {
+  using Where = DiameterReading::Where;
+  GradingFigures figures;
+  figures.d10 = DiameterAtPercent(curve, 10);
+  figures.d30 = DiameterAtPercent(curve, 30);
+  figures.d50 = DiameterAtPercent(curve, 50);
+  figures.d60 = DiameterAtPercent(curve, 60);
+  const bool d10 = figures.d10.where == Where::Within;
+  const bool d30 = figures.d30.where == Where::Within;
+  const bool d60 = figures.d60.where == Where::Within;
+  if (d10 && d60) figures.cu = figures.d60.mm / figures.d10.mm;
+  if (d10 && d30 && d60) figures.cc = figures.d30.mm * figures.d30.mm / (figures.d10.mm * figures.d60.mm);
+  figures.physicalClay = PhysicalClayOf(curve);
+  figures.gravel = curve.shares[kGravelClass];
+  return figures;
+}
+
+double FineEarthOf(const GradingCurve& curve) { return curve.finer[kBoundaries - 1]; }
+
+std::optional<double> PhysicalClayOf(const GradingCurve& curve) {
+  const double fineEarth = FineEarthOf(curve);
+  if (!(fineEarth > 0)) return std::nullopt;
+  return curve.finer[kPhysicalClayClasses - 1] / fineEarth * 100;
+}
+
+std::string DiameterText(const DiameterReading& reading) {
+  switch (reading.where) {
+    case DiameterReading::Where::Finer:
+      return "<0.001";
+    case DiameterReading::Where::Coarser:
+      return ">1.0";
+    case DiameterReading::Where::Within:
+      break;
+  }
+  return SignificantText(reading.mm, 4);
+}
+
+GradingTexts GradingTextsOf(const std::optional<GradingFigures>& figures) {
+  if (!figures) {
+    const std::string none = kUndetermined;
+    return {none, none, none, none, none, none, none, none};
+  }
+  return {DiameterText(figures->d10),          DiameterText(figures->d30),
+          DiameterText(figures->d50),          DiameterText(figures->d60),
+          OptionalFixed(figures->cu, 2),       OptionalFixed(figures->cc, 2),
+          OptionalFixed(figures->physicalClay, 1), base::FormatFixed(figures->gravel, 1)};
+}
+
+}  // namespace calc
