@@ -1,0 +1,514 @@
+// Texture classes in the four systems: inside every class, on the boundaries
+// by the tie rule, the published examples, the triangles' polygons against
+// the classifier, and whole samples from their nine class texts.
+#include "calc/texture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using calc::Fractions;
+using calc::KachinskySoilType;
+using calc::TextureScale;
+using Texts = std::array<std::string, calc::kSizeClasses>;
+
+struct ClassCase {
+  const char* name;
+  Fractions fractions;
+  const char* expected;
+};
+
+void ExpectClasses(const TextureScale& scale, std::span<const ClassCase> cases) {
+  for (const ClassCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<std::string_view> name = calc::Classify(scale, c.fractions);
+    ASSERT_TRUE(name.has_value());
+    EXPECT_EQ(*name, c.expected);
+  }
+}
+
+// Every class name of a scale, each once.
+std::set<std::string_view> NamesOf(const TextureScale& scale) {
+  std::set<std::string_view> names;
+  for (const calc::ClassRegion& region : scale.regions) names.insert(region.name);
+  return names;
+}
+
+std::set<std::string_view> ExpectedOf(std::span<const ClassCase> cases) {
+  std::set<std::string_view> names;
+  for (const ClassCase& c : cases) names.insert(c.expected);
+  return names;
+}
+
+// ------------------------------------------------------------ inside every class
+
+constexpr ClassCase kUsdaInside[] = {
+    {"sand", {92, 4, 4}, "砂土"},
+    {"loamy sand", {82, 12, 6}, "壤质砂土"},
+    {"sandy loam", {65, 25, 10}, "砂质壤土"},
+    {"sandy loam, little clay and under 52 sand", {48, 48, 4}, "砂质壤土"},
+    {"loam", {40, 40, 20}, "壤土"},
+    {"silt loam", {20, 65, 15}, "粉砂质壤土"},
+    {"silt loam, little clay", {30, 65, 5}, "粉砂质壤土"},
+    {"silt", {5, 90, 5}, "粉土"},
+    {"sandy clay loam", {60, 15, 25}, "砂质黏壤土"},
+    {"clay loam", {32, 34, 34}, "黏壤土"},
+    {"silty clay loam", {10, 56, 34}, "粉砂质黏壤土"},
+    {"sandy clay", {50, 5, 45}, "砂质黏土"},
+    {"silty clay", {5, 47, 48}, "粉砂质黏土"},
+    {"clay", {20, 20, 60}, "黏土"},
+};
+
+constexpr ClassCase kIsssInside[] = {
+    {"sand and loamy sand", {92, 5, 3}, "砂土及壤质砂土"},
+    {"sandy loam", {70, 22, 8}, "砂质壤土"},
+    {"loam", {50, 40, 10}, "壤土"},
+    {"silt loam", {25, 65, 10}, "粉砂质壤土"},
+    {"sandy clay loam", {65, 15, 20}, "砂质黏壤土"},
+    {"clay loam", {45, 35, 20}, "黏壤土"},
+    {"silty clay loam", {20, 60, 20}, "粉砂质黏壤土"},
+    {"sandy clay", {60, 5, 35}, "砂质黏土"},
+    {"loamy clay", {35, 30, 35}, "壤质黏土"},
+    {"silty clay", {10, 55, 35}, "粉砂质黏土"},
+    {"clay", {25, 20, 55}, "黏土"},
+    {"heavy clay", {10, 10, 80}, "重黏土"},
+};
+
+constexpr ClassCase kChinaInside[] = {
+    {"extremely heavy sand", {85, 5, 5}, "极重砂土"},
+    {"heavy sand", {75, 10, 5}, "重砂土"},
+    {"medium sand", {65, 15, 10}, "中砂土"},
+    {"light sand", {55, 20, 10}, "轻砂土"},
+    {"sandy silt", {30, 45, 10}, "砂粉土"},
+    {"silt", {10, 50, 15}, "粉土"},
+    {"sandy loam", {35, 30, 15}, "砂壤"},
+    {"loam", {15, 35, 20}, "壤土"},
+    {"light clay", {20, 20, 32}, "轻黏土"},
+    {"medium clay", {20, 20, 37}, "中黏土"},
+    {"heavy clay", {10, 20, 50}, "重黏土"},
+    {"extremely heavy clay", {5, 5, 70}, "极重黏土"},
+};
+
+TEST(Texture, APointInsideEveryClass) {
+  struct System {
+    const char* name;
+    const TextureScale& scale;
+    std::span<const ClassCase> cases;
+  };
+  const System systems[] = {
+      {"美国制", calc::UsdaScale(), kUsdaInside},
+      {"国际制", calc::IsssScale(), kIsssInside},
+      {"中国制", calc::ChinaScale(), kChinaInside},
+  };
+  for (const System& system : systems) {
+    SCOPED_TRACE(system.name);
+    ExpectClasses(system.scale, system.cases);
+    EXPECT_EQ(ExpectedOf(system.cases), NamesOf(system.scale));
+    EXPECT_EQ(NamesOf(system.scale).size(), 12u);
+  }
+}
+
+TEST(Texture, KachinskyEveryClassOfEveryScale) {
+  const char* const names[] = {"松砂土", "紧砂土", "砂壤土", "轻壤土", "中壤土", "重壤土", "轻黏土", "中黏土", "重黏土"};
+  struct Scale {
+    KachinskySoilType type;
+    const char* name;
+    std::array<double, 9> inside;
+  };
+  const Scale scales[] = {
+      {KachinskySoilType::Podzolic, "灰化土类", {2, 7, 15, 25, 35, 45, 57, 72, 90}},
+      {KachinskySoilType::SteppeAndRedYellow, "草原土及红黄壤类", {2, 7, 15, 25, 38, 52, 68, 80, 90}},
+      {KachinskySoilType::Solonetzic, "碱化及强碱化土类", {2, 7, 12, 17, 25, 35, 45, 57, 80}},
+  };
+  for (const Scale& scale : scales) {
+    SCOPED_TRACE(scale.name);
+    EXPECT_STREQ(calc::SoilTypeName(scale.type), scale.name);
+    for (std::size_t k = 0; k < scale.inside.size(); ++k) {
+      SCOPED_TRACE(names[k]);
+      EXPECT_EQ(calc::Classify(calc::KachinskyScale(scale.type), {scale.inside[k], 0, 0}), names[k]);
+    }
+  }
+  EXPECT_EQ(calc::kDefaultSoilType, KachinskySoilType::SteppeAndRedYellow);
+}
+
+// -------------------------------------------------- on boundaries and corners
+
+TEST(Texture, UsdaBoundariesByTheTieRule) {
+  const ClassCase cases[] = {
+      {"sand corner", {100, 0, 0}, "砂土"},
+      {"silt corner", {0, 100, 0}, "粉土"},
+      {"clay corner", {0, 0, 100}, "黏土"},
+      {"silt + 1.5 clay = 15: the loamy sand above", {86, 11, 3}, "壤质砂土"},
+      {"silt + 2 clay = 30: the sandy loam above", {75, 20, 5}, "砂质壤土"},
+      {"clay 40: the clay above the clay loam", {30, 30, 40}, "黏土"},
+      {"clay 27: the clay loam above the loam", {35, 38, 27}, "黏壤土"},
+      {"clay 35: the sandy clay above the sandy clay loam", {55, 10, 35}, "砂质黏土"},
+      {"clay 20: the sandy clay loam above the sandy loam", {60, 20, 20}, "砂质黏壤土"},
+      {"clay 12 at 83 silt: the silt loam above the silt", {5, 83, 12}, "粉砂质壤土"},
+      {"silt 50: the silt loam beside the loam", {40, 50, 10}, "粉砂质壤土"},
+      {"silt 80: the silt beside the silt loam", {15, 80, 5}, "粉土"},
+      {"silt 28: the loam beside the sandy clay loam", {48, 28, 24}, "壤土"},
+      {"silt 40: the silty clay beside the clay", {10, 40, 50}, "粉砂质黏土"},
+      {"sand 52: the loam beside the sandy loam", {52, 38, 10}, "壤土"},
+      {"sand 45: the clay loam beside the sandy clay loam", {45, 25, 30}, "黏壤土"},
+      {"sand 45: the clay beside the sandy clay", {45, 10, 45}, "黏土"},
+      {"sand 20: the silty clay loam beside the clay loam", {20, 45, 35}, "粉砂质黏壤土"},
+      {"loam, clay loam and sandy clay loam meet", {45, 28, 27}, "黏壤土"},
+      {"loam, sandy loam and sandy clay loam meet", {52, 28, 20}, "壤土"},
+      {"loam, sandy loam and silt loam meet", {43, 50, 7}, "粉砂质壤土"},
+      {"clay loam, silty clay loam, silty clay and clay meet", {20, 40, 40}, "粉砂质黏土"},
+      {"sandy clay, clay and clay loam meet", {45, 15, 40}, "黏土"},
+  };
+  ExpectClasses(calc::UsdaScale(), cases);
+}
+
+TEST(Texture, IsssBoundariesByTheTieRule) {
+  const ClassCase cases[] = {
+      {"sand corner", {100, 0, 0}, "砂土及壤质砂土"},
+      {"silt corner", {0, 100, 0}, "粉砂质壤土"},
+      {"clay corner", {0, 0, 100}, "重黏土"},
+      {"sand 85: the less sandy sandy loam", {85, 10, 5}, "砂质壤土"},
+      {"sand 55: the less sandy loam", {55, 35, 10}, "壤土"},
+      {"clay 15: the clay loam above the loam", {45, 40, 15}, "黏壤土"},
+      {"clay 45: the clay above the loamy clay", {20, 35, 45}, "黏土"},
+      {"clay 65: the heavy clay above the clay", {10, 25, 65}, "重黏土"},
+      {"silt 45: the siltier class", {40, 45, 15}, "粉砂质黏壤土"},
+      {"sandy loam, loam and silt loam meet on the sand-silt side", {55, 45, 0}, "粉砂质壤土"},
+      {"four classes meet at clay 25, silt 45", {30, 45, 25}, "粉砂质黏土"},
+  };
+  ExpectClasses(calc::IsssScale(), cases);
+}
+
+TEST(Texture, KachinskyPublishedScales) {
+  // The published table: the physical clay % at which each class after
+  // 松砂土 begins, in each soil type; a hair below it is the class before.
+  const char* const names[] = {"松砂土", "紧砂土", "砂壤土", "轻壤土", "中壤土", "重壤土", "轻黏土", "中黏土", "重黏土"};
+  struct Scale {
+    KachinskySoilType type;
+    const char* name;
+    std::array<double, 8> begins;
+  };
+  const Scale scales[] = {
+      {KachinskySoilType::Podzolic, "灰化土类", {5, 10, 20, 30, 40, 50, 65, 80}},
+      {KachinskySoilType::SteppeAndRedYellow, "草原土及红黄壤类", {5, 10, 20, 30, 45, 60, 75, 85}},
+      {KachinskySoilType::Solonetzic, "碱化及强碱化土类", {5, 10, 15, 20, 30, 40, 50, 65}},
+  };
+  for (const Scale& scale : scales) {
+    SCOPED_TRACE(scale.name);
+    for (std::size_t k = 0; k < scale.begins.size(); ++k) {
+      SCOPED_TRACE(names[k + 1]);
+      EXPECT_EQ(calc::Classify(calc::KachinskyScale(scale.type), {scale.begins[k], 0, 0}), names[k + 1]);
+      EXPECT_EQ(calc::Classify(calc::KachinskyScale(scale.type), {scale.begins[k] - 0.01, 0, 0}), names[k]);
+    }
+  }
+}
+
+TEST(Texture, KachinskyLimitsBelongToTheClassAbove) {
+  struct Case {
+    const char* name;
+    KachinskySoilType type;
+    double physicalClay;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"no physical clay", KachinskySoilType::SteppeAndRedYellow, 0, "松砂土"},
+      {"all physical clay", KachinskySoilType::SteppeAndRedYellow, 100, "重黏土"},
+      {"5 in steppe soils", KachinskySoilType::SteppeAndRedYellow, 5, "紧砂土"},
+      {"45 in steppe soils", KachinskySoilType::SteppeAndRedYellow, 45, "重壤土"},
+      {"85 in steppe soils", KachinskySoilType::SteppeAndRedYellow, 85, "重黏土"},
+      {"50 in podzolic soils", KachinskySoilType::Podzolic, 50, "轻黏土"},
+      {"80 in podzolic soils", KachinskySoilType::Podzolic, 80, "重黏土"},
+      {"15 in solonetzic soils", KachinskySoilType::Solonetzic, 15, "轻壤土"},
+      {"65 in solonetzic soils", KachinskySoilType::Solonetzic, 65, "重黏土"},
+      {"a rounding hair below 30", KachinskySoilType::SteppeAndRedYellow, 30 - 1e-12, "中壤土"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(calc::Classify(calc::KachinskyScale(c.type), {c.physicalClay, 0, 0}), c.expected);
+  }
+}
+
+TEST(Texture, ChinaLimitsBelongToTheClassAbove) {
+  const ClassCase cases[] = {
+      {"sand 20: ≥20 is the sandy silt", {20, 45, 10}, "砂粉土"},
+      {"coarse silt 40: ≥40 is the silt", {10, 40, 10}, "粉土"},
+      {"fine clay 30 is a clay", {20, 30, 30}, "轻黏土"},
+      {"fine clay 30 is a clay whatever the sand", {60, 5, 30}, "轻黏土"},
+      {"sand 50 below 30 fine clay is a sand", {50, 20, 10}, "轻砂土"},
+      {"sand 80", {80, 10, 5}, "极重砂土"},
+      {"fine clay 60", {10, 10, 60}, "极重黏土"},
+      {"nothing of the three", {0, 0, 0}, "壤土"},
+  };
+  ExpectClasses(calc::ChinaScale(), cases);
+}
+
+// ------------------------------------------------------------ published examples
+
+TEST(Texture, PublishedExamples) {
+  // USDA: the worked examples that come with the triangle in teaching texts
+  // and tool manuals; ISSS: a Chinese textbook's three worked examples.
+  const ClassCase usda[] = {
+      {"30 sand, 40 silt, 30 clay", {30, 40, 30}, "黏壤土"},
+      {"40 sand, 35 silt, 25 clay", {40, 35, 25}, "壤土"},
+      {"70 sand, 20 silt, 10 clay", {70, 20, 10}, "砂质壤土"},
+      {"90 sand, 5 clay", {90, 5, 5}, "砂土"},
+      {"32 sand, 60 clay", {32, 8, 60}, "黏土"},
+      {"20 sand, 25 clay", {20, 55, 25}, "粉砂质壤土"},
+      {"10 sand, 5 clay", {10, 85, 5}, "粉土"},
+      {"10 sand, 45 clay", {10, 45, 45}, "粉砂质黏土"},
+      {"70 sand, 13 clay", {70, 17, 13}, "砂质壤土"},
+  };
+  const ClassCase isss[] = {
+      {"30 sand, 50 silt, 20 clay", {30, 50, 20}, "粉砂质黏壤土"},
+      {"60 sand, 20 silt, 20 clay", {60, 20, 20}, "砂质黏壤土"},
+      {"10 sand, 50 silt, 40 clay", {10, 50, 40}, "粉砂质黏土"},
+  };
+  {
+    SCOPED_TRACE("美国制");
+    ExpectClasses(calc::UsdaScale(), usda);
+  }
+  {
+    SCOPED_TRACE("国际制");
+    ExpectClasses(calc::IsssScale(), isss);
+  }
+  // 卡庆斯基制: one sample of 35% physical clay in the three soil types.
+  EXPECT_EQ(calc::Classify(calc::KachinskyScale(KachinskySoilType::Podzolic), {35, 0, 0}), "中壤土");
+  EXPECT_EQ(calc::Classify(calc::KachinskyScale(KachinskySoilType::SteppeAndRedYellow), {35, 0, 0}), "中壤土");
+  EXPECT_EQ(calc::Classify(calc::KachinskyScale(KachinskySoilType::Solonetzic), {35, 0, 0}), "重壤土");
+}
+
+TEST(Texture, NoClassForFractionsThatAreNotNumbers) {
+  EXPECT_FALSE(calc::Classify(calc::UsdaScale(), {std::nan(""), 50, 50}).has_value());
+  EXPECT_FALSE(calc::Classify(calc::ChinaScale(), {10, std::numeric_limits<double>::infinity(), 10}).has_value());
+}
+
+// ------------------------------------------- exactly one class everywhere
+
+int RegionsHolding(const TextureScale& scale, const Fractions& fractions) {
+  int holding = 0;
+  for (const calc::ClassRegion& region : scale.regions) holding += calc::InRegion(scale, region, fractions);
+  return holding;
+}
+
+TEST(Texture, ExactlyOneClassOnAFineGrid) {
+  // Steps of 0.5 land on every limit and every meeting point of the tables.
+  for (const TextureScale* scale : {&calc::UsdaScale(), &calc::IsssScale()}) {
+    for (int sand = 0; sand <= 200; ++sand) {
+      for (int clay = 0; sand + clay <= 200; ++clay) {
+        const Fractions f = {sand / 2.0, (200 - sand - clay) / 2.0, clay / 2.0};
+        ASSERT_EQ(RegionsHolding(*scale, f), 1) << f[0] << " sand, " << f[1] << " silt, " << f[2] << " clay";
+      }
+    }
+  }
+  for (const KachinskySoilType type : calc::kKachinskySoilTypes) {
+    for (int clay = 0; clay <= 400; ++clay) {
+      ASSERT_EQ(RegionsHolding(calc::KachinskyScale(type), {clay / 4.0, 0, 0}), 1) << clay / 4.0;
+    }
+  }
+  for (int sand = 0; sand <= 100; ++sand) {
+    for (int silt = 0; sand + silt <= 100; ++silt) {
+      for (int clay = 0; sand + silt + clay <= 100; ++clay) {
+        ASSERT_EQ(RegionsHolding(calc::ChinaScale(), {double(sand), double(silt), double(clay)}), 1)
+            << sand << " 砂粒, " << silt << " 粗粉粒, " << clay << " 细黏粒";
+      }
+    }
+  }
+}
+
+// ------------------------------------------------- the triangles' polygons
+
+// The plane of the triangle in (sand, clay).
+struct Planar {
+  double x, y;
+};
+Planar OnPlane(const calc::TrianglePoint& p) { return {p.sand, p.clay}; }
+
+double Cross(Planar o, Planar a, Planar b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+bool OnSegment(Planar p, Planar a, Planar b) {
+  const double length = std::hypot(b.x - a.x, b.y - a.y);
+  if (std::fabs(Cross(a, b, p)) > 1e-9 * length) return false;
+  return std::min(a.x, b.x) - 1e-9 <= p.x && p.x <= std::max(a.x, b.x) + 1e-9 && std::min(a.y, b.y) - 1e-9 <= p.y &&
+         p.y <= std::max(a.y, b.y) + 1e-9;
+}
+
+enum class Side { Outside, Edge, Inside };
+
+Side SideOf(const calc::ClassPolygon& polygon, Planar p) {
+  bool inside = false;
+  const std::size_t n = polygon.vertices.size();
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+    const Planar a = OnPlane(polygon.vertices[i]);
+    const Planar b = OnPlane(polygon.vertices[j]);
+    if (OnSegment(p, a, b)) return Side::Edge;
+    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+  }
+  return inside ? Side::Inside : Side::Outside;
+}
+
+double Area(const calc::ClassPolygon& polygon) {
+  double twice = 0;
+  const std::size_t n = polygon.vertices.size();
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+    const Planar a = OnPlane(polygon.vertices[j]);
+    const Planar b = OnPlane(polygon.vertices[i]);
+    twice += a.x * b.y - b.x * a.y;
+  }
+  return std::fabs(twice) / 2;
+}
+
+TEST(TrianglePolygons, TileTheTriangleOncePerClass) {
+  struct System {
+    const char* name;
+    const TextureScale& scale;
+    std::span<const calc::ClassPolygon> polygons;
+  };
+  const System systems[] = {{"美国制", calc::UsdaScale(), calc::UsdaPolygons()},
+                            {"国际制", calc::IsssScale(), calc::IsssPolygons()}};
+  for (const System& system : systems) {
+    SCOPED_TRACE(system.name);
+    std::set<std::string_view> names;
+    double area = 0;
+    for (const calc::ClassPolygon& polygon : system.polygons) {
+      SCOPED_TRACE(polygon.name);
+      EXPECT_TRUE(names.insert(polygon.name).second);
+      for (const calc::TrianglePoint& v : polygon.vertices) EXPECT_DOUBLE_EQ(v.sand + v.silt + v.clay, 100);
+      area += Area(polygon);
+    }
+    EXPECT_EQ(names, NamesOf(system.scale));
+    EXPECT_NEAR(area, 100.0 * 100.0 / 2, 1e-9);  // the whole triangle, nothing twice
+  }
+}
+
+TEST(TrianglePolygons, AgreeWithTheClassifierOnAFineGrid) {
+  struct System {
+    const char* name;
+    const TextureScale& scale;
+    std::span<const calc::ClassPolygon> polygons;
+  };
+  const System systems[] = {{"美国制", calc::UsdaScale(), calc::UsdaPolygons()},
+                            {"国际制", calc::IsssScale(), calc::IsssPolygons()}};
+  for (const System& system : systems) {
+    SCOPED_TRACE(system.name);
+    for (int sand = 0; sand <= 400; ++sand) {
+      for (int clay = 0; sand + clay <= 400; ++clay) {
+        const calc::TrianglePoint point = {sand / 4.0, (400 - sand - clay) / 4.0, clay / 4.0};
+        const std::string_view name = calc::Classify(system.scale, {point.sand, point.silt, point.clay}).value_or("");
+        const Planar p = OnPlane(point);
+        bool touchesItsOwn = false;
+        for (const calc::ClassPolygon& polygon : system.polygons) {
+          const Side side = SideOf(polygon, p);
+          if (side == Side::Inside) {
+            ASSERT_EQ(name, polygon.name) << point.sand << " sand, " << point.clay << " clay, inside";
+          }
+          if (side != Side::Outside && name == polygon.name) touchesItsOwn = true;
+        }
+        ASSERT_TRUE(touchesItsOwn) << point.sand << " sand, " << point.clay << " clay: " << name;
+      }
+    }
+  }
+}
+
+// ------------------------------------------------------------ whole samples
+
+struct SampleCase {
+  const char* name;
+  Texts texts;  // coarse (">1.0mm") to fine ("<0.001mm")
+  const char *usda, *isss, *kachinsky, *china;
+};
+
+TEST(SampleTexture, ClassesOfWholeSamples) {
+  const SampleCase cases[] = {
+      // Percent finer than 0.001 ... 1.0 mm: 10, 30, 40, 60, 70, 80, 90, 100.
+      // USDA clay 10 + 20·log 2/log 3 = 22.62, silt 37.38, sand 40; ISSS clay
+      // 22.62, silt 48.61 − 22.62 = 25.99, sand 51.39; physical clay 40;
+      // 砂粒 40, 粗粉粒 20, 细黏粒 10.
+      {"a loam", {"0", "10", "10", "10", "10", "20", "10", "20", "10"}, "壤土", "黏壤土", "中壤土", "砂壤"},
+      {"the same taken relative to its total of 200", {"0", "20", "20", "20", "20", "40", "20", "40", "20"},
+       "壤土", "黏壤土", "中壤土", "砂壤"},
+      {"everything finer than 0.001 mm", {"0", "0", "0", "0", "0", "0", "0", "0", "100"}, "黏土", "重黏土", "重黏土",
+       "极重黏土"},
+      {"everything between 0.05 and 0.01 mm: ISSS silt 43.07 of it", {"0", "0", "0", "0", "0", "100", "0", "0", "0"},
+       "粉土", "砂质壤土", "松砂土", "粉土"},
+      {"everything coarser than 1.0 mm: sand, no fine earth", {"100", "0", "0", "0", "0", "0", "0", "0", "0"}, "砂土",
+       "砂土及壤质砂土", "未定", "未定"},
+      {"half gravel: 中国制 and 卡庆斯基制 read the fine earth", {"50", "0", "0", "0", "0", "20", "0", "0", "30"},
+       "砂质黏壤土", "砂质黏土", "轻黏土", "极重黏土"},
+      {"细黏粒 of 30 that adds to a hair less in binary", {"0", "8.9", "14.4", "4.3", "13.5", "10.9", "9.8", "8.2", "30"},
+       "黏壤土", "壤质黏土", "重壤土", "轻黏土"},
+      {"all zero", {"0", "0", "0", "0", "0", "0", "0", "0", "0"}, "未定", "未定", "未定", "未定"},
+      {"empty fields", {"", "", "", "", "", "", "", "", ""}, "未定", "未定", "未定", "未定"},
+  };
+  for (const SampleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const calc::SampleTexture texture = calc::SampleTextureOf(c.texts);
+    EXPECT_EQ(texture.usda, c.usda);
+    EXPECT_EQ(texture.isss, c.isss);
+    EXPECT_EQ(texture.kachinsky, c.kachinsky);
+    EXPECT_EQ(texture.china, c.china);
+  }
+}
+
+TEST(SampleTexture, FractionsAndFiguresOfAHandWorkedSample) {
+  const calc::SampleTexture texture = calc::SampleTextureOf({"0", "10", "10", "10", "10", "20", "10", "20", "10"});
+  const double clay = 10 + 20 * std::log10(2.0) / std::log10(3.0);
+  const double isssFiner = 40 + 20 * std::log10(2.0) / std::log10(5.0);
+  ASSERT_TRUE(texture.fractions.has_value());
+  const calc::TextureFractions& f = *texture.fractions;
+  EXPECT_NEAR(f.usda[0], 40, 1e-12);
+  EXPECT_NEAR(f.usda[1], 60 - clay, 1e-12);
+  EXPECT_NEAR(f.usda[2], clay, 1e-12);
+  EXPECT_NEAR(f.isss[0], 100 - isssFiner, 1e-12);
+  EXPECT_NEAR(f.isss[1], isssFiner - clay, 1e-12);
+  EXPECT_NEAR(f.isss[2], clay, 1e-12);
+  EXPECT_NEAR(f.physicalClay.value_or(-1), 40, 1e-12);
+  ASSERT_TRUE(f.china.has_value());
+  EXPECT_NEAR((*f.china)[0], 40, 1e-12);
+  EXPECT_NEAR((*f.china)[1], 20, 1e-12);
+  EXPECT_NEAR((*f.china)[2], 10, 1e-12);
+  EXPECT_EQ(texture.figures.d50, "0.02236");
+  EXPECT_EQ(texture.figures.cu, "50.00");
+  EXPECT_EQ(texture.figures.physicalClay, "40.0");
+  EXPECT_EQ(texture.hint, "");
+}
+
+TEST(SampleTexture, TheSoilTypeChoosesTheKachinskyScale) {
+  // Physical clay 40: the lower limit of 重壤土 in podzolic soils and of
+  // 轻黏土 in solonetzic ones.
+  const Texts loam = {"0", "10", "10", "10", "10", "20", "10", "20", "10"};
+  EXPECT_EQ(calc::SampleTextureOf(loam, KachinskySoilType::Podzolic).kachinsky, "重壤土");
+  EXPECT_EQ(calc::SampleTextureOf(loam, KachinskySoilType::SteppeAndRedYellow).kachinsky, "中壤土");
+  EXPECT_EQ(calc::SampleTextureOf(loam, KachinskySoilType::Solonetzic).kachinsky, "轻黏土");
+}
+
+TEST(SampleTexture, HintSaysWhatTheFiguresRestOn) {
+  struct Case {
+    const char* name;
+    Texts texts;
+    const char* hint;
+  };
+  const Case cases[] = {
+      {"adds up, no gravel", {"0", "10", "10", "10", "10", "20", "10", "20", "10"}, ""},
+      {"gravel counted as 1–2 mm sand", {"10", "10", "10", "10", "10", "20", "10", "10", "10"},
+       "美国制和国际制把“>1.0mm”一级计为砂粒，按 1～2 mm 的颗粒计。"},
+      {"relative, with gravel", {"10", "10", "10", "10", "10", "20", "10", "10", "60"},
+       "质地与粒径特征按九个径级占其合计 150% 的比例计算。 美国制和国际制把“>1.0mm”一级计为砂粒，按 1～2 mm 的颗粒计。"},
+      {"nothing to read", {"0", "0", "0", "0", "0", "0", "0", "0", "0"}, "九个径级的机械组成都是 0，质地与粒径特征未定。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(calc::SampleTextureOf(c.texts).hint, c.hint);
+  }
+}
+
+}  // namespace
