@@ -198,13 +198,19 @@ bool Holds(const TextureScale& scale, const Limit& limit, const Fractions& fract
   return AtOrAbove(quantity, limit.lower, first, second) && !AtOrAbove(quantity, limit.upper, first, second);
 }
 
+// 卡庆斯基制 classes by physical clay alone.
+std::optional<Fractions> KachinskyFractions(const TextureFractions& fractions) {
+  if (!fractions.physicalClay) return std::nullopt;
+  return Fractions{*fractions.physicalClay, 0, 0};
+}
+
 std::string ClassText(const TextureScale& scale, const std::optional<Fractions>& fractions) {
   if (!fractions) return kUndetermined;
   const std::optional<std::string_view> name = Classify(scale, *fractions);
   return name ? std::string(*name) : std::string(kUndetermined);
 }
 
-// Classes coarser than a boundary, added directly, in % of the fine earth.
+// The classes at positions first to last, added directly, in % of the fine earth.
 double FineEarthShare(const GradingCurve& curve, std::size_t first, std::size_t last) {
   double sum = 0;
   for (std::size_t k = first; k <= last; ++k) sum += curve.shares[k];
@@ -285,16 +291,11 @@ SampleTexture SampleTextureOf(const std::array<std::string, kSizeClasses>& class
   const TextureFractions fractions = TextureFractionsOf(*curve);
   texture.usda = ClassText(UsdaScale(), fractions.usda);
   texture.isss = ClassText(IsssScale(), fractions.isss);
-  texture.kachinsky = ClassText(KachinskyScale(soilType), fractions.physicalClay
-                                                               ? std::optional<Fractions>(Fractions{*fractions.physicalClay, 0, 0})
-                                                               : std::nullopt);
+  texture.kachinsky = ClassText(KachinskyScale(soilType), KachinskyFractions(fractions));
   texture.china = ClassText(ChinaScale(), fractions.china);
   texture.figures = GradingTextsOf(GradingFiguresOf(*curve));
   texture.fractions = fractions;
-  if (curve->shares[kGravelClass] > 0) {
-    if (!texture.hint.empty()) texture.hint += ' ';
-    texture.hint += kCoarseAsSandNote;
-  }
+  if (curve->shares[kGravelClass] > 0) texture.hint += kCoarseAsSandNote;
   return texture;
 }
 
