@@ -29,10 +29,10 @@ constexpr std::array<Fractions, 2> kTriangleTies = {{{-1, 0, 1}, {-1, 1, 0}}};
 
 // 美国制: the twelve classes with the limits of the USDA Soil Survey Manual
 // (Soil Survey Division Staff, Handbook 18, 1993, chapter 3, soil texture),
-// sand 2–0.05, silt 0.05–0.002, clay < 0.002 mm. The manual's own words
-// overlap on some lines ("15 or less" for sand, "15 or more" for loamy
-// sand; "more than 45 percent sand" for sandy clay loam beside "45 percent
-// or more" for sandy clay); the tie rule of the header decides them.
+// sand 2–0.05, silt 0.05–0.002, clay < 0.002 mm. The classes' published
+// wording overlaps or leaves gaps on some lines ("15 or less" for sand, "15
+// or more" for loamy sand; "more than 45 percent sand" for sandy clay loam
+// beside "45 percent or more" for sandy clay); the tie rule decides them.
 constexpr ClassRegion kUsdaRegions[] = {
     {"砂土", {Below(kSiltPlusOneAndHalfClay, 15)}},
     {"壤质砂土", {AtLeast(kSiltPlusOneAndHalfClay, 15), Below(kSiltPlusTwiceClay, 30)}},
@@ -56,9 +56,9 @@ constexpr ClassRegion kUsdaRegions[] = {
 // triangle): clay 15, 25, 45 and 65 part 砂土类, 壤土类, 黏壤土类, 黏土类
 // and 重黏土; sand 85 and 55 and silt 45 part the classes within them. Some
 // teaching notes split the sandy corner into 壤质砂土 (85–90 sand) and 砂土
-// (> 90); the textbooks keep one class, 砂土及壤质砂土, and so do we. The
-// textbook table's own columns (黏土 "silt 0–35") are narrower than its
-// triangle's lines; the triangle is taken.
+// (> 90); the textbooks keep one class, 砂土及壤质砂土, and so do we. Where
+// the table's columns of silt and sand ranges and the triangle's lines
+// differ, the lines are taken.
 constexpr ClassRegion kIsssRegions[] = {
     {"砂土及壤质砂土", {Below(kClay, 15), AtLeast(kSand, 85)}},
     {"砂质壤土", {Below(kClay, 15), Between(kSand, 55, 85)}},
