@@ -43,7 +43,8 @@ int RunBatch(const Invocation& invocation, int argc, char** argv) {
       InstallQtChineseTexts(*application);
       drawer.emplace();
     }
-    const ReportPdf pdf = drawer->Draw({content.details, dateTime, content.texts, content.poreWater, content.fileName});
+    const ReportPdf pdf = drawer->Draw(
+        {content.details, dateTime, content.texts, content.poreWater, content.fileName, content.soilType});
     return batch::MadeReport{{pdf.bytes.begin(), pdf.bytes.end()}, pdf.failure};
   };
   return batch::RunBatchCommand(options, std::cerr);

@@ -301,6 +301,7 @@ std::optional<std::string> WriteReport(const BatchOptions& options, const Sample
   content.details = *result.details;  // a computed sample's details are right
   content.texts = calc::SampleTextsOf(ChainInputOf(samples, row), result.texts);
   content.poreWater = result.texts.poreWater;
+  content.soilType = options.soilType;
   content.fileName = report.file;
   const MadeReport made = options.makeReport(content);
   return made.failure ? made.failure : PlaceReport(*options.reports / report.file, made.bytes, options.force);

@@ -17,6 +17,7 @@
 #include "batch/sample_reading.h"
 #include "calc/chain.h"
 #include "calc/sample_details.h"
+#include "calc/texture.h"
 
 namespace batch {
 
@@ -27,11 +28,13 @@ struct MadeReport {
 };
 // What a report states of one computed sample: its details, the chain's
 // texts, the pore-water results when the samples give a saturated water
-// capacity, and the report's own file name for its footer.
+// capacity, the soil type 卡庆斯基制 classes by, and the report's own file
+// name for its footer.
 struct ReportContent {
   calc::SampleDetails details;
   calc::SampleTexts texts;
   std::optional<calc::PoreWaterTexts> poreWater;
+  calc::KachinskySoilType soilType = calc::kDefaultSoilType;
   std::string fileName;
 };
 using ReportMaker = std::function<MadeReport(const ReportContent& content)>;
@@ -48,6 +51,8 @@ struct BatchOptions {
   // one (batch/side_by_side.h): more than one only for a maker that may run
   // in such a copy, starting there whatever it needs.
   std::size_t reportProcesses = 1;
+  // The scale 卡庆斯基制 classes every sample by (--soil-type).
+  calc::KachinskySoilType soilType = calc::kDefaultSoilType;
 };
 
 // A report that was not written, and why.

@@ -14,6 +14,7 @@
 #include "calc/chain.h"
 #include "calc/chart_data.h"
 #include "calc/sample_details.h"
+#include "calc/texture.h"
 
 struct SampleReport {
   calc::SampleDetails details;  // any of them may be empty
@@ -23,6 +24,7 @@ struct SampleReport {
   // saturated water capacity.
   std::optional<calc::PoreWaterTexts> poreWater;
   std::string fileName;  // the report's own, for its footer
+  calc::KachinskySoilType soilType = calc::kDefaultSoilType;  // the scale 卡庆斯基制 classes by
 };
 
 // The report's PDF, or what failed in drawing it.
