@@ -227,16 +227,36 @@ Fractions TriangleFractions(const GradingCurve& curve, double siltUpperMm, doubl
 
 }  // namespace
 
-const char* SoilTypeName(KachinskySoilType type) {
-  switch (type) {
-    case KachinskySoilType::Podzolic:
-      return "灰化土类";
-    case KachinskySoilType::SteppeAndRedYellow:
-      return "草原土及红黄壤类";
-    case KachinskySoilType::Solonetzic:
-      return "碱化及强碱化土类";
+namespace {
+
+struct SoilTypeNames {
+  KachinskySoilType type;
+  const char* name;
+  const char* key;
+};
+constexpr SoilTypeNames kSoilTypeNames[] = {
+    {KachinskySoilType::Podzolic, "灰化土类", "podzolic"},
+    {KachinskySoilType::SteppeAndRedYellow, "草原土及红黄壤类", "steppe"},
+    {KachinskySoilType::Solonetzic, "碱化及强碱化土类", "solonetzic"},
+};
+
+const SoilTypeNames& NamesOf(KachinskySoilType type) {
+  for (const SoilTypeNames& names : kSoilTypeNames) {
+    if (names.type == type) return names;
   }
-  return "";
+  return kSoilTypeNames[1];  // no other value is made
+}
+
+}  // namespace
+
+const char* SoilTypeName(KachinskySoilType type) { return NamesOf(type).name; }
+const char* SoilTypeKey(KachinskySoilType type) { return NamesOf(type).key; }
+
+std::optional<KachinskySoilType> SoilTypeNamed(std::string_view nameOrKey) {
+  for (const SoilTypeNames& names : kSoilTypeNames) {
+    if (nameOrKey == names.name || nameOrKey == names.key) return names.type;
+  }
+  return std::nullopt;
 }
 
 const TextureScale& UsdaScale() { return kUsdaScale; }

@@ -74,6 +74,10 @@ inline constexpr std::array<KachinskySoilType, 3> kKachinskySoilTypes = {
 
 // "灰化土类", "草原土及红黄壤类", "碱化及强碱化土类".
 const char* SoilTypeName(KachinskySoilType type);
+// The same in ASCII for a command line: "podzolic", "steppe", "solonetzic".
+const char* SoilTypeKey(KachinskySoilType type);
+// The soil type a name or a key stands for; nullopt for any other text.
+std::optional<KachinskySoilType> SoilTypeNamed(std::string_view nameOrKey);
 
 const TextureScale& UsdaScale();
 const TextureScale& IsssScale();

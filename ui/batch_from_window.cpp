@@ -35,7 +35,7 @@ std::optional<std::string> AskResultsFile(QWidget* parent, const std::string& su
 
 void SetBatchFileDialogs(BatchFileDialogs dialogs) { g_dialogs = std::move(dialogs); }
 
-void RunBatchFromWindow(QWidget* parent) {
+void RunBatchFromWindow(QWidget* parent, calc::KachinskySoilType soilType) {
   const std::optional<std::string> samples = AskSamplesFile(parent);
   if (!samples) return;
   const std::optional<std::string> results =
@@ -60,6 +60,7 @@ void RunBatchFromWindow(QWidget* parent) {
     options.samples = *samples;
     options.results = *results;
     options.force = true;
+    options.soilType = soilType;
     const batch::BatchSummary summary = batch::RunBatch(options, step);
     progress.close();
     const bool allComputed = summary.cancelled || batch::ExitStatus(summary) == 0;

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "calc/texture.h"
+
 class QWidget;
 
 // The text of the window-menu entry.
@@ -23,4 +25,5 @@ struct BatchFileDialogs {
 // Installs answering dialogs; an empty struct brings back the standard ones.
 void SetBatchFileDialogs(BatchFileDialogs dialogs);
 
-void RunBatchFromWindow(QWidget* parent);
+// 卡庆斯基制 classes every sample by the soil type given.
+void RunBatchFromWindow(QWidget* parent, calc::KachinskySoilType soilType);

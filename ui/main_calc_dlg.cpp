@@ -257,8 +257,9 @@ void CMainCalcDlg::OnPoreWater() {
 }
 
 void CMainCalcDlg::OnTheoryCurves() {
-  CTheoryCurvesDlg curves(ShownTexts(), m_sampleDetails, m_poreWater);
+  CTheoryCurvesDlg curves(ShownTexts(), m_sampleDetails, m_poreWater, m_soilType);
   curves.DoModal();
+  m_soilType = curves.SoilType();
 }
 
 void CMainCalcDlg::OnAbout() {
@@ -266,7 +267,7 @@ void CMainCalcDlg::OnAbout() {
   about.DoModal();
 }
 
-void CMainCalcDlg::OnBatch() { RunBatchFromWindow(this); }
+void CMainCalcDlg::OnBatch() { RunBatchFromWindow(this, m_soilType); }
 
 void CMainCalcDlg::OnUserGuide() {
   if (m_guide == nullptr) m_guide = new CUserGuideDlg(this);

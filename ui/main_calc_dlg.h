@@ -12,6 +12,7 @@
 #include "calc/chart_data.h"
 #include "calc/composition.h"
 #include "calc/sample_details.h"
+#include "calc/texture.h"
 #include "framework/cdialog.h"
 #include "store/workbook_statements.h"
 
@@ -85,4 +86,7 @@ class CMainCalcDlg : public CDialog {
   // The pore-water window's results as it last closed, all nine filled, for
   // the report; none when it has not been run in this launch.
   std::optional<calc::PoreWaterTexts> m_poreWater;
+  // The scale 卡庆斯基制 classes by, as last chosen in 理论曲线, for this
+  // session's charts, reports and batches.
+  calc::KachinskySoilType m_soilType = calc::kDefaultSoilType;
 };

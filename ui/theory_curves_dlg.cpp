@@ -49,11 +49,13 @@ std::size_t IndexOf(TheoryChart which) { return static_cast<std::size_t>(which);
 }  // namespace
 
 CTheoryCurvesDlg::CTheoryCurvesDlg(calc::SampleTexts texts, calc::SampleDetails details,
-                                   std::optional<calc::PoreWaterTexts> poreWater, QWidget* parent)
+                                   std::optional<calc::PoreWaterTexts> poreWater,
+                                   calc::KachinskySoilType soilType, QWidget* parent)
     : CDialog(IDD_THEORY_CURVES, ProgramResources(), parent),
       m_texts(std::move(texts)),
       m_details(std::move(details)),
-      m_poreWater(std::move(poreWater)) {}
+      m_poreWater(std::move(poreWater)),
+      m_soilType(soilType) {}
 
 const std::vector<MessageEntry>& CTheoryCurvesDlg::GetMessageMap() const {
   using D = CTheoryCurvesDlg;

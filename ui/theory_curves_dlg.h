@@ -11,6 +11,7 @@
 #include "calc/chain.h"
 #include "calc/chart_data.h"
 #include "calc/sample_details.h"
+#include "calc/texture.h"
 #include "framework/cdialog.h"
 #include "ui/theory_charts.h"
 
@@ -25,7 +26,11 @@ class CTheoryCurvesDlg : public CDialog {
   // details with the name the field then shows, and the pore-water
   // results when there are any.
   explicit CTheoryCurvesDlg(calc::SampleTexts texts, calc::SampleDetails details = {},
-                            std::optional<calc::PoreWaterTexts> poreWater = std::nullopt, QWidget* parent = nullptr);
+                            std::optional<calc::PoreWaterTexts> poreWater = std::nullopt,
+                            calc::KachinskySoilType soilType = calc::kDefaultSoilType, QWidget* parent = nullptr);
+
+  // The scale 卡庆斯基制 classes by: as given, or as last chosen here.
+  calc::KachinskySoilType SoilType() const { return m_soilType; }
 
   void ShowChart(TheoryChart which);
   TheoryChart VisibleChart() const { return m_visible; }
@@ -60,6 +65,7 @@ class CTheoryCurvesDlg : public CDialog {
   calc::SampleTexts m_texts;
   calc::SampleDetails m_details;
   std::optional<calc::PoreWaterTexts> m_poreWater;
+  calc::KachinskySoilType m_soilType;
   TheoryChart m_visible = TheoryChart::Porosity;
   QStackedWidget* m_stack = nullptr;
   // Each chart's view once built, with its title and notes.

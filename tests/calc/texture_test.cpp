@@ -123,22 +123,30 @@ TEST(Texture, KachinskyEveryClassOfEveryScale) {
   struct Scale {
     KachinskySoilType type;
     const char* name;
+    const char* key;
     std::array<double, 9> inside;
   };
   const Scale scales[] = {
-      {KachinskySoilType::Podzolic, "灰化土类", {2, 7, 15, 25, 35, 45, 57, 72, 90}},
-      {KachinskySoilType::SteppeAndRedYellow, "草原土及红黄壤类", {2, 7, 15, 25, 38, 52, 68, 80, 90}},
-      {KachinskySoilType::Solonetzic, "碱化及强碱化土类", {2, 7, 12, 17, 25, 35, 45, 57, 80}},
+      {KachinskySoilType::Podzolic, "灰化土类", "podzolic", {2, 7, 15, 25, 35, 45, 57, 72, 90}},
+      {KachinskySoilType::SteppeAndRedYellow, "草原土及红黄壤类", "steppe", {2, 7, 15, 25, 38, 52, 68, 80, 90}},
+      {KachinskySoilType::Solonetzic, "碱化及强碱化土类", "solonetzic", {2, 7, 12, 17, 25, 35, 45, 57, 80}},
   };
   for (const Scale& scale : scales) {
     SCOPED_TRACE(scale.name);
     EXPECT_STREQ(calc::SoilTypeName(scale.type), scale.name);
+    EXPECT_STREQ(calc::SoilTypeKey(scale.type), scale.key);
+    EXPECT_EQ(calc::SoilTypeNamed(scale.name), scale.type);
+    EXPECT_EQ(calc::SoilTypeNamed(scale.key), scale.type);
     for (std::size_t k = 0; k < scale.inside.size(); ++k) {
       SCOPED_TRACE(names[k]);
       EXPECT_EQ(calc::Classify(calc::KachinskyScale(scale.type), {scale.inside[k], 0, 0}), names[k]);
     }
   }
   EXPECT_EQ(calc::kDefaultSoilType, KachinskySoilType::SteppeAndRedYellow);
+  for (const char* other : {"", "Steppe", "草原土", "steppe "}) {
+    SCOPED_TRACE(other);
+    EXPECT_EQ(calc::SoilTypeNamed(other), std::nullopt);
+  }
 }
 
 // -------------------------------------------------- on boundaries and corners
