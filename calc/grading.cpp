@@ -56,6 +56,7 @@ ClassPercents ClassPercentsOf(const std::array<std::string, kSizeClasses>& coars
 std::optional<GradingCurve> GradingCurveOf(const ClassPercents& percents) {
   if (!Readable(percents)) return std::nullopt;
   GradingCurve curve;
+  curve.given = percents;
   curve.total = TotalOf(percents);
   curve.relative = !AddsUp(curve.total);
   double finer = 0;
@@ -128,7 +129,17 @@ double FineEarthOf(const GradingCurve& curve) { return curve.finer[kBoundaries -
 std::optional<double> PhysicalClayOf(const GradingCurve& curve) {
   const double fineEarth = FineEarthOf(curve);
   if (!(fineEarth > 0)) return std::nullopt;
-  return curve.finer[kPhysicalClayClasses - 1] / fineEarth * 100;
+  return FineEarthShare(curve, 0, kPhysicalClayClasses - 1);
+}
+
+double FineEarthShare(const GradingCurve& curve, std::size_t first, std::size_t last) {
+  double part = 0;
+  double fineEarth = 0;
+  for (std::size_t k = 0; k < kGravelClass; ++k) {
+    if (k >= first && k <= last) part += curve.given[k];
+    fineEarth += curve.given[k];
+  }
+  return part / fineEarth * 100;
 }
 
 std::string DiameterText(const DiameterReading& reading) {

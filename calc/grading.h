@@ -37,6 +37,7 @@ ClassPercents ClassPercentsOf(const std::array<std::string, kSizeClasses>& coars
 inline constexpr double kRoundingPercent = 1e-9;
 
 struct GradingCurve {
+  ClassPercents given{};                         // the nine percentages as given
   ClassPercents shares{};                        // each class in % of the nine's total
   std::array<double, kSizeClasses - 1> finer{};  // % finer than kClassBoundariesMm[k]
   double total = 0;                              // the nine percentages as given, added up
@@ -78,6 +79,11 @@ GradingFigures GradingFiguresOf(const GradingCurve& curve);
 
 // The fine earth, finer than 1.0 mm, in % of the total (every class but ">1.0mm").
 double FineEarthOf(const GradingCurve& curve);
+
+// Classes first to last (positions) in % of the fine earth, from the
+// percentages as given: a share of a share would round twice, and a lab
+// checks 70 of 160 as 43.75, not 43.7499….
+double FineEarthShare(const GradingCurve& curve, std::size_t first, std::size_t last);
 
 // Physical clay: the three classes finer than 0.01 mm, in % of the fine
 // earth; nullopt when there is no fine earth.

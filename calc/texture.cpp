@@ -211,12 +211,6 @@ std::string ClassText(const TextureScale& scale, const std::optional<Fractions>&
 }
 
 // The classes at positions first to last, added directly, in % of the fine earth.
-double FineEarthShare(const GradingCurve& curve, std::size_t first, std::size_t last) {
-  double sum = 0;
-  for (std::size_t k = first; k <= last; ++k) sum += curve.shares[k];
-  return sum / FineEarthOf(curve) * 100;
-}
-
 // Sand, silt and clay read from the curve at the silt's two limits; the
 // sand takes everything coarser, ">1.0mm" included.
 Fractions TriangleFractions(const GradingCurve& curve, double siltUpperMm, double clayUpperMm) {

@@ -190,6 +190,13 @@ TEST(GradingTexts, FiguresOfHandWorkedCurves) {
        {"0.001", "0.003", "0.02236", "0.05", "50.00", "0.18", "40.0", "0.0"}},
       {"gravel relative to a total of 50", {25, 0, 0, 0, 0, 25, 0, 0, 0},
        {"0.0138", "0.02627", "0.05", ">1.0", "未定", "未定", "0.0", "50.0"}},
+      // 90 of a fine earth of 160 is 56.25 exactly, which rounds half to
+      // even as GB/T 8170 rounds; read through the shares of a total of
+      // 210 it came to 56.2500…1 and showed 56.3.
+      {"physical clay of the fine earth from the percentages as given", {50, 10, 15, 25, 15, 5, 50, 30, 10},
+       {"0.001496", "0.00522", "0.07937", "0.1798", "120.15", "0.10", "56.2", "23.8"}},
+      {"physical clay 30 of 160 rounds up to even", {10, 0, 50, 50, 10, 20, 20, 0, 10},
+       {"0.004572", "0.05359", "0.1581", "0.2159", "47.22", "2.91", "18.8", "5.9"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
