@@ -118,6 +118,40 @@ std::vector<TableRow> PoreWaterRows(const calc::PoreWaterTexts& texts, std::size
   return rows;
 }
 
+// The texture section: the class in each of the four systems, 卡庆斯基制
+// under the soil type its scale is for, and the grading figures, all as
+// SampleTextureOf gives them ("未定" shown as it is).
+std::vector<TableRow> TextureClassRows(const calc::SampleTexture& t, calc::KachinskySoilType soilType) {
+  return {
+      {QStringLiteral("美国制"), Shown(t.usda)},
+      {QStringLiteral("国际制"), Shown(t.isss)},
+      {QStringLiteral("卡庆斯基制（%1）").arg(QString::fromUtf8(calc::SoilTypeName(soilType))), Shown(t.kachinsky)},
+      {QStringLiteral("中国制"), Shown(t.china)},
+  };
+}
+std::vector<TableRow> DiameterRows(const calc::GradingTexts& f) {
+  return {
+      {QStringLiteral("d10（mm）"), Shown(f.d10)},
+      {QStringLiteral("d30（mm）"), Shown(f.d30)},
+      {QStringLiteral("d50（mm）"), Shown(f.d50)},
+      {QStringLiteral("d60（mm）"), Shown(f.d60)},
+  };
+}
+std::vector<TableRow> GradingFigureRows(const calc::GradingTexts& f) {
+  return {
+      {QStringLiteral("Cu"), Shown(f.cu)},
+      {QStringLiteral("Cc"), Shown(f.cc)},
+      {QStringLiteral("物理性黏粒（%）"), Shown(f.physicalClay)},
+      {QStringLiteral("石砾（%）"), Shown(f.gravel)},
+  };
+}
+// How the figures were read, and the sample's 提示 when it has one.
+QStringList TextureLines(const calc::SampleTexture& t) {
+  QStringList lines = {QStringLiteral("注：") + QString::fromUtf8(calc::kInterpolationNote)};
+  if (!t.hint.empty()) lines.push_back(QStringLiteral("提示：") + QString::fromStdString(t.hint));
+  return lines;
+}
+
 // The method in a sentence and the constants its formula takes, as the
 // main window's permeability group gives them.
 const QStringList& MethodLines() {
@@ -130,7 +164,7 @@ const QStringList& MethodLines() {
 }
 
 constexpr int kTablePoints = 8;
-constexpr int kHeadingPoints = 10;
+constexpr int kHeadingPoints = 9;
 
 int HeadingHeight(QPainter& painter) {
   painter.setFont(ChartFont(kHeadingPoints, true));
@@ -150,7 +184,7 @@ int DrawTable(QPainter& painter, const QString& heading, const std::vector<Table
   DrawHeading(painter, heading, area);
   const int headingHeight = HeadingHeight(painter);
   painter.setFont(ChartFont(kTablePoints));
-  const int rowHeight = painter.fontMetrics().height() * 11 / 10;
+  const int rowHeight = painter.fontMetrics().height();
   const int labelWidth = area.width() * 60 / 100;
   int y = area.top() + headingHeight + rowHeight / 6;
   painter.setPen(QPen(Qt::black, 2));
@@ -189,6 +223,9 @@ int DrawLines(QPainter& painter, const QStringList& lines, const QRect& area) {
 void Render(QPainter& painter, QGraphicsScene& scene, QChart& chart, const QRect& target) {
   const QRectF source(0, 0, target.width() * kScreenDotsPerInch / kDotsPerInch,
                       target.height() * kScreenDotsPerInch / kDotsPerInch);
+  // The page sets the charts' spacing itself: the chart's own border,
+  // room kept for a window's frame, would take from the plots.
+  chart.layout()->setContentsMargins(0, 0, 0, 0);
   chart.setGeometry(source);
   chart.layout()->activate();
   // A key whose place stays lays its entries out only when it is told to;
@@ -244,6 +281,21 @@ int DrawSideBySide(QPainter& painter, const std::vector<Table>& tables, const QR
   return bottom;
 }
 
+// The texture section in the columns of the tables above it: the classes
+// under the inputs, the figures under the results; returns its bottom.
+int DrawTexture(QPainter& painter, const SampleReport& report, const QRect& area, int gap) {
+  const calc::SampleTexture texture = calc::SampleTextureOf(report.texts.classPercents, report.soilType);
+  const int columnWidth = (area.width() - gap) / 2;
+  const QRect classes(area.left(), area.top(), columnWidth, area.height());
+  const QRect figures(area.left() + columnWidth + gap, area.top(), columnWidth, area.height());
+  const int bottom = std::max(
+      DrawTable(painter, QStringLiteral("质地与级配"), TextureClassRows(texture, report.soilType), classes),
+      DrawSideBySide(painter,
+                     {{QString(), DiameterRows(texture.figures)}, {QString(), GradingFigureRows(texture.figures)}},
+                     figures, gap));
+  return DrawLines(painter, TextureLines(texture), QRect(area.left(), bottom, area.width(), area.bottom() - bottom));
+}
+
 // The footer along the page's bottom: the page, the file and the program.
 int DrawFooter(QPainter& painter, const SampleReport& report, const QRect& page) {
   painter.setFont(ChartFont(kTablePoints));
@@ -288,12 +340,15 @@ void DrawPage(QPainter& painter, const SampleReport& report, const PorosityChart
                         {QString(), PoreWaterRows(*report.poreWater, 2)}},
                        below(y), gap);
   }
+  y = DrawTexture(painter, report, below(y), gap);
   y = DrawLines(painter, MethodLines(), below(y)) + gap / 3;
 
-  // The porosity curves across the page, the other two side by side below.
+  // The porosity curves across the page, the other two side by side below;
+  // those two carry their keys under the plot, the porosity chart beside
+  // it, so a little less than half the height gives the plots alike room.
   const int chartsBottom = DrawFooter(painter, report, page) - gap / 3;
   const int chartsHeight = chartsBottom - y;
-  const int firstHeight = chartsHeight * 50 / 100;
+  const int firstHeight = chartsHeight * 44 / 100;
   MarkPorosityCurves(porosity.chart, report.texts);
   Render(painter, porosity.scene, porosity.chart, QRect(page.left(), y, page.width(), firstHeight));
   const int secondTop = y + firstHeight + gap / 3;

@@ -1,8 +1,9 @@
 // The one-page A4 report of a sample, as a lab files it: the program and
 // when it was made, the sample's details, its inputs, its results as the
 // main window shows them (u also in other units), the method and its
-// constants, the pore-water results when there are any, the three
-// theoretical-curve charts and a footer; a PDF whose text is real text in
+// constants, the pore-water results when there are any, the texture class
+// in the four systems with the grading figures, the three theoretical-curve
+// charts and a footer; a PDF whose text is real text in
 // embedded Chinese fonts, readable printed in black and white.
 #pragma once
 

@@ -1,8 +1,9 @@
 // The one-page report written without any window, as a batch writes it,
 // read back with poppler's tools: one A4 page, every text searchable, what a
 // lab files (the program, the details, u in other units, the method, the
-// pore-water results, the footer), the Chinese fonts embedded, and a clear
-// failure when the file cannot be made.
+// pore-water results, the texture classes and grading figures, the footer),
+// the Chinese fonts embedded, and a clear failure when the file cannot be
+// made.
 #include "ui/sample_report.h"
 
 #include <QDir>
@@ -91,9 +92,38 @@ QRegularExpression RowOf(const QString& label, const QString& value) {
                             "(\\s|$)");
 }
 
+// The texture section's labels with the texts SampleTextureOf gives the
+// sample, as the laid-out page pairs them.
+std::pair<QString, QString> KachinskyShown(const calc::SampleTexts& texts, calc::KachinskySoilType type) {
+  return {"卡庆斯基制（" + QString::fromUtf8(calc::SoilTypeName(type)) + "）",
+          QString::fromStdString(calc::SampleTextureOf(texts.classPercents, type).kachinsky)};
+}
+std::vector<std::pair<QString, QString>> TextureShown(const calc::SampleTexts& texts, calc::KachinskySoilType type) {
+  const calc::SampleTexture t = calc::SampleTextureOf(texts.classPercents, type);
+  const auto q = [](const std::string& text) { return QString::fromStdString(text); };
+  const calc::GradingTexts& f = t.figures;
+  return {{"美国制", q(t.usda)},
+          {"国际制", q(t.isss)},
+          KachinskyShown(texts, type),
+          {"中国制", q(t.china)},
+          {"d10（mm）", q(f.d10)},
+          {"d30（mm）", q(f.d30)},
+          {"d50（mm）", q(f.d50)},
+          {"d60（mm）", q(f.d60)},
+          {"Cu", q(f.cu)},
+          {"Cc", q(f.cc)},
+          {"物理性黏粒（%）", q(f.physicalClay)},
+          {"石砾（%）", q(f.gravel)}};
+}
+
+// A text with its blanks and line breaks taken out, so that a sentence
+// wrapped over two lines is still found whole.
+QString Unwrapped(QString text) { return text.remove(QRegularExpression("\\s")); }
+
 }  // namespace
 
 Q_DECLARE_METATYPE(calc::SampleTexts)
+Q_DECLARE_METATYPE(calc::KachinskySoilType)
 Q_DECLARE_METATYPE(calc::SampleDetails)
 Q_DECLARE_METATYPE(std::optional<calc::PoreWaterTexts>)
 
@@ -323,6 +353,117 @@ class SampleReportTest : public QObject {
     for (const auto& [name, texts] : samples) {
       const SampleReport report = ReportOf(name, texts);
       QCOMPARE(PageImage(dir, drawer.Draw(report)), PageImage(dir, SampleReportPdf(report)));
+    }
+  }
+
+  // The texture section: each system's class and each grading figure
+  // under its own label, as SampleTextureOf gives them, how they were read,
+  // and the sample's 提示 when it has one; however full the page, it stays
+  // one page and no text on it is cut short.
+  void texturePerSample_data() {
+    QTest::addColumn<calc::SampleTexts>("texts");
+    QTest::addColumn<bool>("crowded");       // pore-water results and a long remark too
+    QTest::addColumn<bool>("undetermined");  // no curve: 未定 in every field
+    QTest::addColumn<bool>("hinted");        // the sample has a 提示
+    QTest::newRow("the README sample") << ReadmeSampleTexts() << false << false << false;
+    QTest::newRow("with gravel, adding up to 100")
+        << SampleOfClasses({"12", "8", "10", "20", "20", "10", "10", "5", "5"}) << false << false << true;
+    QTest::newRow("overfull, with gravel") << OverfullSample() << false << false << true;
+    QTest::newRow("short of 100, with gravel, on a crowded page")
+        << SampleOfClasses({"12", "8", "10", "20", "20", "10", "10", "5", "3.25"}) << true << false << true;
+    QTest::newRow("every class 0: no curve") << SampleOfClasses({"0", "0", "0", "0", "0", "0", "0", "0", "0"})
+                                             << false << true << true;
+    QTest::newRow("a class below 0, on a crowded page: no curve")
+        << SampleOfClasses({"0", "5", "10", "20", "20", "20", "10", "20", "-5"}) << true << true << true;
+  }
+  void texturePerSample() {
+    QFETCH(calc::SampleTexts, texts);
+    QFETCH(bool, crowded);
+    QFETCH(bool, undetermined);
+    QFETCH(bool, hinted);
+    SampleReport report = ReportOf("质地", texts);
+    if (crowded) {
+      report.details.remark = QString("林下表层有枯落物，").repeated(40).toStdString();
+      report.poreWater = PoreWaterResults();
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("r.pdf");
+    const auto failure = WriteSampleReport(report, path.toStdString());
+    QVERIFY2(!failure, failure ? failure->c_str() : "");
+    QVERIFY(PopplerOutput("pdfinfo", {path}).contains(QRegularExpression("Pages:\\s+1\\n")));
+    const QString page = LaidOutText(path);
+
+    QVERIFY(page.contains("质地与级配"));
+    for (const auto& [label, value] : TextureShown(texts, calc::kDefaultSoilType)) {
+      if (undetermined) QCOMPARE(value, QString::fromUtf8(calc::kUndetermined));
+      QVERIFY2(page.contains(RowOf(label, value)), qPrintable(label + " " + value));
+    }
+    const QString flowing = Unwrapped(PdfText(path));
+    QVERIFY(flowing.contains(Unwrapped(QString::fromUtf8(calc::kInterpolationNote))));
+    // The hint is the section's, between it and the method.
+    const std::string hint = calc::SampleTextureOf(texts.classPercents).hint;
+    QCOMPARE(!hint.empty(), hinted);
+    if (hinted) {
+      const qsizetype at = flowing.indexOf(Unwrapped("提示：" + QString::fromStdString(hint)));
+      QVERIFY2(at > flowing.indexOf("质地与级配"), qPrintable(flowing));
+      QVERIFY2(at < flowing.indexOf("计算方法"), qPrintable(flowing));
+    } else {
+      QVERIFY(!page.contains("提示："));
+    }
+  }
+
+  // The section takes its room from the charts: on the fullest page, with
+  // the pore-water results and a long remark, every chart keeps its axis
+  // labels, axis titles and keys whole (Qt cuts one short with "..." where
+  // it lacks the room).
+  void aFullPageCutsNoChartText_data() {
+    QTest::addColumn<calc::SampleTexts>("texts");
+    QTest::newRow("the README sample") << ReadmeSampleTexts();
+    QTest::newRow("short of 100 by a long total, with gravel")
+        << SampleOfClasses({"12", "8", "10", "20", "20", "10", "10", "5", "3.25"});
+    QTest::newRow("no curve") << SampleOfClasses({"0", "0", "0", "0", "0", "0", "0", "0", "0"});
+  }
+  void aFullPageCutsNoChartText() {
+    QFETCH(calc::SampleTexts, texts);
+    SampleReport report = ReportOf("满页", texts);
+    report.details.remark = QString("林下表层有枯落物，").repeated(40).toStdString();
+    report.poreWater = PoreWaterResults();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("r.pdf");
+    QVERIFY(!WriteSampleReport(report, path.toStdString()));
+    QVERIFY(PopplerOutput("pdfinfo", {path}).contains(QRegularExpression("Pages:\\s+1\\n")));
+    const QString page = LaidOutText(path);
+    for (const char* title : {"理论孔隙度曲线", "A–Kmax 曲线", "颗粒级配曲线", "质地与级配"}) {
+      QVERIFY2(page.contains(QString::fromUtf8(title)), title);
+    }
+    QVERIFY2(!page.contains(QRegularExpression("\\.\\.\\.|…")), qPrintable(page));
+  }
+
+  // 卡庆斯基制 classes by the scale of the sample's soil type, and the line
+  // names it; a physical clay of 42% lies in a different class on each scale.
+  void textureByTheSoilType_data() {
+    QTest::addColumn<calc::KachinskySoilType>("type");
+    QTest::newRow("灰化土类") << calc::KachinskySoilType::Podzolic;
+    QTest::newRow("草原土及红黄壤类, the default") << calc::KachinskySoilType::SteppeAndRedYellow;
+    QTest::newRow("碱化及强碱化土类") << calc::KachinskySoilType::Solonetzic;
+  }
+  void textureByTheSoilType() {
+    QFETCH(calc::KachinskySoilType, type);
+    const calc::SampleTexts texts = SampleOfClasses({"0", "5", "8", "15", "15", "15", "17", "15", "10"});
+    SampleReport report = ReportOf("土类", texts);
+    report.soilType = type;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("r.pdf");
+    QVERIFY(!WriteSampleReport(report, path.toStdString()));
+    QVERIFY(PopplerOutput("pdfinfo", {path}).contains(QRegularExpression("Pages:\\s+1\\n")));
+    const QString page = LaidOutText(path);
+    const auto [label, value] = KachinskyShown(texts, type);
+    QVERIFY2(page.contains(RowOf(label, value)), qPrintable(label + " " + value));
+    for (const calc::KachinskySoilType other : calc::kKachinskySoilTypes) {
+      if (other == type) continue;
+      const auto [otherLabel, otherValue] = KachinskyShown(texts, other);
+      QVERIFY2(!page.contains(otherLabel), qPrintable(otherLabel));
+      QVERIFY2(otherValue != value, "the scales give this sample one class");
     }
   }
 
