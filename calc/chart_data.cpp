@@ -10,6 +10,7 @@
 #include "base/code_page.h"
 #include "base/number_text.h"
 #include "calc/field_text.h"
+#include "calc/texture.h"
 
 namespace calc {
 namespace {
@@ -47,6 +48,85 @@ std::optional<int> GridPercent(std::string_view text) {
   const std::optional<double> value = ChartValue(text);
   if (!value || *value < 0 || *value > 100 || *value != std::floor(*value)) return std::nullopt;
   return static_cast<int>(*value);
+}
+
+// The texture charts' fractions as a scale's limits weigh them.
+constexpr Fractions kFirst = {1, 0, 0};
+constexpr Fractions kSecond = {0, 1, 0};
+constexpr Fractions kThird = {0, 0, 1};
+constexpr double kWholePercent = 100;
+
+bool Limits(const Limit& limit) { return limit.weights != Fractions{}; }
+
+bool LimitsOnly(const ClassRegion& region, const Fractions& weights) {
+  return std::all_of(region.limits.begin(), region.limits.end(),
+                     [&](const Limit& limit) { return !Limits(limit) || limit.weights == weights; });
+}
+
+// What a region's limits on one fraction leave of 0 to 100 %.
+ScaleBand RangeOf(const ClassRegion& region, const Fractions& weights) {
+  ScaleBand band{region.name, 0, kWholePercent};
+  for (const Limit& limit : region.limits) {
+    if (limit.weights != weights) continue;
+    band.from = std::max(band.from, limit.lower);
+    band.to = std::min(band.to, limit.upper);
+  }
+  return band;
+}
+
+double Cross(const ChartPoint& o, const ChartPoint& a, const ChartPoint& b) {
+  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+double DistanceToSegment(const ChartPoint& p, const ChartPoint& a, const ChartPoint& b) {
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  const double length2 = dx * dx + dy * dy;
+  const double t = length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
+  return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+bool Inside(std::span<const ChartPoint> polygon, const ChartPoint& p) {
+  bool inside = false;
+  for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+    const ChartPoint& a = polygon[i];
+    const ChartPoint& b = polygon[j];
+    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+  }
+  return inside;
+}
+
+double DistanceToEdges(std::span<const ChartPoint> polygon, const ChartPoint& p) {
+  double nearest = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+    nearest = std::min(nearest, DistanceToSegment(p, polygon[j], polygon[i]));
+  }
+  return nearest;
+}
+
+// The part of a polygon where x + y ≤ limit.
+std::vector<ChartPoint> ClipBelowSum(const std::vector<ChartPoint>& polygon, double limit) {
+  std::vector<ChartPoint> kept;
+  for (std::size_t i = 0; i < polygon.size(); ++i) {
+    const ChartPoint& a = polygon[i];
+    const ChartPoint& b = polygon[(i + 1) % polygon.size()];
+    const double overA = a.x + a.y - limit;
+    const double overB = b.x + b.y - limit;
+    if (overA <= 0) kept.push_back(a);
+    if ((overA < 0 && overB > 0) || (overA > 0 && overB < 0)) {
+      const double t = overA / (overA - overB);
+      kept.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+    }
+  }
+  return kept;
+}
+
+double Area(std::span<const ChartPoint> polygon) {
+  double twice = 0;
+  for (std::size_t i = 0; i < polygon.size(); ++i) {
+    twice += Cross({0, 0}, polygon[i], polygon[(i + 1) % polygon.size()]);
+  }
+  return twice / 2;
 }
 
 }  // namespace
@@ -151,6 +231,139 @@ std::array<float, kSizeClasses> PositionPercents(const std::array<std::string, k
         static_cast<float>(base::ParseNumber(base::CutToBytes(coarseToFine[index], kFieldBytes)));
   }
   return percents;
+}
+
+const char* TextureSystemName(TextureSystem system) {
+  switch (system) {
+    case TextureSystem::Usda:
+      return "美国制";
+    case TextureSystem::Isss:
+      return "国际制";
+    case TextureSystem::Kachinsky:
+      return "卡庆斯基制";
+    case TextureSystem::China:
+      return "中国制";
+  }
+  return "美国制";
+}
+
+ChartPoint TernaryPoint([[maybe_unused]] double sand, double silt, double clay) {
+  // Sand only says how far from its corner, the origin: the other two place it.
+  return {silt + clay / 2, clay * kTriangleHeight / kWholePercent};
+}
+
+std::vector<ChartPoint> PlanePolygon(const ClassPolygon& polygon) {
+  std::vector<ChartPoint> points;
+  for (const TrianglePoint& v : polygon.vertices) points.push_back(TernaryPoint(v.sand, v.silt, v.clay));
+  return points;
+}
+
+ChartPoint LabelPoint(std::span<const ChartPoint> polygon, double widthPerHeight) {
+  if (polygon.empty()) return {};
+  if (!(widthPerHeight > 0)) widthPerHeight = 1;
+  // Squeezed across, a name's box becomes a square: the farthest point from
+  // the squeezed edges is where the largest such box fits.
+  std::vector<ChartPoint> squeezed;
+  for (const ChartPoint& p : polygon) squeezed.push_back({p.x / widthPerHeight, p.y});
+  // A fine grid over the polygon's box, each point inside it scored by its
+  // distance to the nearest edge; ties keep the first.
+  constexpr int kSteps = 120;
+  auto [left, right] = std::minmax_element(polygon.begin(), polygon.end(),
+                                           [](const ChartPoint& a, const ChartPoint& b) { return a.x < b.x; });
+  auto [bottom, top] = std::minmax_element(polygon.begin(), polygon.end(),
+                                           [](const ChartPoint& a, const ChartPoint& b) { return a.y < b.y; });
+  ChartPoint best = polygon.front();
+  double bestDistance = -1;
+  for (int i = 1; i < kSteps; ++i) {
+    for (int j = 1; j < kSteps; ++j) {
+      const ChartPoint p{left->x + (right->x - left->x) * i / kSteps, bottom->y + (top->y - bottom->y) * j / kSteps};
+      if (!Inside(polygon, p)) continue;
+      const double distance = DistanceToEdges(squeezed, {p.x / widthPerHeight, p.y});
+      if (distance > bestDistance) {
+        bestDistance = distance;
+        best = p;
+      }
+    }
+  }
+  return best;
+}
+
+std::vector<TriangleTick> TriangleTicks(int fraction) {
+  std::vector<TriangleTick> ticks;
+  const double half = 0.5;
+  const double rise = kTriangleHeight / kWholePercent;  // sin 60°
+  for (int percent = 0; percent <= 100; percent += kTickStepPercent) {
+    const double v = percent;
+    const double rest = kWholePercent - v;
+    TriangleTick tick{percent, {}, {}, {}};
+    switch (fraction) {
+      case 0:  // sand, along the bottom: its lines run parallel to the right edge
+        tick.onEdge = TernaryPoint(v, rest, 0);
+        tick.across = TernaryPoint(v, 0, rest);
+        tick.outward = {half, -rise};
+        break;
+      case 1:  // silt, on the right edge: its lines run parallel to the left edge
+        tick.onEdge = TernaryPoint(0, v, rest);
+        tick.across = TernaryPoint(rest, v, 0);
+        tick.outward = {half, rise};
+        break;
+      default:  // clay, on the left edge: its lines run level
+        tick.onEdge = TernaryPoint(rest, 0, v);
+        tick.across = TernaryPoint(0, rest, v);
+        tick.outward = {-1, 0};
+        break;
+    }
+    ticks.push_back(tick);
+  }
+  return ticks;
+}
+
+PlaneBox EqualScaleBox(const PlaneBox& content, double widthPixels, double heightPixels) {
+  if (!(widthPixels > 0) || !(heightPixels > 0)) return content;
+  const double width = content.xMax - content.xMin;
+  const double height = content.yMax - content.yMin;
+  PlaneBox box = content;
+  if (width / widthPixels > height / heightPixels) {
+    const double grow = (width / widthPixels * heightPixels - height) / 2;
+    box.yMin -= grow;
+    box.yMax += grow;
+  } else {
+    const double grow = (height / heightPixels * widthPixels - width) / 2;
+    box.xMin -= grow;
+    box.xMax += grow;
+  }
+  return box;
+}
+
+std::vector<ScaleBand> KachinskyBands(const TextureScale& scale) {
+  std::vector<ScaleBand> bands;
+  for (const ClassRegion& region : scale.regions) bands.push_back(RangeOf(region, kFirst));
+  std::sort(bands.begin(), bands.end(), [](const ScaleBand& a, const ScaleBand& b) { return a.from < b.from; });
+  return bands;
+}
+
+ChinaChart ChinaChartOf(const TextureScale& scale) {
+  ChinaChart chart;
+  chart.planeBand = {"", kWholePercent, 0};
+  for (const ClassRegion& region : scale.regions) {
+    const ScaleBand clay = RangeOf(region, kThird);
+    if (LimitsOnly(region, kThird)) {
+      chart.clayBands.push_back(clay);
+      continue;
+    }
+    chart.planeBand.from = std::min(chart.planeBand.from, clay.from);
+    chart.planeBand.to = std::max(chart.planeBand.to, clay.to);
+    const ScaleBand sand = RangeOf(region, kFirst);
+    const ScaleBand silt = RangeOf(region, kSecond);
+    std::vector<ChartPoint> box = {
+        {sand.from, silt.from}, {sand.to, silt.from}, {sand.to, silt.to}, {sand.from, silt.to}};
+    std::vector<ChartPoint> kept = ClipBelowSum(box, kWholePercent);
+    if (kept.size() < 3 || !(Area(kept) > 0)) continue;  // no room in the plane
+    chart.plane.push_back({region.name, std::move(kept)});
+  }
+  std::sort(chart.clayBands.begin(), chart.clayBands.end(),
+            [](const ScaleBand& a, const ScaleBand& b) { return a.from < b.from; });
+  return chart;
 }
 
 }  // namespace calc

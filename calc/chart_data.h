@@ -1,11 +1,14 @@
 // What the theoretical-curve charts plot, from the calculations they show:
-// the porosity grid, the Kmax table and the composition's permeable part.
+// the porosity grid, the Kmax table, the composition's permeable part and
+// the texture classes' shapes in each system's chart.
 #pragma once
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "calc/aggregate.h"
 #include "calc/composition.h"
@@ -108,5 +111,85 @@ std::string GradingTotalText(const Grading& grading);
 // The nine percentage texts (coarse to fine) read as the composition sum
 // reads them, in position order (fine to coarse).
 std::array<float, kSizeClasses> PositionPercents(const std::array<std::string, kSizeClasses>& coarseToFine);
+
+// --- The texture chart (质地三角图) -------------------------------------------
+// The classes' limits come from calc/texture.h; here they only become shapes.
+
+struct TextureScale;
+struct ClassPolygon;
+
+enum class TextureSystem { Usda, Isss, Kachinsky, China };
+inline constexpr std::array<TextureSystem, 4> kTextureSystems = {TextureSystem::Usda, TextureSystem::Isss,
+                                                                 TextureSystem::Kachinsky, TextureSystem::China};
+// "美国制", "国际制", "卡庆斯基制", "中国制".
+const char* TextureSystemName(TextureSystem system);
+
+// The triangle's plane, of equal scale on both axes: the sand corner at
+// (0, 0), the silt corner at (100, 0), the clay corner on top at
+// (50, kTriangleHeight); fractions in %.
+inline constexpr double kTriangleHeight = 86.602540378443865;  // 100 · sin 60°
+ChartPoint TernaryPoint(double sand, double silt, double clay);
+
+// A class polygon of the triangle (calc::UsdaPolygons(), IsssPolygons()) in the plane.
+std::vector<ChartPoint> PlanePolygon(const ClassPolygon& polygon);
+
+// Where a polygon's name goes: the point inside it farthest from its edges,
+// so that a name in a narrow or bent class stays clear of its lines. A name
+// is wider than it is high: widthPerHeight counts room across that much
+// less than room up.
+ChartPoint LabelPoint(std::span<const ChartPoint> polygon, double widthPerHeight = 1);
+
+// One of the triangle's three axes, ticked every 10 %: at each tick the
+// line of that fraction constant across the triangle, from the tick's edge
+// to the other, and the way the tick points out of the triangle (a unit
+// vector, along that line). Clay is read on the left edge, silt on the right
+// and sand along the bottom, each increasing toward its corner.
+struct TriangleTick {
+  int percent = 0;
+  ChartPoint onEdge;   // on the edge the axis is read on
+  ChartPoint across;   // the same line's end on another edge
+  ChartPoint outward;  // unit vector
+};
+inline constexpr int kTickStepPercent = 10;
+std::vector<TriangleTick> TriangleTicks(int fraction);  // 0 sand, 1 silt, 2 clay
+
+// A plane box, and the same box widened on one axis so that a unit takes as
+// many pixels across as up in a plot of the given size: a triangle stays
+// equilateral whatever the window's shape.
+struct PlaneBox {
+  double xMin = 0;
+  double xMax = 0;
+  double yMin = 0;
+  double yMax = 0;
+  bool operator==(const PlaneBox&) const = default;
+};
+PlaneBox EqualScaleBox(const PlaneBox& content, double widthPixels, double heightPixels);
+
+// A class over one fraction: from ≤ it < to, within 0 to 100 %.
+struct ScaleBand {
+  std::string name;
+  double from = 0;
+  double to = 100;
+};
+
+// 卡庆斯基制's classes along physical clay, low to high, from its scale.
+std::vector<ScaleBand> KachinskyBands(const TextureScale& scale);
+
+// A class drawn as a region of the plane.
+struct PlaneRegion {
+  std::string name;
+  std::vector<ChartPoint> vertices;  // in order around it
+};
+
+// 中国制 drawn from its scale: 细黏粒 decides the clay group alone (bands
+// along it); below the clay group's lower limit the sand and loam classes
+// are regions of a plane of 砂粒 (x) against 粗粉粒 (y), within the part
+// where they leave room for each other (砂粒 + 粗粉粒 ≤ 100).
+struct ChinaChart {
+  std::vector<PlaneRegion> plane;
+  std::vector<ScaleBand> clayBands;
+  ScaleBand planeBand;  // the 细黏粒 the plane stands for
+};
+ChinaChart ChinaChartOf(const TextureScale& scale);
 
 }  // namespace calc
