@@ -1,6 +1,6 @@
 // What the theoretical-curve charts plot, from the calculations they show:
 // the porosity grid, the Kmax table, the composition's permeable part and
-// the texture classes' shapes in each system's chart.
+// the texture chart's plane.
 #pragma once
 
 #include <array>
@@ -112,11 +112,8 @@ std::string GradingTotalText(const Grading& grading);
 // reads them, in position order (fine to coarse).
 std::array<float, kSizeClasses> PositionPercents(const std::array<std::string, kSizeClasses>& coarseToFine);
 
-// --- The texture chart (质地三角图) -------------------------------------------
-// The classes' limits come from calc/texture.h; here they only become shapes.
-
-struct TextureScale;
-struct ClassPolygon;
+// --- The texture chart (质地三角图): its plane and its ticks ----------------
+// The classes' shapes, from calc/texture, are in calc/texture_chart.h.
 
 enum class TextureSystem { Usda, Isss, Kachinsky, China };
 inline constexpr std::array<TextureSystem, 4> kTextureSystems = {TextureSystem::Usda, TextureSystem::Isss,
@@ -129,9 +126,6 @@ const char* TextureSystemName(TextureSystem system);
 // (50, kTriangleHeight); fractions in %.
 inline constexpr double kTriangleHeight = 86.602540378443865;  // 100 · sin 60°
 ChartPoint TernaryPoint(double sand, double silt, double clay);
-
-// A class polygon of the triangle (calc::UsdaPolygons(), IsssPolygons()) in the plane.
-std::vector<ChartPoint> PlanePolygon(const ClassPolygon& polygon);
 
 // Where a polygon's name goes: the point inside it farthest from its edges,
 // so that a name in a narrow or bent class stays clear of its lines. A name
@@ -164,32 +158,5 @@ struct PlaneBox {
   bool operator==(const PlaneBox&) const = default;
 };
 PlaneBox EqualScaleBox(const PlaneBox& content, double widthPixels, double heightPixels);
-
-// A class over one fraction: from ≤ it < to, within 0 to 100 %.
-struct ScaleBand {
-  std::string name;
-  double from = 0;
-  double to = 100;
-};
-
-// 卡庆斯基制's classes along physical clay, low to high, from its scale.
-std::vector<ScaleBand> KachinskyBands(const TextureScale& scale);
-
-// A class drawn as a region of the plane.
-struct PlaneRegion {
-  std::string name;
-  std::vector<ChartPoint> vertices;  // in order around it
-};
-
-// 中国制 drawn from its scale: 细黏粒 decides the clay group alone (bands
-// along it); below the clay group's lower limit the sand and loam classes
-// are regions of a plane of 砂粒 (x) against 粗粉粒 (y), within the part
-// where they leave room for each other (砂粒 + 粗粉粒 ≤ 100).
-struct ChinaChart {
-  std::vector<PlaneRegion> plane;
-  std::vector<ScaleBand> clayBands;
-  ScaleBand planeBand;  // the 细黏粒 the plane stands for
-};
-ChinaChart ChinaChartOf(const TextureScale& scale);
 
 }  // namespace calc

@@ -19,6 +19,7 @@
 #include "calc/composition.h"
 #include "calc/field_text.h"
 #include "calc/grading.h"
+#include "calc/texture_chart.h"
 #include "framework/fonts.h"
 
 namespace {
