@@ -729,7 +729,7 @@ void AddClayBar(ChartBuilder& b, const calc::ChinaChart& china) {
   b.Add(left, planeName, kClassBand, false);
   AttachTips(b.Chart(), left, planeName + QStringLiteral("：细黏粒 ") + BandRange(plane) + QStringLiteral("，见左图"));
   AddText(b, QPointF(kBarRight + 10, (plane.from + plane.to) / 2 - kTextDrop), QStringLiteral("见左图"),
-          kClassNamePoints, kClassName);
+          kClassNamePoints, nullptr);
   for (std::size_t i = 0; i < china.clayBands.size(); ++i) {
     const calc::ScaleBand& band = china.clayBands[i];
     const QString name = QString::fromStdString(band.name);
