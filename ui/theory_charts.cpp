@@ -486,6 +486,11 @@ constexpr int kAxisTitlePoints = 9;
 constexpr double kTickLength = 1.8;     // plane units (% of a side)
 constexpr double kTickLabelGap = 5.5;   // from the edge to a tick's label
 constexpr int kBarMarkSize = 9;
+// The ticks' labels and the axes' titles of a plane chart.
+constexpr char kPlaneText[] = "plane-text";
+// Below this many pixels to a plane unit the texts would run into each
+// other: the chart then shows its lines and marks alone, names as tips.
+constexpr double kReadablePixelsPerUnit = 2.4;
 
 QString OneDecimal(double percent) { return Fixed(percent, 1); }
 
@@ -506,6 +511,13 @@ void MakePlane(ChartBuilder& b, const calc::PlaneBox& content) {
     const calc::PlaneBox box = calc::EqualScaleBox(content, area.width(), area.height());
     x->setRange(box.xMin, box.xMax);
     y->setRange(box.yMin, box.yMax);
+    const bool readable = area.height() / (box.yMax - box.yMin) >= kReadablePixelsPerUnit;
+    for (QAbstractSeries* series : chart->series()) {
+      const QString name = series->objectName();
+      if (name == QLatin1String(kPlaneText) || name == QLatin1String(kClassName)) {
+        static_cast<QXYSeries*>(series)->setPointLabelsVisible(readable);
+      }
+    }
   };
   QObject::connect(chart, &QChart::plotAreaChanged, x, fit);
   fit();
@@ -598,10 +610,10 @@ void AddTriangleAxes(ChartBuilder& b, const TriangleAxes& axes) {
       if (tick.percent == 0) continue;  // a corner shows the other axis's 100
       QPointF label = Along(tick.onEdge, tick.outward, kTickLabelGap);
       label.ry() -= kTextDrop;
-      AddText(b, label, QString::number(tick.percent), kTickLabelPoints, nullptr);
+      AddText(b, label, QString::number(tick.percent), kTickLabelPoints, kPlaneText);
     }
     AddLine(b, edge, kEdgeColour, Qt::SolidLine, 1.5);
-    AddText(b, kTriangleTitles[fraction], QString::fromUtf8(axes.titles[fraction]), kAxisTitlePoints, nullptr);
+    AddText(b, kTriangleTitles[fraction], QString::fromUtf8(axes.titles[fraction]), kAxisTitlePoints, kPlaneText);
   }
 }
 
@@ -709,17 +721,17 @@ void AddChinaAxes(ChartBuilder& b) {
   QList<QPointF> frame;
   for (int v = 100; v >= 0; v -= calc::kTickStepPercent) {
     frame << QPointF(0, v) << QPointF(-kTickLength, v) << QPointF(0, v);
-    AddText(b, QPointF(-kTickLabelGap, v - kTextDrop), QString::number(v), kTickLabelPoints, nullptr);
+    AddText(b, QPointF(-kTickLabelGap, v - kTextDrop), QString::number(v), kTickLabelPoints, kPlaneText);
   }
   for (int v = 0; v <= 100; v += calc::kTickStepPercent) {
     const QPointF at = ChinaPlanePoint(v, 0);
     frame << at << at + QPointF(0, -kTickLength) << at;
-    if (v > 0) AddText(b, at + QPointF(0, -kTickLabelGap - kTextDrop), QString::number(v), kTickLabelPoints, nullptr);
+    if (v > 0) AddText(b, at + QPointF(0, -kTickLabelGap - kTextDrop), QString::number(v), kTickLabelPoints, kPlaneText);
   }
   frame << QPointF(0, 100);
   AddLine(b, frame, kEdgeColour, Qt::SolidLine, 1.5);
-  AddText(b, QPointF(kPlaneRight / 2, -13), QStringLiteral("砂粒 1～0.05 mm（%）"), kAxisTitlePoints, nullptr);
-  AddText(b, QPointF(24, 104), QStringLiteral("粗粉粒 0.05～0.01 mm（%）"), kAxisTitlePoints, nullptr);
+  AddText(b, QPointF(kPlaneRight / 2, -13), QStringLiteral("砂粒 1～0.05 mm（%）"), kAxisTitlePoints, kPlaneText);
+  AddText(b, QPointF(24, 104), QStringLiteral("粗粉粒 0.05～0.01 mm（%）"), kAxisTitlePoints, kPlaneText);
 }
 
 void AddClayBar(ChartBuilder& b, const calc::ChinaChart& china) {
@@ -729,7 +741,7 @@ void AddClayBar(ChartBuilder& b, const calc::ChinaChart& china) {
   b.Add(left, planeName, kClassBand, false);
   AttachTips(b.Chart(), left, planeName + QStringLiteral("：细黏粒 ") + BandRange(plane) + QStringLiteral("，见左图"));
   AddText(b, QPointF(kBarRight + 10, (plane.from + plane.to) / 2 - kTextDrop), QStringLiteral("见左图"),
-          kClassNamePoints, nullptr);
+          kClassNamePoints, kPlaneText);
   for (std::size_t i = 0; i < china.clayBands.size(); ++i) {
     const calc::ScaleBand& band = china.clayBands[i];
     const QString name = QString::fromStdString(band.name);
@@ -741,11 +753,11 @@ void AddClayBar(ChartBuilder& b, const calc::ChinaChart& china) {
   QList<QPointF> ticks;
   for (int v = 0; v <= 100; v += calc::kTickStepPercent) {
     ticks << QPointF(kBarLeft, v) << QPointF(kBarLeft - kTickLength, v) << QPointF(kBarLeft, v);
-    AddText(b, QPointF(kBarLeft - kTickLabelGap, v - kTextDrop), QString::number(v), kTickLabelPoints, nullptr);
+    AddText(b, QPointF(kBarLeft - kTickLabelGap, v - kTextDrop), QString::number(v), kTickLabelPoints, kPlaneText);
   }
   AddLine(b, ticks, kEdgeColour, Qt::SolidLine, 1.5);
   AddText(b, QPointF((kBarLeft + kBarRight) / 2 + 4, 104), QStringLiteral("细黏粒 < 0.001 mm（%）"),
-          kAxisTitlePoints, nullptr);
+          kAxisTitlePoints, kPlaneText);
 }
 
 BuiltChart ChinaChart(const calc::SampleTexts& texts) {
