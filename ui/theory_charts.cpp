@@ -1,6 +1,7 @@
 #include "ui/theory_charts.h"
 
 #include <QCursor>
+#include <QFontMetrics>
 #include <QToolTip>
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QLegendMarker>
