@@ -361,10 +361,10 @@ TEST(LabelPoint, LiesInsideEveryTriangleClassAndClassifiesAsIt) {
                             {"国际制", calc::IsssPolygons(), calc::IsssScale()}};
   for (const System& system : systems) {
     for (const calc::ClassPolygon& polygon : system.polygons) {
-      for (double aspect : {1.0, 3.0}) {
-        SCOPED_TRACE(std::string(system.name) + " " + polygon.name + " aspect " + std::to_string(aspect));
+      for (double widthPerHeight : {1.0, 3.0}) {
+        SCOPED_TRACE(std::string(system.name) + " " + polygon.name + " name width " + std::to_string(widthPerHeight));
         const std::vector<calc::ChartPoint> plane = calc::PlanePolygon(polygon);
-        const calc::ChartPoint label = calc::LabelPoint(plane, aspect);
+        const calc::ChartPoint label = calc::LabelPoint(plane, widthPerHeight);
         EXPECT_TRUE(InsidePolygon(plane, label));
         // Back from the plane to fractions: clay from the height, silt from across.
         const double clay = label.y / calc::kTriangleHeight * 100;
