@@ -49,6 +49,34 @@ std::optional<int> GridPercent(std::string_view text) {
   return static_cast<int>(*value);
 }
 
+constexpr double kWholePercent = 100;
+
+double DistanceToSegment(const ChartPoint& p, const ChartPoint& a, const ChartPoint& b) {
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  const double length2 = dx * dx + dy * dy;
+  const double t = length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
+  return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+bool Inside(std::span<const ChartPoint> polygon, const ChartPoint& p) {
+  bool inside = false;
+  for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+    const ChartPoint& a = polygon[i];
+    const ChartPoint& b = polygon[j];
+    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+  }
+  return inside;
+}
+
+double DistanceToEdges(std::span<const ChartPoint> polygon, const ChartPoint& p) {
+  double nearest = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+    nearest = std::min(nearest, DistanceToSegment(p, polygon[j], polygon[i]));
+  }
+  return nearest;
+}
+
 }  // namespace
 
 std::optional<double> ChartValue(std::string_view text) {
@@ -151,6 +179,102 @@ std::array<float, kSizeClasses> PositionPercents(const std::array<std::string, k
         static_cast<float>(base::ParseNumber(base::CutToBytes(coarseToFine[index], kFieldBytes)));
   }
   return percents;
+}
+
+const char* TextureSystemName(TextureSystem system) {
+  switch (system) {
+    case TextureSystem::Usda:
+      return "美国制";
+    case TextureSystem::Isss:
+      return "国际制";
+    case TextureSystem::Kachinsky:
+      return "卡庆斯基制";
+    case TextureSystem::China:
+      return "中国制";
+  }
+  return "美国制";
+}
+
+ChartPoint TernaryPoint([[maybe_unused]] double sand, double silt, double clay) {
+  // Sand only says how far from its corner, the origin: the other two place it.
+  return {silt + clay / 2, clay * kTriangleHeight / kWholePercent};
+}
+
+ChartPoint LabelPoint(std::span<const ChartPoint> polygon, double widthPerHeight) {
+  if (polygon.empty()) return {};
+  if (!(widthPerHeight > 0)) widthPerHeight = 1;
+  // Squeezed across, a name's box becomes a square: the farthest point from
+  // the squeezed edges is where the largest such box fits.
+  std::vector<ChartPoint> squeezed;
+  for (const ChartPoint& p : polygon) squeezed.push_back({p.x / widthPerHeight, p.y});
+  // A fine grid over the polygon's box, each point inside it scored by its
+  // distance to the nearest edge; ties keep the first.
+  constexpr int kSteps = 120;
+  auto [left, right] = std::minmax_element(polygon.begin(), polygon.end(),
+                                           [](const ChartPoint& a, const ChartPoint& b) { return a.x < b.x; });
+  auto [bottom, top] = std::minmax_element(polygon.begin(), polygon.end(),
+                                           [](const ChartPoint& a, const ChartPoint& b) { return a.y < b.y; });
+  ChartPoint best = polygon.front();
+  double bestDistance = -1;
+  for (int i = 1; i < kSteps; ++i) {
+    for (int j = 1; j < kSteps; ++j) {
+      const ChartPoint p{left->x + (right->x - left->x) * i / kSteps, bottom->y + (top->y - bottom->y) * j / kSteps};
+      if (!Inside(polygon, p)) continue;
+      const double distance = DistanceToEdges(squeezed, {p.x / widthPerHeight, p.y});
+      if (distance > bestDistance) {
+        bestDistance = distance;
+        best = p;
+      }
+    }
+  }
+  return best;
+}
+
+std::vector<TriangleTick> TriangleTicks(int fraction) {
+  std::vector<TriangleTick> ticks;
+  const double half = 0.5;
+  const double rise = kTriangleHeight / kWholePercent;  // sin 60°
+  for (int percent = 0; percent <= 100; percent += kTickStepPercent) {
+    const double v = percent;
+    const double rest = kWholePercent - v;
+    TriangleTick tick{percent, {}, {}, {}};
+    switch (fraction) {
+      case 0:  // sand, along the bottom: its lines run parallel to the right edge
+        tick.onEdge = TernaryPoint(v, rest, 0);
+        tick.across = TernaryPoint(v, 0, rest);
+        tick.outward = {half, -rise};
+        break;
+      case 1:  // silt, on the right edge: its lines run parallel to the left edge
+        tick.onEdge = TernaryPoint(0, v, rest);
+        tick.across = TernaryPoint(rest, v, 0);
+        tick.outward = {half, rise};
+        break;
+      default:  // clay, on the left edge: its lines run level
+        tick.onEdge = TernaryPoint(rest, 0, v);
+        tick.across = TernaryPoint(0, rest, v);
+        tick.outward = {-1, 0};
+        break;
+    }
+    ticks.push_back(tick);
+  }
+  return ticks;
+}
+
+PlaneBox EqualScaleBox(const PlaneBox& content, double widthPixels, double heightPixels) {
+  if (!(widthPixels > 0) || !(heightPixels > 0)) return content;
+  const double width = content.xMax - content.xMin;
+  const double height = content.yMax - content.yMin;
+  PlaneBox box = content;
+  if (width / widthPixels > height / heightPixels) {
+    const double grow = (width / widthPixels * heightPixels - height) / 2;
+    box.yMin -= grow;
+    box.yMax += grow;
+  } else {
+    const double grow = (height / heightPixels * widthPixels - width) / 2;
+    box.xMin -= grow;
+    box.xMax += grow;
+  }
+  return box;
 }
 
 }  // namespace calc

@@ -1,11 +1,14 @@
 // What the theoretical-curve charts plot, from the calculations they show:
-// the porosity grid, the Kmax table and the composition's permeable part.
+// the porosity grid, the Kmax table, the composition's permeable part and
+// the texture chart's plane.
 #pragma once
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "calc/aggregate.h"
 #include "calc/composition.h"
@@ -108,5 +111,52 @@ std::string GradingTotalText(const Grading& grading);
 // The nine percentage texts (coarse to fine) read as the composition sum
 // reads them, in position order (fine to coarse).
 std::array<float, kSizeClasses> PositionPercents(const std::array<std::string, kSizeClasses>& coarseToFine);
+
+// --- The texture chart (质地三角图): its plane and its ticks ----------------
+// The classes' shapes, from calc/texture, are in calc/texture_chart.h.
+
+enum class TextureSystem { Usda, Isss, Kachinsky, China };
+inline constexpr std::array<TextureSystem, 4> kTextureSystems = {TextureSystem::Usda, TextureSystem::Isss,
+                                                                 TextureSystem::Kachinsky, TextureSystem::China};
+// "美国制", "国际制", "卡庆斯基制", "中国制".
+const char* TextureSystemName(TextureSystem system);
+
+// The triangle's plane, of equal scale on both axes: the sand corner at
+// (0, 0), the silt corner at (100, 0), the clay corner on top at
+// (50, kTriangleHeight); fractions in %.
+inline constexpr double kTriangleHeight = 86.602540378443865;  // 100 · sin 60°
+ChartPoint TernaryPoint(double sand, double silt, double clay);
+
+// Where a polygon's name goes: the point inside it farthest from its edges,
+// so that a name in a narrow or bent class stays clear of its lines. A name
+// is wider than it is high: widthPerHeight counts room across that much
+// less than room up.
+ChartPoint LabelPoint(std::span<const ChartPoint> polygon, double widthPerHeight = 1);
+
+// One of the triangle's three axes, ticked every 10 %: at each tick the
+// line of that fraction constant across the triangle, from the tick's edge
+// to the other, and the way the tick points out of the triangle (a unit
+// vector, along that line). Clay is read on the left edge, silt on the right
+// and sand along the bottom, each increasing toward its corner.
+struct TriangleTick {
+  int percent = 0;
+  ChartPoint onEdge;   // on the edge the axis is read on
+  ChartPoint across;   // the same line's end on another edge
+  ChartPoint outward;  // unit vector
+};
+inline constexpr int kTickStepPercent = 10;
+std::vector<TriangleTick> TriangleTicks(int fraction);  // 0 sand, 1 silt, 2 clay
+
+// A plane box, and the same box widened on one axis so that a unit takes as
+// many pixels across as up in a plot of the given size: a triangle stays
+// equilateral whatever the window's shape.
+struct PlaneBox {
+  double xMin = 0;
+  double xMax = 0;
+  double yMin = 0;
+  double yMax = 0;
+  bool operator==(const PlaneBox&) const = default;
+};
+PlaneBox EqualScaleBox(const PlaneBox& content, double widthPixels, double heightPixels);
 
 }  // namespace calc

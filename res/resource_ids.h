@@ -203,6 +203,7 @@ inline constexpr int IDC_SAMPLE_NAME = 1124;
 inline constexpr int IDC_CURVE_VIEW = 1125;            // the frame the charts fill
 inline constexpr int IDC_SAVE_PICTURE = 1126;          // 保存图片
 inline constexpr int IDC_EXPORT_REPORT = 1127;         // 导出报告
+inline constexpr int IDC_SHOW_TEXTURE_CHART = 1128;    // 质地三角图
 
 // --- The sample details window, template 190 --------------------------------
 

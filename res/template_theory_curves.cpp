@@ -21,6 +21,7 @@ const DialogTemplate& TheoryCurvesTemplate() {
           Button(IDC_SHOW_POROSITY_CURVES, "理论孔隙度曲线", 7, 7, 70, 14),
           Button(IDC_SHOW_KMAX_CURVE, "A–Kmax 曲线", 81, 7, 70, 14),
           Button(IDC_SHOW_GRADING_CURVE, "颗粒级配曲线", 155, 7, 70, 14),
+          Button(IDC_SHOW_TEXTURE_CHART, "质地三角图", 229, 7, 70, 14),
           {ControlKind::Text, IDC_SAMPLE_NAME_LABEL, "样品名称", 330, 10, 40, 8, SS_RIGHT, 0},
           Edit(IDC_SAMPLE_NAME, 372, 7, 141, 13),
           {ControlKind::Frame, IDC_CURVE_VIEW, {}, 7, 26, 506, 278, 0, 0},

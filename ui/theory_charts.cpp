@@ -1,6 +1,7 @@
 #include "ui/theory_charts.h"
 
 #include <QCursor>
+#include <QFontMetrics>
 #include <QToolTip>
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QLegendMarker>
@@ -12,11 +13,14 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "base/code_page.h"
 #include "base/number_text.h"
 #include "calc/composition.h"
 #include "calc/field_text.h"
+#include "calc/grading.h"
+#include "calc/texture_chart.h"
 #include "framework/fonts.h"
 
 namespace {
@@ -191,6 +195,8 @@ class ChartBuilder {
   }
 
   void Note(const QString& note) { m_notes << note; }
+  // A sentence on how the marks were read, shown under the title in grey.
+  void Remark(const QString& remark) { m_remarks << remark; }
 
   void OffAxisNote(const QString& what, const std::string& text) {
     Note(what + QStringLiteral(" = ") + Shown(text) + QStringLiteral(" 在坐标范围之外，未标出"));
@@ -215,6 +221,10 @@ class ChartBuilder {
   // builder made it.
   BuiltChart Finish() {
     QString html = QStringLiteral("<b>") + m_title.toHtmlEscaped() + QStringLiteral("</b>");
+    if (!m_remarks.isEmpty()) {
+      html += QStringLiteral("<br/><span style=\"color:#505050; font-weight:normal; font-size:8pt\">") +
+              m_remarks.join(QString()).toHtmlEscaped() + QStringLiteral("</span>");
+    }
     if (!m_notes.isEmpty()) {
       html += QStringLiteral("<br/><span style=\"color:#b00000; font-weight:normal; font-size:8pt\">") +
               m_notes.join(QStringLiteral("；")).toHtmlEscaped() + QStringLiteral("</span>");
@@ -233,6 +243,7 @@ class ChartBuilder {
   QAbstractAxis* m_xAxis = nullptr;
   QAbstractAxis* m_yAxis = nullptr;
   QStringList m_notes;
+  QStringList m_remarks;
 };
 
 QList<QPointF> ToPoints(const auto& chartPoints) {
@@ -334,6 +345,69 @@ QString ClassLabel(std::size_t position) {
   return QString::fromUtf8(calc::kClassLabels[calc::kSizeClasses - 1 - position]);
 }
 
+// A text at a point of the plot, centred above it: a series' point label,
+// the one kind of text a chart draws where its axes say.
+void AddText(ChartBuilder& b, const QPointF& at, const QString& text, int points, const char* objectName,
+             const QColor& colour = Qt::black) {
+  auto* series = new QScatterSeries;
+  series->append(at);
+  series->setMarkerSize(1);
+  series->setColor(Qt::transparent);
+  series->setBorderColor(Qt::transparent);
+  series->setPointLabelsFormat(text);
+  series->setPointLabelsFont(ChartFont(points));
+  series->setPointLabelsColor(colour);
+  series->setPointLabelsClipping(false);
+  series->setPointLabelsVisible(true);
+  b.Add(series, text, objectName, false);
+}
+
+struct DiameterMark {
+  const char* name;
+  double percentFiner;
+  calc::DiameterReading calc::GradingFigures::*reading;
+};
+constexpr DiameterMark kDiameterMarks[] = {{kD10Mark, 10, &calc::GradingFigures::d10},
+                                           {kD50Mark, 50, &calc::GradingFigures::d50},
+                                           {kD60Mark, 60, &calc::GradingFigures::d60}};
+
+// d10, d50 and d60 on the curve, each named beside its point; a d beyond
+// the curve, or no curve at all, is said in a note.
+void AddDiameterMarks(ChartBuilder& b, const calc::SampleTexts& texts) {
+  const calc::ClassPercents percents = calc::ClassPercentsOf(texts.classPercents);
+  const std::optional<calc::GradingCurve> curve = calc::GradingCurveOf(percents);
+  if (!curve) {
+    b.Note(QStringLiteral("未标出 d10、d50、d60：") + Shown(calc::GradingHint(percents)));
+    return;
+  }
+  const calc::GradingFigures figures = calc::GradingFiguresOf(*curve);
+  bool marked = false;
+  for (const DiameterMark& mark : kDiameterMarks) {
+    const calc::DiameterReading& d = figures.*mark.reading;
+    const QString name = QString::fromLatin1(mark.name);
+    const QString diameter = Shown(calc::DiameterText(d));
+    if (d.where != calc::DiameterReading::Where::Within) {
+      b.Note(name + QStringLiteral(" ") + diameter + QStringLiteral(" mm，在曲线之外，未标出"));
+      continue;
+    }
+    // The curve drawn climbs to the nine classes' total; a d is its share of it.
+    const QPointF at(d.mm, mark.percentFiner * curve->total / 100);
+    auto* point = new QScatterSeries;
+    point->append(at);
+    point->setMarkerSize(8);
+    point->setColor(QColor(230, 120, 0));
+    point->setBorderColor(Qt::white);
+    point->setPointLabelsFormat(name);
+    point->setPointLabelsFont(ChartFont(8));
+    point->setPointLabelsVisible(true);
+    b.Add(point, name, mark.name, false);
+    const QString tip = QStringLiteral("%1 = %2 mm（小于该粒径的占 %3%）").arg(name, diameter).arg(mark.percentFiner);
+    AttachTips(b.Chart(), point, [tip](const QPointF&) { return tip; });
+    marked = true;
+  }
+  if (marked) b.Remark(QStringLiteral("d10、d50、d60 由曲线按粒径的对数线性内插读出，不外推。"));
+}
+
 BuiltChart GradingChart(const calc::SampleTexts& texts) {
   const std::array<float, calc::kSizeClasses> percents = calc::PositionPercents(texts.classPercents);
   // The λij the composition sum reads: the field's first 14 characters.
@@ -396,7 +470,350 @@ BuiltChart GradingChart(const calc::SampleTexts& texts) {
   } else if (lambdaIj) {
     b.OffAxisNote(QStringLiteral("λij"), texts.permeableShare);
   }
+  AddDiameterMarks(b, texts);
   return b.Finish();
+}
+
+// --- The texture chart -------------------------------------------------------
+
+const QColor kEdgeColour(20, 20, 20);
+const QColor kOutlineColour(70, 70, 70);
+const QColor kGridColour(200, 200, 200);
+const std::array<QColor, 2> kBandColours = {QColor(238, 214, 160), QColor(200, 224, 190)};
+
+constexpr int kTickLabelPoints = 7;
+constexpr int kClassNamePoints = 8;
+constexpr int kAxisTitlePoints = 9;
+constexpr double kTickLength = 1.8;     // plane units (% of a side)
+constexpr double kTickLabelGap = 5.5;   // from the edge to a tick's label
+constexpr int kBarMarkSize = 9;
+// The ticks' labels and the axes' titles of a plane chart.
+constexpr char kPlaneText[] = "plane-text";
+// Below this many pixels to a plane unit the texts would run into each
+// other: the chart then shows its lines and marks alone, names as tips.
+constexpr double kReadablePixelsPerUnit = 2.4;
+
+QString OneDecimal(double percent) { return Fixed(percent, 1); }
+
+ChartFrame TextureFrame(const QString& title, const calc::PlaneBox& box) {
+  return {title, QString(), QString(), {box.xMin, box.xMax}, {box.yMin, box.yMax}, false, Qt::AlignBottom};
+}
+
+// A chart of plane coordinates: it draws its own ticks, so its axes stay
+// hidden, and a unit stays as long across as up whatever the plot's shape.
+void MakePlane(ChartBuilder& b, const calc::PlaneBox& content) {
+  QValueAxis* x = b.ValueX();
+  QValueAxis* y = b.ValueY();
+  x->setVisible(false);
+  y->setVisible(false);
+  QChart* chart = b.Chart();
+  auto fit = [chart, x, y, content] {
+    const QRectF area = chart->plotArea();
+    const calc::PlaneBox box = calc::EqualScaleBox(content, area.width(), area.height());
+    x->setRange(box.xMin, box.xMax);
+    y->setRange(box.yMin, box.yMax);
+    const bool readable = area.height() / (box.yMax - box.yMin) >= kReadablePixelsPerUnit;
+    for (QAbstractSeries* series : chart->series()) {
+      const QString name = series->objectName();
+      if (name == QLatin1String(kPlaneText) || name == QLatin1String(kClassName)) {
+        static_cast<QXYSeries*>(series)->setPointLabelsVisible(readable);
+      }
+    }
+  };
+  QObject::connect(chart, &QChart::plotAreaChanged, x, fit);
+  fit();
+}
+
+QPointF Along(const calc::ChartPoint& from, const calc::ChartPoint& direction, double length) {
+  return {from.x + direction.x * length, from.y + direction.y * length};
+}
+
+QList<QPointF> Ring(const std::vector<calc::ChartPoint>& polygon) {
+  QList<QPointF> ring = ToPoints(polygon);
+  if (!ring.isEmpty()) ring.append(ring.front());
+  return ring;
+}
+
+void AddLine(ChartBuilder& b, const QList<QPointF>& points, const QColor& colour, Qt::PenStyle style, qreal width) {
+  b.Add(b.Line(points, colour, style, width), QString(), nullptr, false);
+}
+
+// A text's point sits this far below the text's middle, in plane units (a
+// label is drawn above its point).
+constexpr double kTextDrop = 1.6;
+
+// A class drawn as a region: its outline, with its name as tip, and its
+// name where the most room is for it.
+void AddRegion(ChartBuilder& b, const QString& name, const std::vector<calc::ChartPoint>& vertices) {
+  QLineSeries* outline = b.Line(Ring(vertices), kOutlineColour, Qt::SolidLine, 1.2);
+  b.Add(outline, name, kClassOutline, false);
+  AttachTips(b.Chart(), outline, [name](const QPointF&) { return name; });
+  const QFontMetrics metrics(ChartFont(kClassNamePoints));
+  const calc::ChartPoint label =
+      calc::LabelPoint(vertices, double(metrics.horizontalAdvance(name)) / metrics.height());
+  AddText(b, QPointF(label.x, label.y - kTextDrop), name, kClassNamePoints, kClassName);
+}
+
+// Notes the sample left out for want of a curve; the hint that the
+// percentages were taken relative to their total, with the marks.
+std::optional<calc::TextureFractions> SampleFractions(ChartBuilder& b, const calc::SampleTexture& texture) {
+  if (!texture.fractions) {
+    b.Note(QStringLiteral("未标出样品：") + Shown(texture.hint));
+    return std::nullopt;
+  }
+  if (!texture.hint.empty()) b.Remark(Shown(texture.hint));
+  return texture.fractions;
+}
+
+constexpr char kNoFineEarthNote[] = "没有小于 1 mm 的细土，未标出样品";
+
+// The triangle's plane with room around it for the ticks' labels and the
+// axes' titles.
+constexpr calc::PlaneBox kTriangleBox{-17, 117, -15, 93};
+
+struct TriangleAxes {
+  calc::TextureSystem system;
+  const char* titles[3];  // sand, silt, clay
+};
+constexpr TriangleAxes kTriangleAxes[] = {
+    {calc::TextureSystem::Usda, {"砂粒 2～0.05 mm（%）", "粉粒 0.05～0.002 mm（%）", "黏粒 < 0.002 mm（%）"}},
+    {calc::TextureSystem::Isss, {"砂粒 2～0.02 mm（%）", "粉粒 0.02～0.002 mm（%）", "黏粒 < 0.002 mm（%）"}},
+};
+
+// Where the axes' titles go: sand under the bottom edge, silt and clay in
+// the room beside the upper half of their edges, clear of the ticks' labels.
+const QPointF kTriangleTitles[3] = {{50, -13}, {90, 66}, {10, 66}};
+
+// Each fraction's grid lines as one line: across the triangle and back,
+// stepping along the edges between.
+void AddTriangleGrid(ChartBuilder& b) {
+  for (int fraction = 0; fraction < 3; ++fraction) {
+    const std::vector<calc::TriangleTick> ticks = calc::TriangleTicks(fraction);
+    QList<QPointF> zigzag;
+    for (std::size_t i = 1; i + 1 < ticks.size(); ++i) {
+      const QPointF a(ticks[i].onEdge.x, ticks[i].onEdge.y);
+      const QPointF c(ticks[i].across.x, ticks[i].across.y);
+      zigzag << (i % 2 == 1 ? a : c) << (i % 2 == 1 ? c : a);
+    }
+    AddLine(b, zigzag, kGridColour, Qt::DashLine, 0.8);
+  }
+}
+
+// Each edge with its ticks as one line, the ticks' labels outside, and the
+// axis's title beside the edge's middle.
+void AddTriangleAxes(ChartBuilder& b, const TriangleAxes& axes) {
+  for (int fraction = 0; fraction < 3; ++fraction) {
+    const std::vector<calc::TriangleTick> ticks = calc::TriangleTicks(fraction);
+    QList<QPointF> edge;
+    for (const calc::TriangleTick& tick : ticks) {
+      const QPointF on(tick.onEdge.x, tick.onEdge.y);
+      edge << on << Along(tick.onEdge, tick.outward, kTickLength) << on;
+      if (tick.percent == 0) continue;  // a corner shows the other axis's 100
+      QPointF label = Along(tick.onEdge, tick.outward, kTickLabelGap);
+      label.ry() -= kTextDrop;
+      AddText(b, label, QString::number(tick.percent), kTickLabelPoints, kPlaneText);
+    }
+    AddLine(b, edge, kEdgeColour, Qt::SolidLine, 1.5);
+    AddText(b, kTriangleTitles[fraction], QString::fromUtf8(axes.titles[fraction]), kAxisTitlePoints, kPlaneText);
+  }
+}
+
+BuiltChart TriangleChart(const calc::SampleTexts& texts, const TriangleAxes& axes) {
+  const bool usda = axes.system == calc::TextureSystem::Usda;
+  const QString system = QString::fromUtf8(calc::TextureSystemName(axes.system));
+  ChartBuilder b(TextureFrame(system + QStringLiteral("质地三角图"), kTriangleBox));
+  MakePlane(b, kTriangleBox);
+  AddTriangleGrid(b);
+  AddTriangleAxes(b, axes);
+  for (const calc::ClassPolygon& polygon : usda ? calc::UsdaPolygons() : calc::IsssPolygons()) {
+    AddRegion(b, QString::fromUtf8(polygon.name), calc::PlanePolygon(polygon));
+  }
+  const calc::SampleTexture texture = calc::SampleTextureOf(texts.classPercents);
+  if (const auto fractions = SampleFractions(b, texture)) {
+    const calc::Fractions& f = usda ? fractions->usda : fractions->isss;
+    const QString name = Shown(usda ? texture.usda : texture.isss);
+    const calc::ChartPoint at = calc::TernaryPoint(f[0], f[1], f[2]);
+    b.MarkPoint(QPointF(at.x, at.y), QStringLiteral("本样品：") + name,
+                QStringLiteral("砂粒 %1%，粉粒 %2%，黏粒 %3%\n%4：%5")
+                    .arg(OneDecimal(f[0]), OneDecimal(f[1]), OneDecimal(f[2]), system, name),
+                kTexturePoint);
+    b.Remark(QStringLiteral("黏粒与粉粒由颗粒分布曲线按粒径的对数线性内插读出。"));
+  }
+  return b.Finish();
+}
+
+// A band from one value to another of a fraction, between two heights.
+QAreaSeries* Band(double from, double to, double low, double high, const QBrush& brush) {
+  auto* upper = new QLineSeries;
+  upper->append({{from, high}, {to, high}});
+  auto* lower = new QLineSeries;
+  lower->append({{from, low}, {to, low}});
+  auto* band = new QAreaSeries(upper, lower);
+  upper->setParent(band);
+  lower->setParent(band);
+  band->setPen(QPen(kOutlineColour, 1));
+  band->setBrush(brush);
+  return band;
+}
+
+// "30～45%", or "≥ 85%" for the last class.
+QString BandRange(const calc::ScaleBand& band) {
+  if (band.to >= 100) return QStringLiteral("≥ %1%").arg(band.from);
+  if (band.from <= 0) return QStringLiteral("< %1%").arg(band.to);
+  return QStringLiteral("%1～%2%").arg(band.from).arg(band.to);
+}
+
+BuiltChart KachinskyChart(const calc::SampleTexts& texts, calc::KachinskySoilType soilType) {
+  const QString soil = QString::fromUtf8(calc::SoilTypeName(soilType));
+  ChartBuilder b({QStringLiteral("卡庆斯基制质地分级（") + soil + QStringLiteral("）"),
+                  QStringLiteral("物理性黏粒 < 0.01 mm（占小于 1 mm 细土的 %）").toHtmlEscaped(), QString(), {0, 100}, {0, 1},
+                  false, Qt::AlignBottom});
+  b.ValueX()->setLabelFormat(QStringLiteral("%.0f"));
+  b.ValueY()->setVisible(false);
+  constexpr double kLow = 0.38;
+  constexpr double kHigh = 0.62;
+  const std::vector<calc::ScaleBand> bands = calc::KachinskyBands(calc::KachinskyScale(soilType));
+  for (std::size_t i = 0; i < bands.size(); ++i) {
+    const calc::ScaleBand& band = bands[i];
+    const QString name = QString::fromStdString(band.name);
+    QAreaSeries* area = Band(band.from, band.to, kLow, kHigh, kBandColours[i % 2]);
+    b.Add(area, name, kClassBand, false);
+    AttachTips(b.Chart(), area, name + QStringLiteral("：物理性黏粒 ") + BandRange(band));
+    // Names alternate above and below the bands, so that narrow neighbours keep apart.
+    AddText(b, QPointF((band.from + band.to) / 2, i % 2 == 0 ? kHigh + 0.06 : kLow - 0.18), name,
+            kClassNamePoints, kClassName);
+    // Each limit under the band's edge: most are not on the axis's ticks.
+    if (band.from > 0) {
+      AddText(b, QPointF(band.from, kLow - 0.07), QString::number(band.from), kTickLabelPoints, nullptr,
+              kOutlineColour);
+    }
+  }
+  const calc::SampleTexture texture = calc::SampleTextureOf(texts.classPercents, soilType);
+  if (const auto fractions = SampleFractions(b, texture)) {
+    if (!fractions->physicalClay) {
+      b.Note(QString::fromUtf8(kNoFineEarthNote));
+    } else {
+      const double clay = *fractions->physicalClay;
+      const QString name = Shown(texture.kachinsky);
+      AddLine(b, {{clay, kLow - 0.03}, {clay, kHigh + 0.03}}, kMarkColour, Qt::DashLine, 1.5);
+      b.MarkPoint(QPointF(clay, (kLow + kHigh) / 2),
+                  QStringLiteral("本样品：物理性黏粒 %1%，%2").arg(OneDecimal(clay), name),
+                  QStringLiteral("物理性黏粒 %1%（占小于 1 mm 的细土）\n卡庆斯基制（%2）：%3")
+                      .arg(OneDecimal(clay), soil, name),
+                  kTexturePoint);
+    }
+  }
+  return b.Finish();
+}
+
+// 中国制: the plane of 砂粒 against 粗粉粒 on the left, drawn wider than
+// high so that the four narrow sand classes keep room for their names, and
+// the bar of 细黏粒 on the right, with room for their ticks and titles.
+constexpr double kSandStretch = 1.6;
+constexpr double kPlaneRight = 100 * kSandStretch;
+constexpr double kBarLeft = kPlaneRight + 18;
+constexpr double kBarRight = kBarLeft + 8;
+constexpr calc::PlaneBox kChinaBox{-17, kBarRight + 34, -15, 110};
+
+QPointF ChinaPlanePoint(double sand, double coarseSilt) { return {sand * kSandStretch, coarseSilt}; }
+
+// The plane's two axes and the line beyond which 砂粒 and 粗粉粒 leave no room.
+void AddChinaAxes(ChartBuilder& b) {
+  QList<QPointF> frame;
+  for (int v = 100; v >= 0; v -= calc::kTickStepPercent) {
+    frame << QPointF(0, v) << QPointF(-kTickLength, v) << QPointF(0, v);
+    AddText(b, QPointF(-kTickLabelGap, v - kTextDrop), QString::number(v), kTickLabelPoints, kPlaneText);
+  }
+  for (int v = 0; v <= 100; v += calc::kTickStepPercent) {
+    const QPointF at = ChinaPlanePoint(v, 0);
+    frame << at << at + QPointF(0, -kTickLength) << at;
+    if (v > 0) AddText(b, at + QPointF(0, -kTickLabelGap - kTextDrop), QString::number(v), kTickLabelPoints, kPlaneText);
+  }
+  frame << QPointF(0, 100);
+  AddLine(b, frame, kEdgeColour, Qt::SolidLine, 1.5);
+  AddText(b, QPointF(kPlaneRight / 2, -13), QStringLiteral("砂粒 1～0.05 mm（%）"), kAxisTitlePoints, kPlaneText);
+  AddText(b, QPointF(24, 104), QStringLiteral("粗粉粒 0.05～0.01 mm（%）"), kAxisTitlePoints, kPlaneText);
+}
+
+void AddClayBar(ChartBuilder& b, const calc::ChinaChart& china) {
+  const calc::ScaleBand& plane = china.planeBand;
+  QAreaSeries* left = Band(kBarLeft, kBarRight, plane.from, plane.to, QBrush(kGridColour, Qt::BDiagPattern));
+  const QString planeName = QStringLiteral("砂土组、壤土组");
+  b.Add(left, planeName, kClassBand, false);
+  AttachTips(b.Chart(), left, planeName + QStringLiteral("：细黏粒 ") + BandRange(plane) + QStringLiteral("，见左图"));
+  AddText(b, QPointF(kBarRight + 10, (plane.from + plane.to) / 2 - kTextDrop), QStringLiteral("见左图"),
+          kClassNamePoints, kPlaneText);
+  for (std::size_t i = 0; i < china.clayBands.size(); ++i) {
+    const calc::ScaleBand& band = china.clayBands[i];
+    const QString name = QString::fromStdString(band.name);
+    QAreaSeries* area = Band(kBarLeft, kBarRight, band.from, band.to, kBandColours[i % 2]);
+    b.Add(area, name, kClassBand, false);
+    AttachTips(b.Chart(), area, name + QStringLiteral("：细黏粒 ") + BandRange(band));
+    AddText(b, QPointF(kBarRight + 12, (band.from + band.to) / 2 - kTextDrop), name, kClassNamePoints, kClassName);
+  }
+  QList<QPointF> ticks;
+  for (int v = 0; v <= 100; v += calc::kTickStepPercent) {
+    ticks << QPointF(kBarLeft, v) << QPointF(kBarLeft - kTickLength, v) << QPointF(kBarLeft, v);
+    AddText(b, QPointF(kBarLeft - kTickLabelGap, v - kTextDrop), QString::number(v), kTickLabelPoints, kPlaneText);
+  }
+  AddLine(b, ticks, kEdgeColour, Qt::SolidLine, 1.5);
+  AddText(b, QPointF((kBarLeft + kBarRight) / 2 + 4, 104), QStringLiteral("细黏粒 < 0.001 mm（%）"),
+          kAxisTitlePoints, kPlaneText);
+}
+
+BuiltChart ChinaChart(const calc::SampleTexts& texts) {
+  ChartBuilder b(TextureFrame(QStringLiteral("中国制质地分类图"), kChinaBox));
+  MakePlane(b, kChinaBox);
+  const calc::ChinaChart china = calc::ChinaChartOf(calc::ChinaScale());
+  AddChinaAxes(b);
+  for (const calc::PlaneRegion& region : china.plane) {
+    std::vector<calc::ChartPoint> drawn;
+    for (const calc::ChartPoint& p : region.vertices) {
+      const QPointF at = ChinaPlanePoint(p.x, p.y);
+      drawn.push_back({at.x(), at.y()});
+    }
+    AddRegion(b, QString::fromStdString(region.name), drawn);
+  }
+  AddClayBar(b, china);
+  const calc::SampleTexture texture = calc::SampleTextureOf(texts.classPercents);
+  if (const auto fractions = SampleFractions(b, texture)) {
+    if (!fractions->china) {
+      b.Note(QString::fromUtf8(kNoFineEarthNote));
+    } else {
+      const calc::Fractions& f = *fractions->china;
+      const QString name = Shown(texture.china);
+      const QString tip = QStringLiteral("砂粒 %1%，粗粉粒 %2%，细黏粒 %3%（占小于 1 mm 的细土）\n中国制：%4")
+                              .arg(OneDecimal(f[0]), OneDecimal(f[1]), OneDecimal(f[2]), name);
+      // In the plane only when the plane decides its class; 细黏粒 always.
+      const bool inPlane = std::any_of(china.plane.begin(), china.plane.end(),
+                                       [&](const calc::PlaneRegion& r) { return r.name == texture.china; });
+      if (inPlane) b.MarkPoint(ChinaPlanePoint(f[0], f[1]), QStringLiteral("本样品：") + name, tip, kTexturePoint);
+      auto* bar = new QScatterSeries;
+      bar->append((kBarLeft + kBarRight) / 2, f[2]);
+      bar->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+      bar->setMarkerSize(kBarMarkSize);
+      bar->setColor(kMarkColour);
+      bar->setBorderColor(Qt::white);
+      b.Add(bar, inPlane ? QStringLiteral("本样品的细黏粒") : QStringLiteral("本样品：") + name, kClayBarPoint,
+            !inPlane);
+      AttachTips(b.Chart(), bar, [tip](const QPointF&) { return tip; });
+    }
+  }
+  return b.Finish();
+}
+
+BuiltChart TextureChart(const calc::SampleTexts& texts, const TextureChoice& choice) {
+  switch (choice.system) {
+    case calc::TextureSystem::Usda:
+      return TriangleChart(texts, kTriangleAxes[0]);
+    case calc::TextureSystem::Isss:
+      return TriangleChart(texts, kTriangleAxes[1]);
+    case calc::TextureSystem::Kachinsky:
+      return KachinskyChart(texts, choice.soilType);
+    case calc::TextureSystem::China:
+      return ChinaChart(texts);
+  }
+  return TriangleChart(texts, kTriangleAxes[0]);
 }
 
 }  // namespace
@@ -427,7 +844,7 @@ BuiltChart MarkPorosityCurves(QChart& chart, const calc::SampleTexts& texts) {
   return b.Finish();
 }
 
-BuiltChart BuildTheoryChart(TheoryChart which, const calc::SampleTexts& texts) {
+BuiltChart BuildTheoryChart(TheoryChart which, const calc::SampleTexts& texts, const TextureChoice& texture) {
   switch (which) {
     case TheoryChart::Porosity:
       return PorosityChart(texts);
@@ -435,6 +852,8 @@ BuiltChart BuildTheoryChart(TheoryChart which, const calc::SampleTexts& texts) {
       return KmaxChart(texts);
     case TheoryChart::Grading:
       return GradingChart(texts);
+    case TheoryChart::Texture:
+      return TextureChart(texts, texture);
   }
   return PorosityChart(texts);
 }

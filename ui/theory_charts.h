@@ -1,6 +1,7 @@
-// The three charts of the 理论曲线 window and the report page, drawn with
-// Qt Charts from a sample's texts: the porosity grid's curves, the A–Kmax
-// table and the grading curve, each with the sample's own values marked.
+// The four charts of the 理论曲线 window, three of them on the report page
+// too, drawn with Qt Charts from a sample's texts: the porosity grid's
+// curves, the A–Kmax table, the grading curve and the texture classes of a
+// system, each with the sample's own values marked.
 #pragma once
 
 #include <QFont>
@@ -11,10 +12,17 @@
 #include <memory>
 
 #include "calc/chart_data.h"
+#include "calc/texture.h"
 
-enum class TheoryChart { Porosity, Kmax, Grading };
-inline constexpr std::array<TheoryChart, 3> kTheoryCharts = {TheoryChart::Porosity, TheoryChart::Kmax,
-                                                             TheoryChart::Grading};
+enum class TheoryChart { Porosity, Kmax, Grading, Texture };
+inline constexpr std::array<TheoryChart, 4> kTheoryCharts = {TheoryChart::Porosity, TheoryChart::Kmax,
+                                                             TheoryChart::Grading, TheoryChart::Texture};
+
+// Which texture chart: the system, and for 卡庆斯基制 the soil type's scale.
+struct TextureChoice {
+  calc::TextureSystem system = calc::TextureSystem::Usda;
+  calc::KachinskySoilType soilType = calc::kDefaultSoilType;
+};
 
 // The object names of the series that mark the sample's own values.
 inline constexpr char kPorosityLine[] = "porosity-line";        // K%
@@ -27,6 +35,14 @@ inline constexpr char kGradingCurve[] = "grading";
 inline constexpr char kLambdaIjLine[] = "lambda-ij-line";   // λij
 inline constexpr char kPermeableBand[] = "permeable-band";  // one per class counted
 inline constexpr char kClassBoundary[] = "class-boundary";  // one per boundary
+inline constexpr char kD10Mark[] = "d10";  // the d's on the grading curve
+inline constexpr char kD50Mark[] = "d50";
+inline constexpr char kD60Mark[] = "d60";
+inline constexpr char kTexturePoint[] = "texture-point";  // the sample in the texture chart
+inline constexpr char kClayBarPoint[] = "clay-bar-point";  // 中国制: its 细黏粒 on the clay bar
+inline constexpr char kClassOutline[] = "class-outline";  // one per class region of a plane
+inline constexpr char kClassName[] = "class-name";        // one per class, at its label point
+inline constexpr char kClassBand[] = "class-band";        // one per class along one fraction
 
 struct BuiltChart {
   std::unique_ptr<QChart> chart;
@@ -36,7 +52,8 @@ struct BuiltChart {
   QStringList notes;
 };
 
-BuiltChart BuildTheoryChart(TheoryChart which, const calc::SampleTexts& texts);
+// The texture chart is the choice's; the other charts ignore it.
+BuiltChart BuildTheoryChart(TheoryChart which, const calc::SampleTexts& texts, const TextureChoice& texture = {});
 
 // The porosity chart in two steps, for one chart that shows sample after
 // sample: its fifty curves, the same for every sample, then a sample's

@@ -3,14 +3,18 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QSvgGenerator>
 #include <QtCharts/QChartView>
+#include <algorithm>
+#include <memory>
 
 #include "framework/file_dialog.h"
 #include "framework/message_box.h"
@@ -29,6 +33,7 @@ constexpr std::array<ChartChoice, kTheoryCharts.size()> kChartChoices = {{
     {IDC_SHOW_POROSITY_CURVES, TheoryChart::Porosity},
     {IDC_SHOW_KMAX_CURVE, TheoryChart::Kmax},
     {IDC_SHOW_GRADING_CURVE, TheoryChart::Grading},
+    {IDC_SHOW_TEXTURE_CHART, TheoryChart::Texture},
 }};
 // In the charts' order, so that a chart finds its button by its place.
 static_assert([] {
@@ -45,6 +50,26 @@ constexpr int kPictureDotsPerInch = 300;
 constexpr double kMetresPerInch = 0.0254;
 
 std::size_t IndexOf(TheoryChart which) { return static_cast<std::size_t>(which); }
+
+template <class T, std::size_t N>
+int PlaceOf(const std::array<T, N>& list, T value) {
+  return static_cast<int>(std::find(list.begin(), list.end(), value) - list.begin());
+}
+
+// A chooser of the list's names, with its label, in a row.
+QComboBox* AddChooser(QWidget* parent, QHBoxLayout* row, const QString& label, const char* objectName,
+                      const QStringList& names, int current) {
+  auto* text = new QLabel(label, parent);
+  auto* chooser = new QComboBox(parent);
+  chooser->setObjectName(QString::fromLatin1(objectName));
+  chooser->setAccessibleName(label);
+  chooser->addItems(names);
+  chooser->setCurrentIndex(current);
+  text->setBuddy(chooser);
+  row->addWidget(text);
+  row->addWidget(chooser);
+  return chooser;
+}
 
 }  // namespace
 
@@ -83,6 +108,7 @@ int CTheoryCurvesDlg::OnInitDialog() {
       if (checked) RunGuarded([&] { ShowChart(chart); });
     });
   }
+  MakeTexturePage();
   LayOutControls();
   SetDlgItemText(IDC_SAMPLE_NAME, m_details.name);
   ShowChart(TheoryChart::Porosity);
@@ -119,24 +145,78 @@ void CTheoryCurvesDlg::LayOutControls() {
   inside->addWidget(m_stack);
 }
 
+void CTheoryCurvesDlg::MakeTexturePage() {
+  m_texturePage = new QWidget(m_stack);
+  m_texturePage->hide();  // until its chart is first shown and the stack takes it
+  auto* choosers = new QHBoxLayout;
+  QStringList systems;
+  for (calc::TextureSystem system : calc::kTextureSystems) systems << QString::fromUtf8(calc::TextureSystemName(system));
+  QComboBox* system = AddChooser(m_texturePage, choosers, QStringLiteral("质地制"), kSystemChooser, systems,
+                                 PlaceOf(calc::kTextureSystems, m_textureSystem));
+  m_soilTypeRow = new QWidget(m_texturePage);
+  auto* soilRow = new QHBoxLayout(m_soilTypeRow);
+  soilRow->setContentsMargins(0, 0, 0, 0);
+  QStringList soilTypes;
+  for (calc::KachinskySoilType type : calc::kKachinskySoilTypes) soilTypes << QString::fromUtf8(calc::SoilTypeName(type));
+  QComboBox* soilType = AddChooser(m_soilTypeRow, soilRow, QStringLiteral("土壤类型"), kSoilTypeChooser, soilTypes,
+                                   PlaceOf(calc::kKachinskySoilTypes, m_soilType));
+  m_soilTypeRow->setVisible(m_textureSystem == calc::TextureSystem::Kachinsky);
+  choosers->addWidget(m_soilTypeRow);
+  choosers->addStretch(1);
+  auto* page = new QVBoxLayout(m_texturePage);
+  page->setContentsMargins(4, 4, 4, 0);
+  page->addLayout(choosers);
+  connect(system, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (index < 0) return;
+    RunGuarded([&] { ChooseTexture(calc::kTextureSystems[static_cast<std::size_t>(index)], m_soilType); });
+  });
+  connect(soilType, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (index < 0) return;
+    RunGuarded([&] { ChooseTexture(m_textureSystem, calc::kKachinskySoilTypes[static_cast<std::size_t>(index)]); });
+  });
+}
+
 // A chart is built when first shown or asked for: opening the window builds
 // and lays out only the one it shows.
 QChartView* CTheoryCurvesDlg::View(TheoryChart which) const {
   QChartView*& view = m_views[IndexOf(which)];
   if (view != nullptr) return view;
-  BuiltChart built = BuildTheoryChart(which, m_texts);
+  BuiltChart built = BuildTheoryChart(which, m_texts, {m_textureSystem, m_soilType});
+  Keep(which, built);
   view = new QChartView(built.chart.release(), m_stack);  // the view owns its chart
   view->setRenderHint(QPainter::Antialiasing);
   view->setFocusPolicy(Qt::NoFocus);
-  m_stack->addWidget(view);
+  if (which == TheoryChart::Texture) {
+    m_texturePage->layout()->addWidget(view);
+    m_stack->addWidget(m_texturePage);
+  } else {
+    m_stack->addWidget(view);
+  }
+  return view;
+}
+
+void CTheoryCurvesDlg::Keep(TheoryChart which, const BuiltChart& built) const {
   m_titles[IndexOf(which)] = built.title;
   m_notes[IndexOf(which)] = built.notes;
-  return view;
+}
+
+// The texture chart drawn again for the choice, in the view it had.
+void CTheoryCurvesDlg::ChooseTexture(calc::TextureSystem system, calc::KachinskySoilType soilType) {
+  m_textureSystem = system;
+  m_soilType = soilType;
+  m_soilTypeRow->setVisible(system == calc::TextureSystem::Kachinsky);
+  QChartView* view = m_views[IndexOf(TheoryChart::Texture)];
+  if (view == nullptr) return;  // drawn with the choice once shown
+  BuiltChart built = BuildTheoryChart(TheoryChart::Texture, m_texts, {system, soilType});
+  Keep(TheoryChart::Texture, built);
+  const std::unique_ptr<QChart> old(view->chart());  // the view lets go of its chart, not deletes it
+  view->setChart(built.chart.release());
 }
 
 void CTheoryCurvesDlg::ShowChart(TheoryChart which) {
   m_visible = which;
-  m_stack->setCurrentWidget(View(which));
+  QChartView* view = View(which);
+  m_stack->setCurrentWidget(which == TheoryChart::Texture ? m_texturePage : view);
   ChartButton(which)->setChecked(true);  // the group unchecks the others
 }
 
@@ -250,6 +330,7 @@ void CTheoryCurvesDlg::OnExportReport() {
   report.dateTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
   report.texts = m_texts;
   report.poreWater = m_poreWater;
+  report.soilType = m_soilType;
   report.fileName = QFileInfo(QString::fromStdString(*path)).fileName().toStdString();
   if (const auto failure = WriteSampleReport(report, *path)) AfxMessageBox(*failure, MB_ICONWARNING);
 }

@@ -1,7 +1,9 @@
 // The 理论曲线 window, template 180: the sample's values against the theory
-// in three charts, one shown at a time, saved as a picture or exported with
-// the sample's details, inputs and results as a one-page report. It reads
-// what it is given when it opens and changes nothing of the main window.
+// in four charts, one shown at a time, saved as a picture or exported with
+// the sample's details, inputs and results as a one-page report. The
+// texture chart shows the system chosen above it, and for 卡庆斯基制 the
+// soil type chosen, which the window gives back. It reads what it is given
+// when it opens and changes nothing of the main window.
 #pragma once
 
 #include <QStringList>
@@ -17,6 +19,7 @@
 
 class QAbstractButton;
 class QChartView;
+class QComboBox;
 class QPainter;
 class QStackedWidget;
 
@@ -31,6 +34,12 @@ class CTheoryCurvesDlg : public CDialog {
 
   // The scale 卡庆斯基制 classes by: as given, or as last chosen here.
   calc::KachinskySoilType SoilType() const { return m_soilType; }
+  // The texture chart's system, 美国制 until another is chosen.
+  calc::TextureSystem TextureSystem() const { return m_textureSystem; }
+
+  // The object names of the texture chart's two choosers.
+  static constexpr char kSystemChooser[] = "texture-system";
+  static constexpr char kSoilTypeChooser[] = "soil-type";
 
   void ShowChart(TheoryChart which);
   TheoryChart VisibleChart() const { return m_visible; }
@@ -50,6 +59,11 @@ class CTheoryCurvesDlg : public CDialog {
   void LayOutControls();
   QAbstractButton* ChartButton(TheoryChart which) const;
   QChartView* View(TheoryChart which) const;
+  // The texture chart's page, its choosers above where its view goes.
+  void MakeTexturePage();
+  void ChooseTexture(calc::TextureSystem system, calc::KachinskySoilType soilType);
+  // Keeps a chart's title and notes as built.
+  void Keep(TheoryChart which, const BuiltChart& built) const;
   std::string SuggestedName(const QString& what, const char* suffix) const;
   QString SampleName() const;
 
@@ -66,6 +80,9 @@ class CTheoryCurvesDlg : public CDialog {
   calc::SampleDetails m_details;
   std::optional<calc::PoreWaterTexts> m_poreWater;
   calc::KachinskySoilType m_soilType;
+  calc::TextureSystem m_textureSystem = calc::TextureSystem::Usda;
+  QWidget* m_texturePage = nullptr;
+  QWidget* m_soilTypeRow = nullptr;  // the soil type's chooser with its label
   TheoryChart m_visible = TheoryChart::Porosity;
   QStackedWidget* m_stack = nullptr;
   // Each chart's view once built, with its title and notes.

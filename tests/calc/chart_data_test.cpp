@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "calc/composition.h"
+#include "calc/texture.h"
+#include "calc/texture_chart.h"
 
 namespace {
 
@@ -296,6 +301,229 @@ TEST(PositionPercents, ReadsTheTextsAsTheCompositionSumDoes) {
   // and with atof, so an empty or non-numeric text counts as 0.
   const Nine expected = {12345678901234.0f, 8, 7, 6, 0, 0, 3.5f, 2, 1};
   EXPECT_EQ(p, expected);
+}
+
+// --- The texture chart's geometry ---------------------------------------------
+
+TEST(TernaryPoint, PutsEachCornerAndEdgeWhereTheTriangleHasIt) {
+  struct Case {
+    const char* name;
+    double sand, silt, clay;
+    double x, y;
+  };
+  const double h = std::sqrt(3.0) / 2 * 100;  // an equilateral triangle of side 100
+  const Case cases[] = {
+      {"all sand: bottom left", 100, 0, 0, 0, 0},
+      {"all silt: bottom right", 0, 100, 0, 100, 0},
+      {"all clay: the top", 0, 0, 100, 50, h},
+      {"half sand, half silt: the bottom's middle", 50, 50, 0, 50, 0},
+      {"half sand, half clay: the left edge's middle", 50, 0, 50, 25, h / 2},
+      {"a third each: the centre", 100.0 / 3, 100.0 / 3, 100.0 / 3, 50, h / 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const calc::ChartPoint p = calc::TernaryPoint(c.sand, c.silt, c.clay);
+    EXPECT_NEAR(p.x, c.x, 1e-9);
+    EXPECT_NEAR(p.y, c.y, 1e-9);
+  }
+}
+
+// Clay alone sets the height; as much sand as silt puts a point on the
+// line from the clay corner down the middle.
+TEST(TernaryPoint, HeightIsClayAndAsMuchSandAsSiltIsOnTheAxis) {
+  for (double clay = 0; clay <= 100; clay += 12.5) {
+    SCOPED_TRACE(clay);
+    const calc::ChartPoint p = calc::TernaryPoint((100 - clay) / 2, (100 - clay) / 2, clay);
+    EXPECT_NEAR(p.y, clay * calc::kTriangleHeight / 100, 1e-9);
+    EXPECT_NEAR(p.x, 50, 1e-9);  // as much sand as silt: on the triangle's axis
+  }
+}
+
+bool InsidePolygon(const std::vector<calc::ChartPoint>& polygon, const calc::ChartPoint& p) {
+  bool inside = false;
+  for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+    const auto& a = polygon[i];
+    const auto& b = polygon[j];
+    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+  }
+  return inside;
+}
+
+// Each class's name goes inside its class, and the point is in the class
+// the classifier gives it: the label never names the neighbour it sits in.
+TEST(LabelPoint, LiesInsideEveryTriangleClassAndClassifiesAsIt) {
+  struct System {
+    const char* name;
+    std::span<const calc::ClassPolygon> polygons;
+    const calc::TextureScale& scale;
+  };
+  const System systems[] = {{"美国制", calc::UsdaPolygons(), calc::UsdaScale()},
+                            {"国际制", calc::IsssPolygons(), calc::IsssScale()}};
+  for (const System& system : systems) {
+    for (const calc::ClassPolygon& polygon : system.polygons) {
+      for (double widthPerHeight : {1.0, 3.0}) {
+        SCOPED_TRACE(std::string(system.name) + " " + polygon.name + " name width " + std::to_string(widthPerHeight));
+        const std::vector<calc::ChartPoint> plane = calc::PlanePolygon(polygon);
+        const calc::ChartPoint label = calc::LabelPoint(plane, widthPerHeight);
+        EXPECT_TRUE(InsidePolygon(plane, label));
+        // Back from the plane to fractions: clay from the height, silt from across.
+        const double clay = label.y / calc::kTriangleHeight * 100;
+        const double silt = label.x - clay / 2;
+        EXPECT_EQ(calc::Classify(system.scale, {100 - silt - clay, silt, clay}), polygon.name);
+      }
+    }
+  }
+}
+
+// In a bent class the centre of its corners lies outside it; the label
+// point does not.
+TEST(LabelPoint, StaysInsideABentPolygon) {
+  // A C open to the right: its corners' centre falls in the opening.
+  const std::vector<calc::ChartPoint> c = {{0, 0}, {10, 0}, {10, 2}, {2, 2}, {2, 8}, {10, 8}, {10, 10}, {0, 10}};
+  double cx = 0;
+  double cy = 0;
+  for (const auto& p : c) {
+    cx += p.x / static_cast<double>(c.size());
+    cy += p.y / static_cast<double>(c.size());
+  }
+  ASSERT_FALSE(InsidePolygon(c, {cx, cy}));
+  EXPECT_TRUE(InsidePolygon(c, calc::LabelPoint(c)));
+}
+
+// A wide name goes where the class is widest, not where it is deepest.
+TEST(LabelPoint, AWideNameTakesTheWidePart) {
+  // A tall narrow post (x 0–2, y 0–20) on a wide low slab (x 0–20, y 0–4).
+  const std::vector<calc::ChartPoint> shape = {{0, 0}, {20, 0}, {20, 4}, {2, 4}, {2, 20}, {0, 20}};
+  const calc::ChartPoint square = calc::LabelPoint(shape, 1);
+  const calc::ChartPoint wide = calc::LabelPoint(shape, 6);
+  EXPECT_TRUE(InsidePolygon(shape, square));
+  EXPECT_TRUE(InsidePolygon(shape, wide));
+  EXPECT_GT(wide.x, 6);  // in the slab, away from the post
+  EXPECT_LT(wide.y, 4);
+}
+
+TEST(TriangleTicks, EachAxisIsReadOnItsEdgeAndPointsOut) {
+  struct Case {
+    const char* name;
+    int fraction;
+    calc::ChartPoint zero;     // the edge point where the fraction is 0
+    calc::ChartPoint hundred;  // its corner
+  };
+  const double h = calc::kTriangleHeight;
+  const Case cases[] = {
+      {"sand along the bottom, right to left", 0, {100, 0}, {0, 0}},
+      {"silt on the right edge, top to bottom", 1, {50, h}, {100, 0}},
+      {"clay on the left edge, bottom to top", 2, {0, 0}, {50, h}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<calc::TriangleTick> ticks = calc::TriangleTicks(c.fraction);
+    ASSERT_EQ(ticks.size(), 11u);
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+      const calc::TriangleTick& tick = ticks[i];
+      EXPECT_EQ(tick.percent, static_cast<int>(i) * 10);
+      const double share = tick.percent / 100.0;
+      EXPECT_NEAR(tick.onEdge.x, c.zero.x + (c.hundred.x - c.zero.x) * share, 1e-9);
+      EXPECT_NEAR(tick.onEdge.y, c.zero.y + (c.hundred.y - c.zero.y) * share, 1e-9);
+      EXPECT_NEAR(std::hypot(tick.outward.x, tick.outward.y), 1, 1e-9);
+      // Outward: a step along it leaves the triangle.
+      const calc::ChartPoint out{tick.onEdge.x + tick.outward.x, tick.onEdge.y + tick.outward.y};
+      const double s3 = std::sqrt(3.0);
+      EXPECT_TRUE(out.y < 0 || out.y > s3 * out.x + 1e-9 || out.y > s3 * (100 - out.x) + 1e-9);
+      // The line of the fraction constant runs along the tick's way.
+      const double cross = (tick.across.x - tick.onEdge.x) * tick.outward.y - (tick.across.y - tick.onEdge.y) * tick.outward.x;
+      EXPECT_NEAR(cross, 0, 1e-9);
+    }
+  }
+}
+
+TEST(EqualScaleBox, WidensOneAxisSoThatAUnitIsAsLongEitherWay) {
+  struct Case {
+    const char* name;
+    double width, height;
+  };
+  const calc::PlaneBox content{-10, 110, -10, 90};  // 120 across, 100 up
+  const Case cases[] = {{"a wide plot", 900, 400}, {"a tall plot", 300, 700}, {"the box's own shape", 600, 500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const calc::PlaneBox box = calc::EqualScaleBox(content, c.width, c.height);
+    EXPECT_NEAR((box.xMax - box.xMin) / c.width, (box.yMax - box.yMin) / c.height, 1e-12);
+    EXPECT_LE(box.xMin, content.xMin);
+    EXPECT_GE(box.xMax, content.xMax);
+    EXPECT_LE(box.yMin, content.yMin);
+    EXPECT_GE(box.yMax, content.yMax);
+    // Widened about the middle, and only one way.
+    EXPECT_NEAR(box.xMin + box.xMax, content.xMin + content.xMax, 1e-9);
+    EXPECT_NEAR(box.yMin + box.yMax, content.yMin + content.yMax, 1e-9);
+    EXPECT_TRUE(box.xMin == content.xMin || box.yMin == content.yMin);
+  }
+  EXPECT_EQ(calc::EqualScaleBox(content, 0, 400), content);  // a plot not laid out yet
+}
+
+// The bands cover 0–100 % without gap or overlap, and a value in a band
+// is classed as the band's name.
+TEST(KachinskyBands, TileTheAxisAsTheScaleClasses) {
+  for (const calc::KachinskySoilType type : calc::kKachinskySoilTypes) {
+    SCOPED_TRACE(calc::SoilTypeName(type));
+    const calc::TextureScale& scale = calc::KachinskyScale(type);
+    const std::vector<calc::ScaleBand> bands = calc::KachinskyBands(scale);
+    ASSERT_EQ(bands.size(), 9u);
+    EXPECT_EQ(bands.front().from, 0);
+    EXPECT_EQ(bands.back().to, 100);
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+      if (i > 0) {
+        EXPECT_EQ(bands[i].from, bands[i - 1].to);
+      }
+      for (double at : {bands[i].from, (bands[i].from + bands[i].to) / 2}) {
+        EXPECT_EQ(calc::Classify(scale, {at, 0, 0}), bands[i].name) << at;
+      }
+    }
+  }
+  // The soil types' scales differ: 重壤土 begins at 40, 45 and 30.
+  EXPECT_EQ(calc::KachinskyBands(calc::KachinskyScale(calc::KachinskySoilType::Podzolic))[5].from, 40);
+  EXPECT_EQ(calc::KachinskyBands(calc::KachinskyScale(calc::KachinskySoilType::SteppeAndRedYellow))[5].from, 45);
+  EXPECT_EQ(calc::KachinskyBands(calc::KachinskyScale(calc::KachinskySoilType::Solonetzic))[5].from, 30);
+}
+
+// 中国制: the clay group on the bar, the sand and loam classes as regions
+// of the plane below it; a point inside a region classes as it.
+TEST(ChinaChart, ClayGroupOnTheBarAndTheRestAsRegionsOfThePlane) {
+  const calc::ChinaChart china = calc::ChinaChartOf(calc::ChinaScale());
+  ASSERT_EQ(china.clayBands.size(), 4u);
+  EXPECT_EQ(china.planeBand.from, 0);
+  EXPECT_EQ(china.planeBand.to, china.clayBands.front().from);
+  EXPECT_EQ(china.clayBands.back().to, 100);
+  for (std::size_t i = 0; i < china.clayBands.size(); ++i) {
+    const calc::ScaleBand& band = china.clayBands[i];
+    if (i > 0) {
+      EXPECT_EQ(band.from, china.clayBands[i - 1].to);
+    }
+    EXPECT_EQ(calc::Classify(calc::ChinaScale(), {50, 20, (band.from + band.to) / 2}), band.name);
+  }
+  ASSERT_EQ(china.plane.size(), 8u);
+  for (const calc::PlaneRegion& region : china.plane) {
+    SCOPED_TRACE(region.name);
+    for (const calc::ChartPoint& v : region.vertices) {
+      EXPECT_GE(v.x, 0);
+      EXPECT_GE(v.y, 0);
+      EXPECT_LE(v.x + v.y, 100 + 1e-9);  // 砂粒 and 粗粉粒 together never above the whole
+    }
+    const calc::ChartPoint inside = calc::LabelPoint(region.vertices);
+    ASSERT_TRUE(InsidePolygon(region.vertices, inside));
+    EXPECT_EQ(calc::Classify(calc::ChinaScale(), {inside.x, inside.y, 10}), region.name);
+  }
+  // The sand classes are strips of 砂粒 cut by the diagonal: 极重砂土 is the corner 80–100.
+  const auto heaviest = std::find_if(china.plane.begin(), china.plane.end(),
+                                     [](const calc::PlaneRegion& r) { return r.name == "极重砂土"; });
+  ASSERT_NE(heaviest, china.plane.end());
+  EXPECT_EQ(heaviest->vertices.size(), 3u);
+}
+
+TEST(TextureSystemName, NamesTheFourInTheirOrder) {
+  const char* names[] = {"美国制", "国际制", "卡庆斯基制", "中国制"};
+  for (std::size_t i = 0; i < calc::kTextureSystems.size(); ++i) {
+    EXPECT_STREQ(calc::TextureSystemName(calc::kTextureSystems[i]), names[i]);
+  }
 }
 
 }  // namespace

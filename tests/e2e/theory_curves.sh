@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program under Xvfb: after the whole chain, 理论曲线 is opened,
-# each of its three charts is shown and photographed, and closing it leaves
+# each of its four charts is shown and photographed, the texture chart's
+# picture is saved through the file dialog, and closing it leaves
 # both workbooks as they were; a report exported through the file dialog
 # holds the results, u in other units, the constants and its footer.
 # Controls are reached by their accessible names.
@@ -18,12 +19,20 @@ atspi ready "理论曲线"
 atspi wait_checked "理论孔隙度曲线"
 screenshot theory-curves-porosity.png
 geometry="$(xdotool getwindowgeometry "$curves")"
-for chart in "A–Kmax 曲线" "颗粒级配曲线"; do
-  press "$chart"
-  atspi wait_checked "$chart"
-  screenshot "theory-curves-$([ "$chart" = "A–Kmax 曲线" ] && echo kmax || echo grading).png"
+for chart in "A–Kmax 曲线:kmax" "颗粒级配曲线:grading" "质地三角图:texture"; do
+  press "${chart%%:*}"
+  atspi wait_checked "${chart%%:*}"
+  screenshot "theory-curves-${chart##*:}.png"
 done
 set_field "样品名称" "N-3"
+press "保存图片"
+chooser="$(wait_window "保存图片")"
+atspi ready "保存图片"
+type_into_focus "保存图片" "$WORK/三角图.png"
+keys "$chooser" Return
+wait_gone "保存图片"
+for _ in $(seq 100); do [ -s "$WORK/三角图.png" ] && break; sleep 0.2; done
+[ "$(head -c 4 "$WORK/三角图.png" | tail -c 3)" = "PNG" ] || fail "the texture chart's picture was not saved"
 press "导出报告"
 chooser="$(wait_window "导出报告")"
 atspi ready "导出报告"
@@ -49,4 +58,4 @@ atspi ready "$MAIN_CAPTION"
 keys "$MAIN" Escape
 wait_exit
 [ "$EXIT_STATUS" -eq 0 ] || fail "exit status $EXIT_STATUS"
-echo "理论曲线 opened, showed its three charts, exported its report and changed no workbook ($geometry)"
+echo "理论曲线 opened, showed its four charts, saved the texture chart, exported its report and changed no workbook ($geometry)"

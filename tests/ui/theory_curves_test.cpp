@@ -4,7 +4,9 @@
 // user chose.
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QAreaSeries>
 #include <QChartView>
+#include <QComboBox>
 #include <QGraphicsTextItem>
 #include <QImage>
 #include <QLegendMarker>
@@ -55,6 +57,10 @@ Series* Named(QChart* chart, const char* objectName) {
     if (series->objectName() == QLatin1String(objectName)) return qobject_cast<Series*>(series);
   }
   return nullptr;
+}
+
+QComboBox* SystemChooser(CTheoryCurvesDlg& curves) {
+  return curves.findChild<QComboBox*>(CTheoryCurvesDlg::kSystemChooser);
 }
 
 int CountNamed(QChart* chart, const char* objectName) {
@@ -334,6 +340,332 @@ class TheoryCurvesTest : public MainWindowTestCase {
     }
   }
 
+  // The texture chart puts the sample where its fractions say, inside the
+  // class it is given, and tells both in its tip: the README sample and a
+  // composition made for each system.
+  void textureChartPlacesTheSampleByItsFractions_data() {
+    QTest::addColumn<int>("system");             // place in the system chooser
+    QTest::addColumn<QStringList>("classes");    // ">1.0mm" first
+    QTest::addColumn<QList<double>>("fractions");  // the system's three (卡庆斯基制: physical clay)
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("tip");
+    QTest::addColumn<bool>("inPlane");  // 中国制: marked in the 砂粒–粗粉粒 plane
+    const QStringList readme = {"0", "5", "10", "20", "20", "20", "10", "10", "5"};
+    // Clay flat from 0.001 to 0.003 mm, so 0.002 reads 40 whatever the interpolation.
+    const QStringList clay = {"0", "0", "0", "0", "30", "30", "0", "0", "40"};
+    const QStringList gravel = {"20", "0", "0", "0", "20", "20", "10", "10", "20"};
+    // clay at 0.002 mm: 5 + 10·log 2 / log 3; ISSS silt's top at 0.02 mm: 25 + 20·log 2 / log 5.
+    QTest::newRow("美国制, the README sample")
+        << 0 << readme << QList<double>{55, 33.6907, 11.3093} << "砂质壤土"
+        << "砂粒 55.0%，粉粒 33.7%，黏粒 11.3%\n美国制：砂质壤土" << true;
+    QTest::newRow("美国制, on the 40 % clay line")
+        << 0 << clay << QList<double>{30, 30, 40} << "黏土" << "砂粒 30.0%，粉粒 30.0%，黏粒 40.0%\n美国制：黏土"
+        << true;
+    QTest::newRow("国际制, the README sample")
+        << 1 << readme << QList<double>{66.3865, 22.3042, 11.3093} << "砂质壤土"
+        << "砂粒 66.4%，粉粒 22.3%，黏粒 11.3%\n国际制：砂质壤土" << true;
+    QTest::newRow("国际制, a loamy clay")
+        << 1 << clay << QList<double>{47.0797, 12.9203, 40} << "壤质黏土"
+        << "砂粒 47.1%，粉粒 12.9%，黏粒 40.0%\n国际制：壤质黏土" << true;
+    QTest::newRow("卡庆斯基制, the README sample")
+        << 2 << readme << QList<double>{25} << "轻壤土"
+        << "物理性黏粒 25.0%（占小于 1 mm 的细土）\n卡庆斯基制（草原土及红黄壤类）：轻壤土" << true;
+    QTest::newRow("卡庆斯基制, 石砾 left out of the fine earth")
+        << 2 << gravel << QList<double>{50} << "重壤土"
+        << "物理性黏粒 50.0%（占小于 1 mm 的细土）\n卡庆斯基制（草原土及红黄壤类）：重壤土" << true;
+    QTest::newRow("中国制, the README sample")
+        << 3 << readme << QList<double>{55, 20, 5} << "轻砂土"
+        << "砂粒 55.0%，粗粉粒 20.0%，细黏粒 5.0%（占小于 1 mm 的细土）\n中国制：轻砂土" << true;
+    QTest::newRow("中国制, 石砾 left out of the fine earth")
+        << 3 << gravel << QList<double>{25, 25, 25} << "砂壤"
+        << "砂粒 25.0%，粗粉粒 25.0%，细黏粒 25.0%（占小于 1 mm 的细土）\n中国制：砂壤" << true;
+    QTest::newRow("中国制, a clay by 细黏粒 alone")
+        << 3 << QStringList{"0", "0", "0", "0", "0", "50", "0", "0", "50"} << QList<double>{0, 50, 50} << "重黏土"
+        << "砂粒 0.0%，粗粉粒 50.0%，细黏粒 50.0%（占小于 1 mm 的细土）\n中国制：重黏土" << false;
+  }
+  void textureChartPlacesTheSampleByItsFractions() {
+    QFETCH(int, system);
+    QFETCH(QStringList, classes);
+    QFETCH(QList<double>, fractions);
+    QFETCH(QString, className);
+    QFETCH(QString, tip);
+    QFETCH(bool, inPlane);
+    calc::SampleTexts texts = ReadmeSampleTexts();
+    for (qsizetype i = 0; i < classes.size(); ++i) texts.classPercents[static_cast<std::size_t>(i)] = classes[i].toStdString();
+    CTheoryCurvesDlg curves(texts);
+    curves.Create();
+    QVERIFY(QTest::qWaitForWindowExposed(&curves));
+    Click(curves, IDC_SHOW_TEXTURE_CHART);
+    QCOMPARE(curves.VisibleChart(), TheoryChart::Texture);
+    QCOMPARE(curves.TextureSystem(), calc::TextureSystem::Usda);  // 美国制 first
+    SystemChooser(curves)->setCurrentIndex(system);
+    QCOMPARE(curves.TextureSystem(), calc::kTextureSystems[static_cast<std::size_t>(system)]);
+    QChart* chart = curves.Chart(TheoryChart::Texture);
+    QVERIFY2(curves.Notes(TheoryChart::Texture).isEmpty(), qPrintable(curves.Notes(TheoryChart::Texture).join("|")));
+
+    QXYSeries* point = Named(chart, kTexturePoint);
+    QXYSeries* shown = point;
+    if (system <= 1) {
+      // Back from the plane: clay from the height, silt from across.
+      QVERIFY(point != nullptr);
+      const QPointF at = point->points().value(0);
+      const double clayShare = at.y() / (std::sqrt(3.0) / 2);
+      const double silt = at.x() - clayShare / 2;
+      QVERIFY2(qAbs(clayShare - fractions[2]) < 1e-3, qPrintable(QString::number(clayShare)));
+      QVERIFY2(qAbs(silt - fractions[1]) < 1e-3, qPrintable(QString::number(silt)));
+      QVERIFY(qAbs(100 - clayShare - silt - fractions[0]) < 1e-3);
+    } else if (system == 2) {
+      QVERIFY(point != nullptr);
+      QVERIFY(qAbs(point->points().value(0).x() - fractions[0]) < 1e-9);
+      bool inBand = false;
+      for (QAbstractSeries* s : chart->series()) {
+        auto* band = qobject_cast<QAreaSeries*>(s);
+        if (band == nullptr || s->name() != className) continue;
+        const QList<QPointF> edge = band->upperSeries()->points();
+        inBand = edge.front().x() <= fractions[0] && fractions[0] < edge.back().x();
+      }
+      QVERIFY(inBand);
+    } else {
+      QXYSeries* bar = Named(chart, kClayBarPoint);
+      QVERIFY(bar != nullptr);
+      QCOMPARE(bar->points().value(0).y(), fractions[2]);
+      QCOMPARE(point != nullptr, inPlane);
+      if (point != nullptr) QCOMPARE(point->points().value(0).y(), fractions[1]);
+      if (point == nullptr) shown = bar;
+    }
+    if (system != 2 && point != nullptr) {
+      // Inside the outline of its class.
+      bool inside = false;
+      for (QAbstractSeries* s : chart->series()) {
+        if (s->objectName() == QLatin1String(kClassOutline) && s->name() == className)
+          inside = QPolygonF(qobject_cast<QXYSeries*>(s)->points()).containsPoint(point->points().value(0), Qt::OddEvenFill);
+      }
+      QVERIFY(inside);
+    }
+    QCOMPARE(shown->name().endsWith(className), true);
+    emit shown->hovered(shown->points().value(0), true);
+    QCOMPARE(QToolTip::text(), tip);
+    emit shown->hovered(shown->points().value(0), false);
+  }
+
+  // Every class of the chosen system is drawn and named once.
+  void textureChartDrawsAndNamesEveryClass_data() {
+    QTest::addColumn<int>("system");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("美国制") << 0
+                         << QStringList{"砂土",       "壤质砂土", "砂质壤土",     "壤土",     "粉砂质壤土", "粉土",
+                                        "砂质黏壤土", "黏壤土",   "粉砂质黏壤土", "砂质黏土", "粉砂质黏土", "黏土"};
+    QTest::newRow("国际制") << 1
+                         << QStringList{"砂土及壤质砂土", "砂质壤土", "壤土",     "粉砂质壤土", "砂质黏壤土", "黏壤土",
+                                        "粉砂质黏壤土",   "砂质黏土", "壤质黏土", "粉砂质黏土", "黏土",       "重黏土"};
+    QTest::newRow("卡庆斯基制") << 2
+                             << QStringList{"松砂土", "紧砂土", "砂壤土", "轻壤土", "中壤土",
+                                            "重壤土", "轻黏土", "中黏土", "重黏土"};
+    QTest::newRow("中国制") << 3
+                         << QStringList{"极重砂土", "重砂土", "中砂土", "轻砂土", "砂粉土", "粉土",
+                                        "砂壤",     "壤土",   "轻黏土", "中黏土", "重黏土", "极重黏土"};
+  }
+  void textureChartDrawsAndNamesEveryClass() {
+    QFETCH(int, system);
+    QFETCH(QStringList, names);
+    CTheoryCurvesDlg curves(ReadmeSampleTexts());
+    curves.Create();
+    Click(curves, IDC_SHOW_TEXTURE_CHART);
+    SystemChooser(curves)->setCurrentIndex(system);
+    QChart* chart = curves.Chart(TheoryChart::Texture);
+    QStringList named;
+    for (QAbstractSeries* s : chart->series()) {
+      if (s->objectName() == QLatin1String(kClassName)) named << s->name();
+    }
+    QStringList sortedNamed = named;
+    QStringList sortedNames = names;
+    sortedNamed.sort();
+    sortedNames.sort();
+    QCOMPARE(sortedNamed, sortedNames);
+    QCOMPARE(chart->title().contains(QString::fromUtf8(calc::TextureSystemName(calc::kTextureSystems[system]))), true);
+  }
+
+  // The soil type's chooser shows with 卡庆斯基制 only; it opens with the
+  // type given, changes the bands and is what the window gives back.
+  void soilTypeChooserChangesTheBandsAndTheSoilType() {
+    CTheoryCurvesDlg curves(ReadmeSampleTexts(), {}, std::nullopt, calc::KachinskySoilType::Podzolic);
+    curves.Create();
+    QVERIFY(QTest::qWaitForWindowExposed(&curves));
+    Click(curves, IDC_SHOW_TEXTURE_CHART);
+    auto* soil = curves.findChild<QComboBox*>(CTheoryCurvesDlg::kSoilTypeChooser);
+    QVERIFY(soil != nullptr);
+    QVERIFY(!soil->isVisible());
+    SystemChooser(curves)->setCurrentIndex(2);
+    QVERIFY(soil->isVisible());
+    QCOMPARE(soil->currentText(), QString("灰化土类"));
+    // Where 重壤土 begins, and the README sample's 25 % physical clay class.
+    struct Type {
+      int place;
+      calc::KachinskySoilType type;
+      double heavyLoamFrom;
+      QString sampleClass;
+    };
+    const Type types[] = {{1, calc::KachinskySoilType::SteppeAndRedYellow, 45, "轻壤土"},
+                          {2, calc::KachinskySoilType::Solonetzic, 30, "中壤土"},
+                          {0, calc::KachinskySoilType::Podzolic, 40, "轻壤土"}};
+    for (const Type& type : types) {
+      soil->setCurrentIndex(type.place);
+      QCOMPARE(curves.SoilType(), type.type);
+      QChart* chart = curves.Chart(TheoryChart::Texture);
+      QVERIFY(chart->title().contains(QString::fromUtf8(calc::SoilTypeName(type.type))));
+      double from = -1;
+      for (QAbstractSeries* s : chart->series()) {
+        if (s->objectName() == QLatin1String(kClassBand) && s->name() == "重壤土")
+          from = qobject_cast<QAreaSeries*>(s)->upperSeries()->points().front().x();
+      }
+      QCOMPARE(from, type.heavyLoamFrom);
+      QVERIFY(Named(chart, kTexturePoint)->name().endsWith(type.sampleClass));
+    }
+    // Another system keeps the soil type chosen.
+    SystemChooser(curves)->setCurrentIndex(0);
+    QVERIFY(!soil->isVisible());
+    QCOMPARE(curves.SoilType(), calc::KachinskySoilType::Podzolic);
+  }
+
+  // The main window keeps the soil type chosen in 理论曲线 for the session.
+  void theMainWindowKeepsTheSoilTypeChosen() {
+    CMainCalcDlg& d = RunChain();
+    WhenModalOpens([](QWidget* modal) {
+      auto& curves = static_cast<CTheoryCurvesDlg&>(*modal);
+      Click(curves, IDC_SHOW_TEXTURE_CHART);
+      SystemChooser(curves)->setCurrentIndex(2);
+      curves.findChild<QComboBox*>(CTheoryCurvesDlg::kSoilTypeChooser)->setCurrentIndex(2);
+      QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    Click(d, IDC_THEORY_CURVES);
+    calc::KachinskySoilType reopened = calc::kDefaultSoilType;
+    WhenModalOpens([&](QWidget* modal) {
+      reopened = static_cast<CTheoryCurvesDlg&>(*modal).SoilType();
+      QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    Click(d, IDC_THEORY_CURVES);
+    QCOMPARE(reopened, calc::KachinskySoilType::Solonetzic);
+  }
+
+  // Without a curve every class is still drawn and the note says why the
+  // sample is not; without fine earth 卡庆斯基制 and 中国制 say so.
+  void textureChartWithoutACurveSaysWhy_data() {
+    QTest::addColumn<QStringList>("classes");
+    QTest::addColumn<int>("system");
+    QTest::addColumn<QString>("note");  // the start of the one note
+    const QStringList empty(9, QString());
+    QTest::newRow("all classes empty, 美国制") << empty << 0 << "未标出样品：九个径级的机械组成都是 0";
+    QTest::newRow("not numbers, 中国制") << QStringList(9, "abc") << 3 << "未标出样品：九个径级的机械组成都是 0";
+    QTest::newRow("a negative class, 卡庆斯基制")
+        << QStringList{"0", "5", "10", "20", "20", "20", "10", "10", "-5"} << 2
+        << "未标出样品：九个径级的机械组成须是不小于 0 的数";
+    QTest::newRow("all 石砾, 卡庆斯基制") << QStringList{"100", "0", "0", "0", "0", "0", "0", "0", "0"} << 2
+                                      << "没有小于 1 mm 的细土，未标出样品";
+    QTest::newRow("all 石砾, 中国制") << QStringList{"100", "0", "0", "0", "0", "0", "0", "0", "0"} << 3
+                                  << "没有小于 1 mm 的细土，未标出样品";
+  }
+  void textureChartWithoutACurveSaysWhy() {
+    QFETCH(QStringList, classes);
+    QFETCH(int, system);
+    QFETCH(QString, note);
+    calc::SampleTexts texts = ReadmeSampleTexts();
+    for (qsizetype i = 0; i < classes.size(); ++i) texts.classPercents[static_cast<std::size_t>(i)] = classes[i].toStdString();
+    CTheoryCurvesDlg curves(texts);
+    curves.Create();
+    Click(curves, IDC_SHOW_TEXTURE_CHART);
+    SystemChooser(curves)->setCurrentIndex(system);
+    QChart* chart = curves.Chart(TheoryChart::Texture);
+    const QStringList notes = curves.Notes(TheoryChart::Texture);
+    QCOMPARE(notes.size(), qsizetype{1});
+    QVERIFY2(notes[0].startsWith(note), qPrintable(notes[0]));
+    QVERIFY(chart->title().contains(notes[0].toHtmlEscaped()));
+    QVERIFY(Named<QAbstractSeries>(chart, kTexturePoint) == nullptr);
+    QVERIFY(Named<QAbstractSeries>(chart, kClayBarPoint) == nullptr);
+    QVERIFY(CountNamed(chart, kClassName) >= 9);
+  }
+
+  // The grading chart marks d10, d50 and d60 where the figures read them,
+  // on the curve as drawn, and says how they were read; a d beyond the
+  // curve is left out with a note.
+  void gradingChartMarksTheDiameters_data() {
+    QTest::addColumn<QStringList>("classes");
+    QTest::addColumn<QList<double>>("diameters");  // d10, d50, d60 in mm; 0: beyond the curve
+    QTest::addColumn<double>("total");
+    QTest::addColumn<QString>("note");
+    // d10 between 0.001 (5 %) and 0.003 (15 %): 0.001·3^0.5; d50 and d60
+    // between 0.05 (45 %) and 0.10 (65 %): 0.05·2^(5/20) and 0.05·2^(15/20).
+    QTest::newRow("the README sample")
+        << QStringList{"0", "5", "10", "20", "20", "20", "10", "10", "5"}
+        << QList<double>{0.001 * std::sqrt(3.0), 0.05 * std::pow(2.0, 0.25), 0.05 * std::pow(2.0, 0.75)} << 100.0
+        << QString();
+    QTest::newRow("a fifth finer than 0.001 mm")
+        << QStringList{"0", "5", "10", "20", "20", "5", "10", "10", "20"}
+        << QList<double>{0, 0.05 * std::pow(2.0, 0.25), 0.05 * std::pow(2.0, 0.75)} << 100.0
+        << "d10 <0.001 mm，在曲线之外，未标出";
+    // Relative to the total 200: 10 % of it is 20 on the drawn curve.
+    QTest::newRow("twice 100, read relative to the total")
+        << QStringList{"0", "10", "20", "40", "40", "40", "20", "20", "10"}
+        << QList<double>{0.001 * std::sqrt(3.0), 0.05 * std::pow(2.0, 0.25), 0.05 * std::pow(2.0, 0.75)} << 200.0
+        << QString();
+  }
+  void gradingChartMarksTheDiameters() {
+    QFETCH(QStringList, classes);
+    QFETCH(QList<double>, diameters);
+    QFETCH(double, total);
+    QFETCH(QString, note);
+    calc::SampleTexts texts = ReadmeSampleTexts();
+    for (qsizetype i = 0; i < classes.size(); ++i) texts.classPercents[static_cast<std::size_t>(i)] = classes[i].toStdString();
+    CTheoryCurvesDlg curves(texts);
+    curves.Create();
+    QVERIFY(QTest::qWaitForWindowExposed(&curves));
+    QChart* chart = curves.Chart(TheoryChart::Grading);
+    const std::pair<const char*, double> marks[] = {{kD10Mark, 10}, {kD50Mark, 50}, {kD60Mark, 60}};
+    for (std::size_t i = 0; i < std::size(marks); ++i) {
+      const auto& [name, percent] = marks[i];
+      QXYSeries* mark = Named(chart, name);
+      const double d = diameters[static_cast<qsizetype>(i)];
+      QCOMPARE(mark != nullptr, d > 0);
+      if (mark == nullptr) continue;
+      const QPointF at = mark->points().value(0);
+      QVERIFY2(qAbs(at.x() / d - 1) < 1e-6, qPrintable(QString("%1: %2 for %3").arg(name).arg(at.x()).arg(d)));
+      QVERIFY(qAbs(at.y() - percent * total / 100) < 1e-9);
+      QCOMPARE(mark->pointLabelsFormat(), QString::fromLatin1(name));
+      QVERIFY(mark->pointLabelsVisible());
+      emit mark->hovered(at, true);
+      QVERIFY2(QToolTip::text().startsWith(QString("%1 = ").arg(name)), qPrintable(QToolTip::text()));
+      emit mark->hovered(at, false);
+    }
+    QVERIFY(chart->title().contains("对数线性内插"));
+    QCOMPARE(curves.Notes(TheoryChart::Grading).join("|"), note);
+  }
+
+  // 保存图片 with the texture chart shown saves it, named by its system.
+  void savePictureSavesTheTextureChart() {
+    QTemporaryDir out;
+    const QString path = out.filePath("三角图.png");
+    SaveFileAnswer answer(path);
+    CTheoryCurvesDlg curves(ReadmeSampleTexts());
+    curves.Create();
+    QVERIFY(QTest::qWaitForWindowExposed(&curves));
+    TypeInto(curves, IDC_SAMPLE_NAME, "样品1");
+    Click(curves, IDC_SHOW_TEXTURE_CHART);
+    SystemChooser(curves)->setCurrentIndex(1);
+    Click(curves, IDC_SAVE_PICTURE);
+    QCOMPARE(answer.requests.size(), std::size_t{1});
+    QCOMPARE(answer.requests[0].suggestedName, std::string("样品1-国际制质地三角图.png"));
+    QImage picture;
+    QVERIFY(picture.load(path, "PNG"));
+    // The triangle's red mark is in the picture.
+    int red = 0;
+    for (int y = 0; y < picture.height(); y += 2)
+      for (int x = 0; x < picture.width(); x += 2) {
+        const QColor c = picture.pixelColor(x, y);
+        red += c.red() > 180 && c.green() < 60 && c.blue() < 60;
+      }
+    QVERIFY(red > 20);
+    QVERIFY(m_session->Log().messages.empty());
+  }
+
   void windowIsResizableAndFitsTheScreen() {
     CTheoryCurvesDlg curves(ReadmeSampleTexts());
     curves.Create();
@@ -412,6 +744,7 @@ class TheoryCurvesTest : public MainWindowTestCase {
     curves.Create();
     QCOMPARE(curves.VisibleChart(), TheoryChart::Porosity);
     const std::pair<int, TheoryChart> choices[] = {{IDC_SHOW_GRADING_CURVE, TheoryChart::Grading},
+                                                   {IDC_SHOW_TEXTURE_CHART, TheoryChart::Texture},
                                                    {IDC_SHOW_KMAX_CURVE, TheoryChart::Kmax},
                                                    {IDC_SHOW_POROSITY_CURVES, TheoryChart::Porosity}};
     for (const auto& [button, chart] : choices) {
@@ -471,6 +804,7 @@ class TheoryCurvesTest : public MainWindowTestCase {
     CTheoryCurvesDlg curves(ReadmeSampleTexts());
     curves.Create();
     const std::pair<int, TheoryChart> choices[] = {{IDC_SHOW_GRADING_CURVE, TheoryChart::Grading},
+                                                   {IDC_SHOW_TEXTURE_CHART, TheoryChart::Texture},
                                                    {IDC_SHOW_KMAX_CURVE, TheoryChart::Kmax},
                                                    {IDC_SHOW_POROSITY_CURVES, TheoryChart::Porosity}};
     // Asks for the button's state the other way round, as either would.
