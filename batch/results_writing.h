@@ -58,8 +58,8 @@ std::vector<HeaderAndText> NonFiniteResults(const calc::ChainTexts& texts, const
 // when they are at fault), the other inputs as read, the chain's texts as
 // the windows show them (K% without its sign), u in cm/h and m/s, the
 // texture classes and grading figures, and the pore-water texts when the
-// samples have a saturated water column; numbers
-// as numbers, an input showing the digits typed; an input that fits no cell
+// samples have a saturated water column; numbers as numbers, an input
+// showing the digits typed; an input that fits no cell
 // as its start and length (its row's error says why). A workbook's columns are as wide as their texts, its
 // header and names stay in view, and it prints one page wide, landscape,
 // with the header on every page. In CSV a text that a spreadsheet would take for a formula

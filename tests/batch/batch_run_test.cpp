@@ -1075,7 +1075,12 @@ TEST_F(BatchRun, TextureClassesAndGradingFiguresOfEachSample) {
       {"no fine earth: every d coarser than the curve", Sample("D", "2.65,1.25", "100,0,0,0,0,0,0,0,0"),
        {"砂土", "砂土及壤质砂土", "未定", "未定", "未定", "100.0", ">1.0", ">1.0", ">1.0", ">1.0", "未定", "未定"},
        coarseAsSand},
-      {"refused for its densities", Sample("E", "1.25,2.65", "20,10,10,10,10,10,10,10,10"), {}, ""},
+      // Read as the window's field reads it: its first 14 characters.
+      {"a class longer than a field", Sample("E", "2.65,1.25", "99999999999999900,0,0,0,0,0,0,0,100"),
+       {"砂土", "砂土及壤质砂土", "重黏土", "极重黏土", "100.0", "100.0", ">1.0", ">1.0", ">1.0", ">1.0", "未定", "未定"},
+       "九个径级的机械组成合计 100000000376932.0%，不是 100%。质地与粒径特征按九个径级占其合计 100000000000099% 的比例计算。" +
+           coarseAsSand},
+      {"refused for its densities", Sample("F", "1.25,2.65", "20,10,10,10,10,10,10,10,10"), {}, ""},
   };
   std::string text = kHeader;
   for (const TextureRow& row : rows) text += row.line;
