@@ -72,10 +72,11 @@ constexpr UnitColumn kUnitColumns[] = {
 };
 
 // The texture classes and grading figures, behind u in its other units:
-// the texts calc::SampleTextureOf makes, under their Chinese headers and
-// their English names, and the number format of the texts that are numbers
-// (the others, "未定", "<0.001", ">1.0" and the classes, are texts). The
-// d's show four significant digits, which General shows as their texts do.
+// the texts calc::SampleTextureOf makes, under their Chinese headers (the
+// English names are kept for an English interface), and the number format
+// of the texts that are numbers (the others, "未定", "<0.001", ">1.0" and
+// the classes, are texts). The d's show four significant digits, which
+// General shows as their texts do.
 struct TextureColumn {
   const char* header;
   const char* english;
