@@ -21,6 +21,13 @@ const std::vector<CommandLineOption> kOptions = {
      [](Invocation& invocation, const std::string& directory) { invocation.reports = directory; }},
     {"--force", "", "", "with --batch: replace a results file or reports that exist",
      [](Invocation& invocation, const std::string&) { invocation.force = true; }},
+    {"--soil-type", "", "NAME",
+     "with --batch: the soil type 卡庆斯基制 classes by (default steppe)",
+     [](Invocation& invocation, const std::string& name) {
+       invocation.soilType = calc::SoilTypeNamed(name);
+       invocation.unknownSoilType.reset();
+       if (!invocation.soilType) invocation.unknownSoilType = name;
+     }},
 };
 
 const CommandLineOption* FindOption(std::string_view word,
@@ -36,6 +43,27 @@ std::string Quoted(std::string_view word) {
   std::string text(1, '\'');
   text += word;
   text += '\'';
+  return text;
+}
+
+// The names --soil-type takes: "podzolic (灰化土类), steppe (…) or solonetzic (…)".
+std::string SoilTypesText() {
+  std::string text;
+  for (const calc::KachinskySoilType type : calc::kKachinskySoilTypes) {
+    if (!text.empty()) text += type == calc::kKachinskySoilTypes.back() ? " or " : ", ";
+    (((text += calc::SoilTypeKey(type)) += " (") += calc::SoilTypeName(type)) += ')';
+  }
+  return text + ", by key or by Chinese name";
+}
+
+// The same for the help, a line each.
+std::string SoilTypeLines() {
+  std::string text;
+  for (const calc::KachinskySoilType type : calc::kKachinskySoilTypes) {
+    const std::string key = calc::SoilTypeKey(type);
+    text += "  " + key + std::string(12 - key.size(), ' ') + calc::SoilTypeName(type);
+    text += type == calc::kDefaultSoilType ? " (the default)\n" : "\n";
+  }
   return text;
 }
 
@@ -83,9 +111,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments,
     option->apply(parsed.invocation, value);
   }
   const Invocation& invocation = parsed.invocation;
-  if (invocation.mode != Invocation::Mode::Batch &&
-      (!invocation.results.empty() || !invocation.reports.empty() || invocation.force)) {
-    parsed.error = "options '-o', '--reports' and '--force' go with '--batch'";
+  if (invocation.unknownSoilType) {
+    parsed.error = "unknown soil type " + Quoted(*invocation.unknownSoilType) + ": NAME is " + SoilTypesText();
+  } else if (invocation.mode != Invocation::Mode::Batch &&
+             (!invocation.results.empty() || !invocation.reports.empty() || invocation.force ||
+              invocation.soilType)) {
+    parsed.error = "options '-o', '--reports', '--force' and '--soil-type' go with '--batch'";
   }
   return parsed;
 }
@@ -117,6 +148,8 @@ std::string HelpText(const std::vector<CommandLineOption>& options) {
     (text += option.help) += '\n';
   }
   return text +
+         "\n"
+         "The soil types --soil-type takes, by key or by Chinese name:\n" + SoilTypeLines() +
          "\n"
          "Exit status: 0 on success, 1 when no display can be opened, 2 for a command\n"
          "line it does not understand.\n"

@@ -2,9 +2,12 @@
 // that a new way of running the program is a new row and a new mode.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "calc/texture.h"
 
 // What the command line asks the program to do.
 struct Invocation {
@@ -15,6 +18,9 @@ struct Invocation {
   std::string results;  // empty: beside the samples
   std::string reports;  // empty: no reports
   bool force = false;
+  // The scale 卡庆斯基制 classes by; none given: the default.
+  std::optional<calc::KachinskySoilType> soilType;
+  std::optional<std::string> unknownSoilType;  // a name given that names no soil type
 };
 
 struct CommandLineOption {

@@ -27,6 +27,7 @@ int RunBatch(const Invocation& invocation, int argc, char** argv) {
   options.samples = invocation.samples;
   if (!invocation.results.empty()) options.results = invocation.results;
   options.force = invocation.force;
+  options.soilType = invocation.soilType.value_or(calc::kDefaultSoilType);
   if (invocation.reports.empty()) return batch::RunBatchCommand(options, std::cerr);
 
   qputenv("QT_QPA_PLATFORM", "offscreen");

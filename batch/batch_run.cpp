@@ -18,6 +18,7 @@
 #include "base/utf8.h"
 #include "batch/side_by_side.h"
 #include "calc/field_text.h"
+#include "calc/grading.h"
 #include "store/file_access.h"
 #include "store/workbook_statements.h"
 
@@ -143,6 +144,18 @@ calc::ChainInputNumbers ChainNumbersOf(const calc::ChainInput& input, const std:
   }
   if (input.saturatedWater) numbers.saturatedWater = number(kSaturatedWater, *input.saturatedWater);
   return numbers;
+}
+
+// The class percentages as the window's fields read them, fine to coarse:
+// a text that fits a field is read whole, and so is the number read
+// already; only a longer one is read again, as the field cuts it.
+calc::ClassPercents FieldPercents(const calc::ChainInput& input, const calc::ChainInputNumbers& numbers) {
+  calc::ClassPercents percents{};
+  for (std::size_t i = 0; i < input.classPercents.size(); ++i) {
+    if (input.classPercents[i].size() > calc::kFieldBytes) return calc::ClassPercentsOf(input.classPercents);
+    percents[percents.size() - 1 - i] = numbers.classPercents[i];
+  }
+  return percents;
 }
 
 // Characters no file system takes in a name, that Windows reserves, or that
@@ -366,7 +379,7 @@ std::string ReportNames::Take(const SampleRow& row) {
   }
 }
 
-SampleResult ComputeSample(const SampleTable& samples, const SampleRow& row) {
+SampleResult ComputeSample(const SampleTable& samples, const SampleRow& row, calc::KachinskySoilType soilType) {
   SampleResult result;
   std::vector<std::string> problems = InputProblems(row, result.inputNumbers);
   result.details = CheckedDetailsOf(row, problems);
@@ -375,15 +388,18 @@ SampleResult ComputeSample(const SampleTable& samples, const SampleRow& row) {
     return result;
   }
   const calc::ChainInput input = ChainInputOf(samples, row);
-  calc::ChainRun run = calc::RunChain(input, ChainNumbersOf(input, result.inputNumbers));
+  const calc::ChainInputNumbers numbers = ChainNumbersOf(input, result.inputNumbers);
+  calc::ChainRun run = calc::RunChain(input, numbers);
   result.texts = std::move(run.texts);
   result.numbers = run.numbers;
   if (result.texts.refused) {
     result.error = kDensityRefusal;
     return result;
   }
-  // As the window does: the composition is computed, and pointed out.
-  result.hint = calc::CompositionHint(run.composition);
+  // As the window does: the composition is computed, and pointed out; the
+  // texture's own hint follows, as Chinese sentences run on.
+  result.texture = calc::SampleTextureOfPercents(FieldPercents(input, numbers), soilType);
+  result.hint = calc::CompositionHint(run.composition) + result.texture.hint;
   if (const auto bad = NonFiniteResults(result.texts, result.numbers); !bad.empty()) {
     std::vector<std::string> notFinite;
     for (const auto& [header, text] : bad) notFinite.push_back(header + "算得“" + text + "”，不是有限的数");
@@ -418,7 +434,7 @@ BatchSummary RunBatch(const BatchOptions& options, const Progress& progress) {
       return summary;
     }
     const SampleRow& row = samples.rows[done];
-    SampleResult result = ComputeSample(samples, row);
+    SampleResult result = ComputeSample(samples, row, options.soilType);
     if (result.error.empty()) {
       ++summary.computed;
     } else {
@@ -454,6 +470,8 @@ std::string SummaryText(const BatchSummary& summary) {
   if (!summary.ignoredHeaders.empty()) {
     text += "\n未识别而略过的列：" + base::ListedValues(summary.ignoredHeaders) + "。";
   }
+  // Once for the whole batch, not on every row that shows such a figure.
+  if (summary.computed > 0) text += std::string("\n") + calc::kInterpolationNote;
   return text;
 }
 

@@ -92,8 +92,9 @@ class ReportNames {
   std::unordered_set<std::string> m_taken;  // folded to ASCII lower case
 };
 
-// One sample through the chain; the error says why it was not computed.
-SampleResult ComputeSample(const SampleTable& samples, const SampleRow& row);
+// One sample through the chain, and its texture with 卡庆斯基制 by the
+// soil type; the error says why it was not computed.
+SampleResult ComputeSample(const SampleTable& samples, const SampleRow& row, calc::KachinskySoilType soilType);
 
 // Reads, computes, writes. Throws BatchFailure when the samples cannot be
 // read, the results cannot be written or a report file exists without
@@ -102,7 +103,8 @@ SampleResult ComputeSample(const SampleTable& samples, const SampleRow& row);
 // results and every report written stay, each whole.
 BatchSummary RunBatch(const BatchOptions& options, const Progress& progress = {});
 
-// The summary in words, for standard error and for the summary box.
+// The summary in words, for standard error and for the summary box; when
+// samples were computed it says once how the grading figures were read.
 std::string SummaryText(const BatchSummary& summary);
 
 // 0 when every sample was computed, 1 when some were refused, kBatchFailed

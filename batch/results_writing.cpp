@@ -71,6 +71,43 @@ constexpr UnitColumn kUnitColumns[] = {
     {"u (m/s)", &calc::PermeabilityInOtherUnits::metresPerSecond, "0.00E+00"},
 };
 
+// The texture classes and grading figures, behind u in its other units:
+// the texts calc::SampleTextureOf makes, under their Chinese headers (the
+// English names are kept for an English interface), and the number format
+// of the texts that are numbers (the others, "未定", "<0.001", ">1.0" and
+// the classes, are texts). The d's show four significant digits, which
+// General shows as their texts do.
+struct TextureColumn {
+  const char* header;
+  const char* english;
+  const std::string& (*text)(const calc::SampleTexture& texture);
+  const char* numberFormat;
+};
+template <std::string calc::SampleTexture::*kClass>
+const std::string& ClassOf(const calc::SampleTexture& texture) {
+  return texture.*kClass;
+}
+template <std::string calc::GradingTexts::*kFigure>
+const std::string& FigureOf(const calc::SampleTexture& texture) {
+  return texture.figures.*kFigure;
+}
+using calc::GradingTexts;
+using calc::SampleTexture;
+constexpr TextureColumn kTextureColumns[] = {
+    {"美国制质地", "texture_usda", ClassOf<&SampleTexture::usda>, ""},
+    {"国际制质地", "texture_isss", ClassOf<&SampleTexture::isss>, ""},
+    {"卡庆斯基制质地", "texture_kachinsky", ClassOf<&SampleTexture::kachinsky>, ""},
+    {"中国制质地", "texture_china", ClassOf<&SampleTexture::china>, ""},
+    {"物理性黏粒 (%)", "physical_clay", FigureOf<&GradingTexts::physicalClay>, "0.0"},
+    {"石砾 (%)", "gravel", FigureOf<&GradingTexts::gravel>, "0.0"},
+    {"d10 (mm)", "d10", FigureOf<&GradingTexts::d10>, ""},
+    {"d30 (mm)", "d30", FigureOf<&GradingTexts::d30>, ""},
+    {"d50 (mm)", "d50", FigureOf<&GradingTexts::d50>, ""},
+    {"d60 (mm)", "d60", FigureOf<&GradingTexts::d60>, ""},
+    {"Cu", "cu", FigureOf<&GradingTexts::cu>, "0.00"},
+    {"Cc", "cc", FigureOf<&GradingTexts::cc>, "0.00"},
+};
+
 // Digits with at most one full stop: text that a spreadsheet holds as the
 // same number. Anything else an input holds is kept as its text.
 bool IsPlainDecimal(const std::string& text) {
@@ -139,6 +176,9 @@ class RowCells {
       const std::string& text = units_.*column.text;
       cells_.push_back(computed ? ResultCell(text, base::ParseNumber(text)) : Cell{});
     }
+    for (const auto& column : kTextureColumns) {
+      cells_.push_back(computed ? TextureCell(column.text(result.texture)) : Cell{});
+    }
     if (HasPoreColumns(samples_)) {
       const bool pore = computed && result.texts.poreWater.has_value();
       for (const auto& column : calc::kPoreWaterResults) {
@@ -184,6 +224,14 @@ class RowCells {
     return {text, computed, number};
   }
 
+  // A texture text: a figure is a number when it starts with a digit, as
+  // its digits are all it holds; "未定", "<0.001", ">1.0" and the classes
+  // are texts.
+  static Cell TextureCell(const std::string& text) {
+    if (!text.empty() && text.front() >= '0' && text.front() <= '9') return {text, true, base::ParseNumber(text)};
+    return {text};
+  }
+
   const SampleTable& samples_;
   std::vector<std::size_t> details_;
   std::vector<std::size_t> inputs_;
@@ -215,6 +263,7 @@ std::vector<ResultColumn> ResultColumns(const SampleTable& samples) {
     columns.push_back({column.header, NumberFormatWithDecimals(column.decimals)});
   }
   for (const auto& column : kUnitColumns) columns.push_back({column.header, column.numberFormat});
+  for (const auto& column : kTextureColumns) columns.push_back({column.header, column.numberFormat});
   if (HasPoreColumns(samples)) {
     for (const auto& column : calc::kPoreWaterResults) {
       columns.push_back({column.name, NumberFormatWithDecimals(calc::kPoreWaterDecimals)});
@@ -330,7 +379,10 @@ class WorkbookRows : public ResultsWriter::Rows {
       const Cell& cell = rowCells[c];
       PutWorkbookCell(cell, row_[c]);
       formats_[c] = cell.typedDecimals < 0 ? std::string_view() : TypedFormat(cell.typedDecimals);
-      widths_[c] = std::max(widths_[c], xls::ShownWidth(cell.text));
+      // No text is shown wider than its bytes (a character is at most two
+      // wide, and one that wide takes two bytes or more): a text no longer
+      // than its column is wide cannot widen it, and is not measured.
+      if (cell.text.size() > widths_[c]) widths_[c] = std::max(widths_[c], xls::ShownWidth(cell.text));
     }
     if (failure_) return;
     try {

@@ -13,6 +13,7 @@
 #include "batch/sample_reading.h"
 #include "calc/chain.h"
 #include "calc/sample_details.h"
+#include "calc/texture.h"
 #include "store/xls_workbook.h"
 
 namespace batch {
@@ -20,7 +21,10 @@ namespace batch {
 struct SampleResult {
   calc::ChainTexts texts;  // meaningful only without an error
   std::string error;       // why the sample was not computed; empty when it was
-  std::string hint;        // the main window's hint on its composition; empty when none
+  // The main window's hint on its composition, then the texture's; empty
+  // when neither has one.
+  std::string hint;
+  calc::SampleTexture texture;  // the texture classes and grading figures; meaningful only without an error
   // The sample's details as they are kept (the date as yyyy-mm-dd); none
   // when they are at fault, which the error names.
   std::optional<calc::SampleDetails> details;
@@ -52,9 +56,10 @@ std::vector<HeaderAndText> NonFiniteResults(const calc::ChainTexts& texts, const
 // Writes the results file: the sample's name, the error and the hint first,
 // then the details the samples have (as the details keep them, as typed
 // when they are at fault), the other inputs as read, the chain's texts as
-// the windows show them (K% without its sign), u in cm/h and m/s, and the
-// pore-water texts when the samples have a saturated water column; numbers
-// as numbers, an input showing the digits typed; an input that fits no cell
+// the windows show them (K% without its sign), u in cm/h and m/s, the
+// texture classes and grading figures, and the pore-water texts when the
+// samples have a saturated water column; numbers as numbers, an input
+// showing the digits typed; an input that fits no cell
 // as its start and length (its row's error says why). A workbook's columns are as wide as their texts, its
 // header and names stay in view, and it prints one page wide, landscape,
 // with the header on every page. In CSV a text that a spreadsheet would take for a formula

@@ -122,7 +122,9 @@ Phases InProcessPhases(const fs::path& samples, const fs::path& results) {
     Phases phases;
     phases.readMs = TimeMs([&] { table = batch::ReadSamples(samples); });
     phases.computeMs = TimeMs([&] {
-      for (const batch::SampleRow& row : table.rows) computed.push_back(batch::ComputeSample(table, row));
+      for (const batch::SampleRow& row : table.rows) {
+        computed.push_back(batch::ComputeSample(table, row, calc::kDefaultSoilType));
+      }
     });
     phases.writeMs = TimeMs([&] { batch::WriteResults(results, table, computed); });
     const bool told = ::write(pipeEnds[1], &phases, sizeof phases) == static_cast<ssize_t>(sizeof phases);

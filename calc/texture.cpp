@@ -293,7 +293,10 @@ TextureFractions TextureFractionsOf(const GradingCurve& curve) {
 }
 
 SampleTexture SampleTextureOf(const std::array<std::string, kSizeClasses>& classTexts, KachinskySoilType soilType) {
-  const ClassPercents percents = ClassPercentsOf(classTexts);
+  return SampleTextureOfPercents(ClassPercentsOf(classTexts), soilType);
+}
+
+SampleTexture SampleTextureOfPercents(const ClassPercents& percents, KachinskySoilType soilType) {
   const std::optional<GradingCurve> curve = GradingCurveOf(percents);
   SampleTexture texture;
   texture.hint = GradingHint(percents);

@@ -128,6 +128,9 @@ struct SampleTexture {
 };
 SampleTexture SampleTextureOf(const std::array<std::string, kSizeClasses>& classTexts,
                               KachinskySoilType soilType = kDefaultSoilType);
+// The same from the nine percentages as the fields read them (position
+// order, as ClassPercentsOf gives them), for a caller that has read them.
+SampleTexture SampleTextureOfPercents(const ClassPercents& percents, KachinskySoilType soilType = kDefaultSoilType);
 
 inline constexpr char kCoarseAsSandNote[] = "美国制和国际制把“>1.0mm”一级计为砂粒，按 1～2 mm 的颗粒计。";
 

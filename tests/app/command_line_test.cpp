@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,15 @@ TEST(CommandLine, ReadsABatchAndTheOptionsThatGoWithIt) {
     Invocation expected;
     const char* error;
   };
-  const auto batch = [](const char* samples, const char* results, const char* reports, bool force) {
-    return Invocation{Mode::Batch, samples, results, reports, force};
+  using calc::KachinskySoilType;
+  const auto batch = [](const char* samples, const char* results, const char* reports, bool force,
+                        std::optional<KachinskySoilType> soilType = std::nullopt) {
+    return Invocation{Mode::Batch, samples, results, reports, force, soilType, std::nullopt};
   };
+  const char* const notWithoutBatch = "options '-o', '--reports', '--force' and '--soil-type' go with '--batch'";
+  const char* const unknownSoilType =
+      "unknown soil type 'loess': NAME is podzolic (灰化土类), steppe (草原土及红黄壤类) or "
+      "solonetzic (碱化及强碱化土类), by key or by Chinese name";
   const BatchCase cases[] = {
       {"samples alone", {"--batch", "lab.csv"}, batch("lab.csv", "", "", false), ""},
       {"every option", {"--batch=lab.xls", "-o", "out.csv", "--reports", "pdf", "--force"},
@@ -60,8 +67,25 @@ TEST(CommandLine, ReadsABatchAndTheOptionsThatGoWithIt) {
       {"options before the batch", {"--force", "--output=r.xls", "--batch", "s.csv"},
        batch("s.csv", "r.xls", "", true), ""},
       {"no samples", {"--batch"}, {}, "option '--batch' needs an argument SAMPLES"},
-      {"-o without a batch", {"-o", "out.xls"}, {}, "options '-o', '--reports' and '--force' go with '--batch'"},
-      {"--force without a batch", {"--force"}, {}, "options '-o', '--reports' and '--force' go with '--batch'"},
+      {"-o without a batch", {"-o", "out.xls"}, {}, notWithoutBatch},
+      {"--force without a batch", {"--force"}, {}, notWithoutBatch},
+      {"soil type by key", {"--batch", "s.csv", "--soil-type", "podzolic"},
+       batch("s.csv", "", "", false, KachinskySoilType::Podzolic), ""},
+      {"soil type by key after =", {"--batch", "s.csv", "--soil-type=solonetzic"},
+       batch("s.csv", "", "", false, KachinskySoilType::Solonetzic), ""},
+      {"soil type by Chinese name", {"--soil-type", "草原土及红黄壤类", "--batch", "s.csv"},
+       batch("s.csv", "", "", false, KachinskySoilType::SteppeAndRedYellow), ""},
+      {"the last soil type wins", {"--batch", "s.csv", "--soil-type", "loess", "--soil-type", "碱化及强碱化土类"},
+       batch("s.csv", "", "", false, KachinskySoilType::Solonetzic), ""},
+      {"unknown soil type", {"--batch", "s.csv", "--soil-type", "loess"}, {}, unknownSoilType},
+      {"a key in capitals is no key", {"--batch", "s.csv", "--soil-type", "Steppe"}, {},
+       "unknown soil type 'Steppe': NAME is podzolic (灰化土类), steppe (草原土及红黄壤类) or "
+       "solonetzic (碱化及强碱化土类), by key or by Chinese name"},
+      {"empty soil type", {"--batch", "s.csv", "--soil-type="}, {},
+       "unknown soil type '': NAME is podzolic (灰化土类), steppe (草原土及红黄壤类) or "
+       "solonetzic (碱化及强碱化土类), by key or by Chinese name"},
+      {"no soil type name", {"--batch", "s.csv", "--soil-type"}, {}, "option '--soil-type' needs an argument NAME"},
+      {"--soil-type without a batch", {"--soil-type", "steppe"}, {}, notWithoutBatch},
   };
   for (const BatchCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -73,6 +97,7 @@ TEST(CommandLine, ReadsABatchAndTheOptionsThatGoWithIt) {
       EXPECT_EQ(parsed.invocation.results, c.expected.results);
       EXPECT_EQ(parsed.invocation.reports, c.expected.reports);
       EXPECT_EQ(parsed.invocation.force, c.expected.force);
+      EXPECT_EQ(parsed.invocation.soilType, c.expected.soilType);
     }
   }
 }
@@ -126,6 +151,13 @@ TEST(CommandLine, HelpAndUsageListEveryRow) {
     EXPECT_NE(ours.find(option.name), std::string::npos) << option.name;
     EXPECT_NE(ours.find(option.help), std::string::npos) << option.help;
   }
+  // Every soil type --soil-type takes, by key and by name, the default said.
+  EXPECT_NE(ours.find("by key or by Chinese name:\n"
+                      "  podzolic    灰化土类\n"
+                      "  steppe      草原土及红黄壤类 (the default)\n"
+                      "  solonetzic  碱化及强碱化土类\n"),
+            std::string::npos)
+      << ours;
 }
 
 }  // namespace

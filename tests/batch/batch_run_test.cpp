@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -14,6 +16,8 @@
 #include "base/code_page.h"
 #include "base/number_text.h"
 #include "base/text.h"
+#include "calc/grading.h"
+#include "calc/texture.h"
 #include "store/file_access.h"
 #include "store/xls_workbook.h"
 #include "tests/store/store_test_support.h"
@@ -28,6 +32,10 @@ constexpr char kHeader[] =
     "样品,土粒密度,土壤容重,>1.0mm,1.0～0.5mm,0.5～0.25mm,0.25～0.10mm,0.10～0.05mm,0.05～0.01mm,"
     "0.01～0.003mm,0.003～0.001mm,<0.001mm,饱和持水量\n";
 constexpr char kGoodClasses[] = "0,5,10,20,20,20,10,10,5";
+
+// The summary's last line when samples were computed: how the grading
+// figures were read, said once for the whole batch.
+const std::string kNoteLine = std::string("\n") + calc::kInterpolationNote;
 
 std::string Sample(const std::string& name, const std::string& densities,
                    const std::string& classes = kGoodClasses, const std::string& water = "45") {
@@ -128,7 +136,7 @@ TEST_F(BatchRun, RefusedRowsKeepTheirPlaceAndSayWhy) {
   std::string lines;
   for (std::size_t i = 0; i < 10; ++i) lines += (lines.empty() ? "" : "、") + refusedLines[i];
   EXPECT_EQ(Err(), "已计算 2 个样品，拒绝 11 个（样品文件第 " + lines + " 行……另有 1 行，见结果的“错误”列）。结果已写入“" +
-                       PathOf("results.xls") + "”。\n");
+                       PathOf("results.xls") + "”。" + kNoteLine + "\n");
 }
 
 // Every input and every result of a computed row, numbers as numbers with
@@ -149,6 +157,10 @@ TEST_F(BatchRun, ResultsHoldTheWindowsTextsAsNumbers) {
       "β (%)",         "γ (%)",          "A",
       "Kmax (%)",      "λij (%)",        "Σ di² λi % (cm²)",
       "u (mm/min)",    "u (cm/h)",       "u (m/s)",
+      "美国制质地",    "国际制质地",     "卡庆斯基制质地",
+      "中国制质地",    "物理性黏粒 (%)", "石砾 (%)",
+      "d10 (mm)",      "d30 (mm)",       "d50 (mm)",
+      "d60 (mm)",      "Cu",             "Cc",
       "λ空 (%)",       "λ空百分数 (%)",
       "重力水 (Kg)",   "λ毛 (%)",        "λ毛百分数 (%)",
       "毛细管水 (Kg)", "λ无 (%)",        "λ无百分数 (%)",
@@ -156,14 +168,23 @@ TEST_F(BatchRun, ResultsHoldTheWindowsTextsAsNumbers) {
   ASSERT_EQ(results[0].size(), header.size());
   for (std::size_t c = 0; c < header.size(); ++c) EXPECT_EQ(results[0][c], CellValue::Text(header[c]));
 
+  // Behind u the texture: four classes as texts, then the figures as
+  // numbers, worked by hand from the curve (sample 1: clay at 0.002 mm
+  // 5 + 10·log 2/log 3; d10 = 0.001·√3 mm, d60 = 0.05·2^0.75 mm).
   const std::vector<std::vector<const char*>> expected = {
       {"2.65", "1.25", "0", "5", "10", "20", "20", "20", "10", "10", "5", "45", "52.8302", "26", "74", "90",
-       "10", "0.6054", "61.1120", "86.4482", "0.0000989", "7.0119", "42.0714", "1.17e-04", "81.448196", "94.216185",
+       "10", "0.6054", "61.1120", "86.4482", "0.0000989", "7.0119", "42.0714", "1.17e-04",
+       "砂质壤土", "砂质壤土", "轻壤土", "轻砂土", "25.0", "0.0", "0.001732", "0.01495", "0.05946", "0.08409", "48.55", "1.54",
+       "81.448196", "94.216185",
        "4239.728325", "30.000000", "34.702863", "1561.628835", "15.000000", "17.351431", "780.814395"},
       {"2.7", "1.35", "0", "0", "30", "30", "20", "10", "10", "0", "0", "38.5", "50.0000", "28", "72", "66",
-       "34", "0.5506", "59.0476", "84.6774", "0.0003104", "17.0699", "102.4194", "2.84e-04", "74.677399", "88.190472",
+       "34", "0.5506", "59.0476", "84.6774", "0.0003104", "17.0699", "102.4194", "2.84e-04",
+       "壤质砂土", "砂土及壤质砂土", "砂壤土", "极重砂土", "10.0", "0.0", "0.01", "0.07071", "0.1357", "0.1842", "18.42", "2.71",
+       "74.677399", "88.190472",
        "3395.333172", "20.000000", "23.619053", "909.333541", "0.000000", "0.000000", "0.000000"},
   };
+  const std::size_t firstClass = 27;  // 美国制质地
+  const std::size_t classes = 4;
   EXPECT_EQ(results[1][0], CellValue::Text("001"));
   EXPECT_EQ(results[2][0], CellValue::Text("黄土"));
   for (std::size_t r = 0; r < expected.size(); ++r) {
@@ -173,10 +194,13 @@ TEST_F(BatchRun, ResultsHoldTheWindowsTextsAsNumbers) {
     EXPECT_EQ(results[r + 1][1], CellValue{});
     EXPECT_EQ(results[r + 1][2], CellValue{});
     for (std::size_t c = 0; c < expected[r].size(); ++c) {
-      EXPECT_EQ(results[r + 1][c + 3], CellValue::Number(base::ParseNumber(expected[r][c]))) << header[c + 3];
+      const bool text = c + 3 >= firstClass && c + 3 < firstClass + classes;
+      EXPECT_EQ(results[r + 1][c + 3],
+                text ? CellValue::Text(expected[r][c]) : CellValue::Number(base::ParseNumber(expected[r][c])))
+          << header[c + 3];
     }
   }
-  EXPECT_EQ(Err(), "已计算 2 个样品。结果已写入“" + PathOf("results.xls") + "”。\n");
+  EXPECT_EQ(Err(), "已计算 2 个样品。结果已写入“" + PathOf("results.xls") + "”。" + kNoteLine + "\n");
 }
 
 // A composition that does not add up to 100 is computed all the same, as
@@ -190,11 +214,16 @@ TEST_F(BatchRun, CompositionsThatDoNotAddUpAreComputedAndPointedOut) {
   };
   const std::vector<Composition> rows = {
       {"adds up", Sample("A", "2.65,1.25"), ""},
-      {"150 percent", Sample("B", "2.65,1.25", "10,15,20,25,20,20,15,15,10"), "九个径级的机械组成合计 150.0%，不是 100%。"},
-      {"half a percent short: within", Sample("C", "2.65,1.25", "0,5,10,20,20,20,10,10,4.5"), ""},
+      {"150 percent, with gravel", Sample("B", "2.65,1.25", "10,15,20,25,20,20,15,15,10"),
+       "九个径级的机械组成合计 150.0%，不是 100%。质地与粒径特征按九个径级占其合计 150% 的比例计算。"
+       "美国制和国际制把“>1.0mm”一级计为砂粒，按 1～2 mm 的颗粒计。"},
+      // The window lets half a percent pass; the texture takes its shares of any other total.
+      {"half a percent short: within", Sample("C", "2.65,1.25", "0,5,10,20,20,20,10,10,4.5"),
+       "质地与粒径特征按九个径级占其合计 99.5% 的比例计算。"},
       {"more than half a percent short", Sample("D", "2.65,1.25", "0,5,10,20,20,20,10,10,4.4"),
-       "九个径级的机械组成合计 99.4%，不是 100%。"},
-      {"nothing at all", Sample("E", "2.65,1.25", "0,0,0,0,0,0,0,0,0"), "九个径级的机械组成合计 0.0%，不是 100%。"},
+       "九个径级的机械组成合计 99.4%，不是 100%。质地与粒径特征按九个径级占其合计 99.4% 的比例计算。"},
+      {"nothing at all", Sample("E", "2.65,1.25", "0,0,0,0,0,0,0,0,0"),
+       "九个径级的机械组成合计 0.0%，不是 100%。九个径级的机械组成都是 0，质地与粒径特征未定。"},
       {"refused for its densities", Sample("F", "1.25,2.65", "10,15,20,25,20,20,15,15,10"), ""},
   };
   std::string text = kHeader;
@@ -234,9 +263,11 @@ TEST_F(BatchRun, CsvResultsHoldTheTextsAsShown) {
             "\xEF\xBB\xBF样品,错误,提示,备注,土粒密度 (g/cm³),土壤容重 (g/cm³),>1.0mm (%),1.0～0.5mm (%),"
             "0.5～0.25mm (%),0.25～0.10mm (%),0.10～0.05mm (%),0.05～0.01mm (%),0.01～0.003mm (%),"
             "0.003～0.001mm (%),<0.001mm (%),K (%),ε (%),δ (%),β (%),γ (%),A,Kmax (%),λij (%),"
-            "Σ di² λi % (cm²),u (mm/min),u (cm/h),u (m/s)\r\n"
+            "Σ di² λi % (cm²),u (mm/min),u (cm/h),u (m/s),美国制质地,国际制质地,卡庆斯基制质地,中国制质地,物理性黏粒 (%),"
+            "石砾 (%),d10 (mm),d30 (mm),d50 (mm),d60 (mm),Cu,Cc\r\n"
             "\"A, the first\",,,x,2.65,1.25,0,5,10,20,20,20,10,10,5,52.8302,26,74,90,10,0.6054,61.1120,86.4482,"
-            "0.0000989,7.0119,42.0714,1.17e-04\r\n");
+            "0.0000989,7.0119,42.0714,1.17e-04,砂质壤土,砂质壤土,轻壤土,轻砂土,25.0,0.0,0.001732,0.01495,0.05946,"
+            "0.08409,48.55,1.54\r\n");
   EXPECT_NE(Err().find("未识别而略过的列：颜色。"), std::string::npos) << Err();
 }
 
@@ -334,12 +365,15 @@ TEST_F(BatchRun, SampleDetailsBesideTheNameAndRefusedWhenWrong) {
   ASSERT_EQ(csvRows.size(), rows.size());
   for (std::size_t c = 0; c < leading.size(); ++c) EXPECT_EQ(results[0][c], CellValue::Text(leading[c]));
   EXPECT_EQ(csv.rfind("\xEF\xBB\xBF" + base::Joined(leading, ","), 0), 0u) << csv.substr(0, 200);
-  // u in mm/min, cm/h and m/s, the last three results before the pore water.
+  // u in mm/min, cm/h and m/s, the last three results of the chain; the
+  // twelve texture columns, then the pore water.
   const std::size_t u = 8 + 12 + 9;
   EXPECT_EQ(results[0][u], CellValue::Text("u (mm/min)"));
   EXPECT_EQ(results[0][u + 1], CellValue::Text("u (cm/h)"));
   EXPECT_EQ(results[0][u + 2], CellValue::Text("u (m/s)"));
-  EXPECT_EQ(results[0][u + 3], CellValue::Text("λ空 (%)"));
+  EXPECT_EQ(results[0][u + 3], CellValue::Text("美国制质地"));
+  EXPECT_EQ(results[0][u + 14], CellValue::Text("Cc"));
+  EXPECT_EQ(results[0][u + 15], CellValue::Text("λ空 (%)"));
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(rows[i].name);
     xls::Row row = results[i + 1];
@@ -348,7 +382,7 @@ TEST_F(BatchRun, SampleDetailsBesideTheNameAndRefusedWhenWrong) {
     EXPECT_EQ(row[1], refused ? CellValue::Text(rows[i].error) : CellValue{});
     for (std::size_t d = 0; d < 5; ++d) EXPECT_EQ(row[3 + d], rows[i].details[d]) << leading[3 + d];
     EXPECT_EQ(row[8], CellValue::Number(rows[i].line.find("1.25,2.65") != std::string::npos ? 1.25 : 2.65));
-    for (std::size_t c = u - 9; c <= u + 2; ++c) EXPECT_EQ(row[c].kind == xls::CellKind::Empty, refused) << c;
+    for (std::size_t c = u - 9; c <= u + 14; ++c) EXPECT_EQ(row[c].kind == xls::CellKind::Empty, refused) << c;
 
     const std::vector<std::string>& fields = csvRows[i];
     ASSERT_GT(fields.size(), u + 2);
@@ -653,7 +687,42 @@ TEST(BatchSummaryText, NamesTheFirstTenRefusedLines) {
     summary.results = "r.xls";
     summary.computed = 5;
     summary.refusedLines = lines(c.refused);
-    EXPECT_EQ(batch::SummaryText(summary), c.expected);
+    EXPECT_EQ(batch::SummaryText(summary), c.expected + kNoteLine);
+  }
+}
+
+// How the grading figures were read is said once, as the summary's last
+// line, and only when some sample was computed: without one no figure was
+// shown.
+TEST(BatchSummaryText, SaysOnceHowTheFiguresWereRead) {
+  const std::string note = "d10、d30、d50、d60 及美国制、国际制的黏粒与粉粒由颗粒分布曲线按粒径的对数线性内插读出，不外推。";
+  struct Case {
+    const char* name;
+    std::size_t computed;
+    std::size_t refused;
+    std::vector<std::string> ignored;
+    bool noted;
+  };
+  const Case cases[] = {
+      {"one computed", 1, 0, {}, true},
+      {"many computed, some refused, a column ignored", 300, 2, {"颜色"}, true},
+      {"every sample refused", 0, 3, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    batch::BatchSummary summary;
+    summary.results = "r.csv";
+    summary.computed = c.computed;
+    summary.refusedLines.assign(c.refused, 2);
+    summary.ignoredHeaders = c.ignored;
+    const std::string text = batch::SummaryText(summary);
+    const std::size_t at = text.find(note);
+    EXPECT_EQ(at != std::string::npos, c.noted) << text;
+    if (c.noted) {
+      EXPECT_EQ(at + note.size(), text.size()) << text;
+      EXPECT_EQ(text[at - 1], '\n') << text;
+      EXPECT_EQ(text.find(note, at + 1), std::string::npos) << text;
+    }
   }
 }
 
@@ -688,7 +757,8 @@ TEST_F(BatchRun, ReportsOfTheComputedSamples) {
   };
   EXPECT_EQ(Run(options), batch::kBatchFailed);
   EXPECT_EQ(Err(), "批量计算失败：已计算 2 个样品，拒绝 1 个（样品文件第 3 行，原因见“错误”列）。结果已写入“" +
-                       PathOf("results.xls") + "”。另写出 1 份报告。\n有 1 份报告没有写出：\n第2行（A.pdf）：磁盘已满\n");
+                       PathOf("results.xls") + "”。另写出 1 份报告。\n有 1 份报告没有写出：\n第2行（A.pdf）：磁盘已满" +
+                       kNoteLine + "\n");
   EXPECT_EQ(store_test::ReadBytes(PathOf("reports/a-第4行.pdf")), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
 
   store_test::WriteBytes(PathOf("a file"), {'x'});
@@ -973,6 +1043,118 @@ TEST(ReportNames, SafeOnAnyFileSystem) {
     row.line = 7;
     row.cells[batch::kSampleName] = c.sample;
     EXPECT_EQ(names.Take(row), c.file);
+  }
+}
+
+// The texture classes and grading figures behind u, the same texts in CSV
+// as in a workbook, where a figure that is a number is a number cell and
+// "未定", "<0.001" and ">1.0" stay texts; the texture's hint follows the
+// composition's in 提示; a refused row has none of them. Worked by hand
+// from the classes: with 20% gravel the fine earth is 80%, physical clay
+// 30/80, 中国制 砂粒 40/80 (the lower limit of 轻砂土), the curve's
+// boundaries 10, 30, 50 and 60% finer at 0.001, 0.01, 0.1 and 0.25 mm.
+TEST_F(BatchRun, TextureClassesAndGradingFiguresOfEachSample) {
+  const std::string coarseAsSand = "美国制和国际制把“>1.0mm”一级计为砂粒，按 1～2 mm 的颗粒计。";
+  struct TextureRow {
+    const char* name;
+    std::string line;
+    std::array<const char*, 12> texts;  // in the columns' order; none for a refused row
+    std::string hint;
+  };
+  const std::vector<TextureRow> rows = {
+      {"gravel present: sand in the triangles, left out of the fine earth", Sample("A", "2.65,1.25", "20,10,10,10,10,10,10,10,10"),
+       {"砂质壤土", "砂质黏壤土", "中壤土", "轻砂土", "37.5", "20.0", "0.001", "0.01", "0.1", "0.25", "250.00", "0.40"},
+       coarseAsSand},
+      {"twice 100 percent: taken relative to the total", Sample("B", "2.65,1.25", "0,10,20,40,40,40,20,20,10"),
+       {"砂质壤土", "砂质壤土", "轻壤土", "轻砂土", "25.0", "0.0", "0.001732", "0.01495", "0.05946", "0.08409", "48.55",
+        "1.54"},
+       "九个径级的机械组成合计 200.0%，不是 100%。质地与粒径特征按九个径级占其合计 200% 的比例计算。"},
+      {"all in the finest class: every d finer than the curve", Sample("C", "2.65,1.25", "0,0,0,0,0,0,0,0,100"),
+       {"黏土", "重黏土", "重黏土", "极重黏土", "100.0", "0.0", "<0.001", "<0.001", "<0.001", "<0.001", "未定", "未定"},
+       ""},
+      {"no fine earth: every d coarser than the curve", Sample("D", "2.65,1.25", "100,0,0,0,0,0,0,0,0"),
+       {"砂土", "砂土及壤质砂土", "未定", "未定", "未定", "100.0", ">1.0", ">1.0", ">1.0", ">1.0", "未定", "未定"},
+       coarseAsSand},
+      // Read as the window's field reads it: its first 14 characters.
+      {"a class longer than a field", Sample("E", "2.65,1.25", "99999999999999900,0,0,0,0,0,0,0,100"),
+       {"砂土", "砂土及壤质砂土", "重黏土", "极重黏土", "100.0", "100.0", ">1.0", ">1.0", ">1.0", ">1.0", "未定", "未定"},
+       "九个径级的机械组成合计 100000000376932.0%，不是 100%。质地与粒径特征按九个径级占其合计 100000000000099% 的比例计算。" +
+           coarseAsSand},
+      {"refused for its densities", Sample("F", "1.25,2.65", "20,10,10,10,10,10,10,10,10"), {}, ""},
+  };
+  std::string text = kHeader;
+  for (const TextureRow& row : rows) text += row.line;
+  WriteSamples(text);
+  EXPECT_EQ(Run(Options()), 1);
+  EXPECT_EQ(Run(Options("results.csv")), 1);
+  const std::vector<xls::Row> results = ResultRows();
+  const std::vector<std::uint8_t> bytes = store_test::ReadBytes(PathOf("results.csv"));
+  const std::vector<std::vector<std::string>> csvRows = CsvFields(std::string(bytes.begin(), bytes.end()));
+  ASSERT_EQ(results.size(), rows.size() + 1);
+  ASSERT_EQ(csvRows.size(), rows.size());
+
+  const std::vector<std::string> headers = {"美国制质地", "国际制质地", "卡庆斯基制质地", "中国制质地",
+                                            "物理性黏粒 (%)", "石砾 (%)", "d10 (mm)", "d30 (mm)",
+                                            "d50 (mm)", "d60 (mm)", "Cu", "Cc"};
+  // Behind the name, error, hint, twelve inputs, ten results of the chain
+  // and u in two more units.
+  const std::size_t first = 3 + 12 + 10 + 2;
+  for (std::size_t c = 0; c < headers.size(); ++c) EXPECT_EQ(results[0][first + c], CellValue::Text(headers[c]));
+  EXPECT_EQ(results[0][first - 1], CellValue::Text("u (m/s)"));
+  EXPECT_EQ(results[0][first + headers.size()], CellValue::Text("λ空 (%)"));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    xls::Row row = results[i + 1];
+    row.resize(results[0].size());
+    const std::vector<std::string>& fields = csvRows[i];
+    ASSERT_EQ(fields.size(), results[0].size());
+    EXPECT_EQ(row[2], rows[i].hint.empty() ? CellValue{} : CellValue::Text(rows[i].hint));
+    EXPECT_EQ(fields[2], rows[i].hint);
+    for (std::size_t c = 0; c < headers.size(); ++c) {
+      SCOPED_TRACE(headers[c]);
+      const char* expected = rows[i].texts[c];
+      if (expected == nullptr) {
+        EXPECT_EQ(row[first + c], CellValue{});
+        EXPECT_EQ(fields[first + c], "");
+        continue;
+      }
+      const bool number = *expected >= '0' && *expected <= '9';
+      EXPECT_EQ(row[first + c], number ? CellValue::Number(base::ParseNumber(expected)) : CellValue::Text(expected));
+      EXPECT_EQ(fields[first + c], expected);
+    }
+  }
+}
+
+// 卡庆斯基制 classes by the soil type the batch is given, and by the default
+// without one; the other systems do not change. Physical clay 40 is the
+// lower limit of 重壤土 in podzolic soils, of 轻黏土 in solonetzic ones and
+// within 中壤土 in the steppe scale.
+TEST_F(BatchRun, TheSoilTypeChoosesTheKachinskyClass) {
+  WriteSamples(std::string(kHeader) + Sample("A", "2.65,1.25", "0,10,10,10,10,20,10,20,10"));
+  struct SoilCase {
+    const char* name;
+    std::optional<calc::KachinskySoilType> soilType;
+    const char* kachinsky;
+  };
+  const SoilCase cases[] = {
+      {"default", std::nullopt, "中壤土"},
+      {"podzolic", calc::KachinskySoilType::Podzolic, "重壤土"},
+      {"steppe and red-yellow", calc::KachinskySoilType::SteppeAndRedYellow, "中壤土"},
+      {"solonetzic", calc::KachinskySoilType::Solonetzic, "轻黏土"},
+  };
+  const std::size_t usda = 3 + 12 + 10 + 2;
+  for (const SoilCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    BatchOptions options = Options("results.csv", true);
+    if (c.soilType) options.soilType = *c.soilType;
+    EXPECT_EQ(Run(options), 0);
+    const std::vector<std::uint8_t> bytes = store_test::ReadBytes(PathOf("results.csv"));
+    const std::vector<std::vector<std::string>> rows = CsvFields(std::string(bytes.begin(), bytes.end()));
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_GT(rows[0].size(), usda + 3);
+    EXPECT_EQ(rows[0][usda + 2], c.kachinsky);
+    EXPECT_EQ(rows[0][usda], "壤土");
+    EXPECT_EQ(rows[0][usda + 3], "砂壤");
   }
 }
 

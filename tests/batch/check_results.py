@@ -9,6 +9,7 @@ ways. Rows the model refuses must carry the error text; every other row
 must hold the model's texts, as numbers in a workbook. Exits non-zero with
 the first difference."""
 import csv
+import math
 import os
 import re
 import sys
@@ -24,6 +25,9 @@ MAIN = ["porosity", "epsilon", "delta", "beta", "gamma", "coefficientA", "kmax",
         "compositionSum", "permeability"]
 DETAILS = ["上界深度", "下界深度", "采样日期", "操作者", "备注"]
 UNITS = ["u (cm/h)", "u (m/s)"]
+CLASSES = ["美国制质地", "国际制质地", "卡庆斯基制质地", "中国制质地"]
+FIGURES = ["物理性黏粒 (%)", "石砾 (%)", "d10 (mm)", "d30 (mm)", "d50 (mm)", "d60 (mm)", "Cu", "Cc"]
+TEXTURE = CLASSES + FIGURES
 PORE = ["airShare", "airPercentage", "gravityWater", "capillaryShare", "capillaryPercentage",
         "capillaryWater", "ineffectiveShare", "ineffectivePercentage", "ineffectiveWater"]
 
@@ -87,6 +91,56 @@ def composition_hint(classes):
     return "" if abs(total - 100) <= 0.5 else "九个径级的机械组成合计 %.1f%%，不是 100%%。" % total
 
 
+BOUNDARIES = [0.001, 0.003, 0.01, 0.05, 0.10, 0.25, 0.5, 1.0]  # mm, the classes' limits, fine to coarse
+ROUNDING = 1e-9  # percentage points that are rounding of sums, not of the sample
+COARSE_AS_SAND = "美国制和国际制把“>1.0mm”一级计为砂粒，按 1～2 mm 的颗粒计。"
+
+
+def diameter(finer, percent):
+    """The finest diameter at which the grading curve, known at the
+    boundaries and straight in log10 of the diameter between them, reaches
+    the percentage; beyond the curve "<0.001" or ">1.0"."""
+    if finer[0] > percent + ROUNDING:
+        return "<0.001", None
+    if finer[0] >= percent - ROUNDING:
+        return "%.4g" % BOUNDARIES[0], BOUNDARIES[0]
+    for k in range(1, len(BOUNDARIES)):
+        if finer[k] < percent - ROUNDING:
+            continue
+        t = min(1.0, max(0.0, (percent - finer[k - 1]) / (finer[k] - finer[k - 1])))
+        low, high = math.log10(BOUNDARIES[k - 1]), math.log10(BOUNDARIES[k])
+        mm = 10 ** (low + t * (high - low))
+        return "%.4g" % mm, mm
+    return ">1.0", None
+
+
+def grading(classes):
+    """The grading figures' texts (FIGURES) and the texture's hint, from the
+    nine class texts coarse to fine read as the fields read them: shares of
+    their total when it is not 100; physical clay < 0.01 mm of the fine
+    earth < 1 mm, 石砾 the class > 1.0 mm of the total; "未定" for what the
+    curve cannot give."""
+    percents = [chain_model.atof(chain_model.read(t)) for t in reversed(classes)]
+    total = sum(percents)
+    if total == 0:
+        return ["未定"] * len(FIGURES), "九个径级的机械组成都是 0，质地与粒径特征未定。"
+    relative = abs(total - 100) > ROUNDING
+    shares = [p / total * 100 if relative else p for p in percents]
+    finer = []
+    for share in shares[:len(BOUNDARIES)]:
+        finer.append((finer[-1] if finer else 0) + share)
+    (d10, m10), (d30, m30), (d50, _), (d60, m60) = [diameter(finer, p) for p in (10, 30, 50, 60)]
+    cu = "%.2f" % (m60 / m10) if m10 and m60 else "未定"
+    cc = "%.2f" % (m30 * m30 / (m10 * m60)) if m10 and m30 and m60 else "未定"
+    clay = "%.1f" % (finer[2] / finer[-1] * 100) if finer[-1] > 0 else "未定"
+    hint = ""
+    if relative:
+        hint = "质地与粒径特征按九个径级占其合计 %s%% 的比例计算。" % ("%.4f" % total).rstrip("0").rstrip(".")
+    if shares[-1] > 0:
+        hint += COARSE_AS_SAND
+    return [clay, "%.1f" % shares[-1], d10, d30, d50, d60, cu, cc], hint
+
+
 def main():
     samples_path, results_path = sys.argv[1], sys.argv[2]
     with open(samples_path, encoding="utf-8", newline="") as f:
@@ -107,7 +161,9 @@ def main():
         fail("unexpected header %r" % results[0])
     if [value for _, value in results[0][len(order) + len(MAIN):][:len(UNITS)]] != UNITS:
         fail("no u in other units behind u: %r" % results[0])
-    width = len(order) + len(MAIN) + len(UNITS) + (len(PORE) if water else 0)
+    if [value for _, value in results[0][len(order) + len(MAIN) + len(UNITS):][:len(TEXTURE)]] != TEXTURE:
+        fail("no texture behind u in other units: %r" % results[0])
+    width = len(order) + len(MAIN) + len(UNITS) + len(TEXTURE) + (len(PORE) if water else 0)
     if len(results[0]) != width:
         fail("%d columns, expected %d" % (len(results[0]), width))
     column = {name: i for i, name in enumerate(order)}
@@ -123,22 +179,33 @@ def main():
         texts = chain_model.chain_texts(cells["土粒密度"], cells["土壤容重"], [cells[n] for n in INPUTS[3:12]],
                                         cells.get("饱和持水量") or None)
         error = row[column["错误"]][1]
+        texture = row[len(order) + len(MAIN) + len(UNITS):][:len(TEXTURE)]
         if texts is None:
             if error != "土壤密度必须大于土壤容重" or row[column["提示"]][1]:
                 fail("line %d: refused with %r, hint %r" % (line, error, row[column["提示"]][1]))
+            if any(not same(cell, "", False) for cell in texture):
+                fail("line %d: refused, with a texture %r" % (line, texture))
             continue
         if error:
             fail("line %d: refused with %r, the model computes it" % (line, error))
-        hint = composition_hint([cells[n] for n in INPUTS[3:12]])
+        figures, texture_hint = grading([cells[n] for n in INPUTS[3:12]])
+        hint = composition_hint([cells[n] for n in INPUTS[3:12]]) + texture_hint
         if not same(row[column["提示"]], hint, False):
             fail("line %d: hint %r, expected %r" % (line, row[column["提示"]], hint))
-        expected = [texts[n].rstrip("%") for n in MAIN] + other_units(texts["permeability"])
+        # The classes are texts; the C++ tests hold them against the tables.
+        for name, cell in zip(CLASSES, texture):
+            if cell[0] != "text" or not cell[1]:
+                fail("line %d: %s is %r, no class" % (line, name, cell))
+        expected = [texts[n].rstrip("%") for n in MAIN] + other_units(texts["permeability"]) + figures
         if water:
             expected += [texts.get(n, "") for n in PORE]
-        for name, cell, text in zip(MAIN + UNITS + PORE, row[len(order):], expected):
+        results_cells = row[:len(order) + len(MAIN) + len(UNITS)] + row[len(order) + len(MAIN) + len(UNITS) + len(CLASSES):]
+        for name, cell, text in zip(MAIN + UNITS + FIGURES + PORE, results_cells[len(order):], expected):
             if name == "u (m/s)" and cell[0] == "text":
                 cell = ("text", cell[1].replace("E", "e"))  # as a spreadsheet shows "0.00E+00"
-            if not same(cell, text, True):
+            # A figure is a number when it starts with a digit; "未定",
+            # "<0.001" and ">1.0" are texts.
+            if not same(cell, text, name not in FIGURES or text[:1].isdigit()):
                 fail("line %d: %s is %r, the model gives %r" % (line, name, cell, text))
     print("%d rows agree with the model" % len(samples))
 

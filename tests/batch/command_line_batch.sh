@@ -84,7 +84,7 @@ grep -q "^黄土-1,,,0,10,2026-03-05,李明,\"表层, 有根\",2.65," details-re
 sed -e 's/^黄土-1,/=1+1,/' -e 's/^砂土,/@砂土,/' samples.csv >formulas.csv
 batch 0 formulas.csv -o formulas-results.csv
 check formulas.csv formulas-results.csv
-grep -q "^'=1+1,,,2.65," formulas-results.csv && grep -q "^'@砂土,,,2.66," formulas-results.csv ||
+grep -q "^'=1+1,,,2.65," formulas-results.csv && grep -q "^'@砂土,,美国制和国际制把“>1.0mm”一级计为砂粒，按 1～2 mm 的颗粒计。,2.66," formulas-results.csv ||
   fail "formula-like names in CSV: $(cat formulas-results.csv)"
 
 # What a spreadsheet shows: each result in its window text's format, each
@@ -98,9 +98,12 @@ samples = list(csv.reader(open(sys.argv[1], encoding="utf-8")))[1:]
 book = xlrd.open_workbook(sys.argv[2], formatting_info=True)
 sheet = book.sheet_by_index(0)
 four, six = "0.0000", "0.000000"
-# u in mm/min, then in cm/h and m/s.
-results = [four, "0", "0", "0", "0", four, four, four, "0.0000000", four, four, "0.00E+00"] + [six] * 9
+# u in mm/min, then in cm/h and m/s; the four texture classes (texts,
+# None), the two percentages, the d's as their texts show them, Cu and Cc.
+texture = [None] * 4 + ["0.0", "0.0"] + ["General"] * 4 + ["0.00", "0.00"]
+results = [four, "0", "0", "0", "0", four, four, four, "0.0000000", four, four, "0.00E+00"] + texture + [six] * 9
 assert sheet.ncols == 3 + 12 + len(results), sheet.ncols
+classes = {3 + 12 + 12 + i for i in range(4)}
 
 def typed(text):
     return "0" if "." not in text else "0." + "0" * (len(text) - text.index(".") - 1)
@@ -112,13 +115,15 @@ for r in range(1, sheet.nrows):
     expected = ["General"] * 3 + [typed(t) if t else "General" for t in samples[r - 1][1:]] + results
     for c, want in enumerate(expected):
         if sheet.cell_type(r, c) != xlrd.XL_CELL_NUMBER:
-            assert c < 3 or sheet.cell_type(r, c) == xlrd.XL_CELL_EMPTY, "row %d column %d" % (r, c)
+            words = sheet.cell_type(r, c) == xlrd.XL_CELL_TEXT and (
+                c in classes or (want is not None and sheet.cell_value(r, c) in ("未定", "<0.001", ">1.0")))
+            assert c < 3 or words or sheet.cell_type(r, c) == xlrd.XL_CELL_EMPTY, "row %d column %d" % (r, c)
             continue
         numbered.add(c)
         xf = book.xf_list[sheet.cell_xf_index(r, c)]
         shown = book.format_map[xf.format_key].format_str
         assert shown == want, "column %d row %d shows %r, expected %r" % (c, r, shown, want)
-assert numbered == set(range(3, sheet.ncols)), sorted(set(range(3, sheet.ncols)) - numbered)
+assert numbered == set(range(3, sheet.ncols)) - classes, sorted(set(range(3, sheet.ncols)) - classes - numbered)
 PY
 LC_ALL=C.UTF-8 soffice -env:UserInstallation=file://"$work/profile" --headless --convert-to \
   'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true' --outdir shown shown.xls >/dev/null 2>&1 ||
@@ -247,8 +252,42 @@ grep -q "^批量计算失败：样品文件“missing.csv”不存在。$" "$err
 [ "$(ls -l --time-style=full-iso | sha256sum)" = "$before" ] || fail "a refused batch changed the directory"
 [ ! -e 实验数据.xls ] && [ ! -e 实验数据二.xls ] || fail "the batch touched the window's workbooks"
 
+# The soil type 卡庆斯基制 classes by, by key or by its Chinese name, the
+# steppe scale by default: physical clay 40 is 重壤土 in podzolic soils,
+# 中壤土 in the steppe scale and 轻黏土 in solonetzic ones. An unknown name
+# is a usage error that writes nothing.
+{
+  head -1 samples.csv
+  echo "壤,2.65,1.25,0,10,10,10,10,20,10,20,10,45"
+} >loam.csv
+kachinsky() {  # kachinsky RESULTS.csv: the one sample's 卡庆斯基制质地
+  /usr/bin/python3 -c '
+import csv, sys
+rows = list(csv.reader(open(sys.argv[1], encoding="utf-8-sig")))
+print(rows[1][rows[0].index("卡庆斯基制质地")])' "$1"
+}
+for soil in "" podzolic steppe solonetzic 灰化土类 草原土及红黄壤类 碱化及强碱化土类; do
+  case "$soil" in
+    podzolic | 灰化土类) want=重壤土 ;;
+    solonetzic | 碱化及强碱化土类) want=轻黏土 ;;
+    *) want=中壤土 ;;
+  esac
+  batch 0 loam.csv -o loam.csv.csv --force ${soil:+--soil-type "$soil"}
+  check loam.csv loam.csv.csv
+  [ "$(kachinsky loam.csv.csv)" = "$want" ] || fail "--soil-type '$soil': $(kachinsky loam.csv.csv), expected $want"
+done
+rm loam.csv.csv
+status=0
+"$QUORVEL" --batch loam.csv -o loam.csv.csv --soil-type 黄土 2>"$err" || status=$?
+[ "$status" -eq 2 ] && grep -qF "unknown soil type '黄土': NAME is podzolic (灰化土类), steppe (草原土及红黄壤类) or solonetzic (碱化及强碱化土类)" "$err" &&
+  grep -q "^Usage: quorvel" "$err" || fail "an unknown soil type: $status $(cat "$err")"
+[ ! -e loam.csv.csv ] || fail "a batch with an unknown soil type wrote its results"
+
 # Options that go with --batch only, and a batch without its samples.
 status=0
 "$QUORVEL" -o results.xls 2>"$err" || status=$?
 [ "$status" -eq 2 ] && grep -q "go with '--batch'" "$err" || fail "-o without --batch: $status $(cat "$err")"
+status=0
+"$QUORVEL" --soil-type steppe 2>"$err" || status=$?
+[ "$status" -eq 2 ] && grep -q "go with '--batch'" "$err" || fail "--soil-type without --batch: $status $(cat "$err")"
 echo "batch command line: all cases passed"

@@ -128,7 +128,8 @@ PY
 }
 
 # Thousands of refused rows: the summary names the first ten lines and
-# counts the rest, on one short line.
+# counts the rest, on one short line, and then says once how the grading
+# figures were read.
 row_thousands_refused() {
   {
     echo "$header"
@@ -138,7 +139,9 @@ row_thousands_refused() {
   batch 1 s.csv -o r.csv || return 1
   says "已计算 1 个样品，拒绝 6000 个（样品文件第 3、4、5、6、7、8、9、10、11、12 行……另有 5990 行，见结果的“错误”列）。" ||
     return 1
-  [ "$(wc -l <"$err")" -eq 1 ] || { echo "the summary takes $(wc -l <"$err") lines"; return 1; }
+  [ "$(wc -l <"$err")" -eq 2 ] || { echo "the summary takes $(wc -l <"$err") lines"; return 1; }
+  [ "$(sed -n 2p "$err")" = "d10、d30、d50、d60 及美国制、国际制的黏粒与粉粒由颗粒分布曲线按粒径的对数线性内插读出，不外推。" ] ||
+    { echo "the summary's second line: $(sed -n 2p "$err")"; return 1; }
 }
 
 # The program's own lock and temporary names are no results file.

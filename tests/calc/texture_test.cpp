@@ -519,4 +519,41 @@ TEST(SampleTexture, HintSaysWhatTheFiguresRestOn) {
   }
 }
 
+// The percentages read once, fine to coarse, give what the nine texts
+// give: each class, figure and hint, whichever way they are read.
+TEST(SampleTexture, FromPercentagesReadOnceAsFromTheTexts) {
+  struct Case {
+    const char* name;
+    Texts texts;
+    calc::ClassPercents percents;  // fine ("<0.001mm") to coarse
+  };
+  const Case cases[] = {
+      {"hand-worked loam", {"0", "10", "10", "10", "10", "20", "10", "20", "10"}, {10, 20, 10, 20, 10, 10, 10, 10, 0}},
+      {"relative, with gravel", {"10", "10", "10", "10", "10", "20", "10", "10", "60"},
+       {60, 10, 10, 20, 10, 10, 10, 10, 10}},
+      {"all sand finer than 0.25 mm", {"0", "0", "0", "100", "0", "0", "0", "0", "0"}, {0, 0, 0, 0, 0, 100, 0, 0, 0}},
+      {"nothing to read", {"0", "0", "0", "0", "0", "0", "0", "0", "0"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const calc::SampleTexture read = calc::SampleTextureOfPercents(c.percents, KachinskySoilType::Podzolic);
+    const calc::SampleTexture typed = calc::SampleTextureOf(c.texts, KachinskySoilType::Podzolic);
+    EXPECT_EQ(read.usda, typed.usda);
+    EXPECT_EQ(read.isss, typed.isss);
+    EXPECT_EQ(read.kachinsky, typed.kachinsky);
+    EXPECT_EQ(read.china, typed.china);
+    const auto figures = [](const calc::GradingTexts& t) {
+      return std::array<std::string, 8>{t.d10, t.d30, t.d50, t.d60, t.cu, t.cc, t.physicalClay, t.gravel};
+    };
+    EXPECT_EQ(figures(read.figures), figures(typed.figures));
+    EXPECT_EQ(read.hint, typed.hint);
+    EXPECT_EQ(read.fractions.has_value(), typed.fractions.has_value());
+  }
+  // The order is fine to coarse: the hand-worked loam's figures.
+  const calc::SampleTexture loam = calc::SampleTextureOfPercents({10, 20, 10, 20, 10, 10, 10, 10, 0});
+  EXPECT_EQ(loam.figures.d50, "0.02236");
+  EXPECT_EQ(loam.figures.cu, "50.00");
+  EXPECT_EQ(loam.kachinsky, "中壤土");
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "batch/sample_reading.h"
 #include "calc/chain.h"
+#include "calc/grading.h"
 #include "res/composition_classes.h"
 #include "res/resource_ids.h"
 #include "store/xls_workbook.h"
@@ -181,7 +182,7 @@ class BatchWindowTest : public MainWindowTestCase {
     QCOMPARE(m_session->Log().messages.size(), std::size_t{1});
     QCOMPARE(m_session->Log().messages[0].text,
              "已计算 1 个样品，拒绝 1 个（样品文件第 3 行，原因见“错误”列）。结果已写入“" + results.toStdString() +
-                 "”。");
+                 "”。\n" + calc::kInterpolationNote);
     QCOMPARE(m_session->Log().messages[0].type, MB_ICONWARNING);
 
     const QByteArray bytes = FileBytes(results);
