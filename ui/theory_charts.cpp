@@ -377,9 +377,9 @@ void AddDiameterMarks(ChartBuilder& b, const calc::SampleTexts& texts) {
   const calc::ClassPercents percents = calc::ClassPercentsOf(texts.classPercents);
   const std::optional<calc::GradingCurve> curve = calc::GradingCurveOf(percents);
   if (!curve) {
-    // Short, as the report's chart has a line for it; the texture's
-    // hint says why there is no curve.
-    b.Note(QStringLiteral("没有颗粒分布曲线，未标出 d10、d50、d60"));
+    // Short, as the report's chart has one line for its notes; the
+    // texture's hint says why there is no curve.
+    b.Note(QStringLiteral("无曲线，未标出 d 值"));
     return;
   }
   const calc::GradingFigures figures = calc::GradingFiguresOf(*curve);
