@@ -1,7 +1,6 @@
 // The grading curve read exactly, and the figures read from it.
 #include "calc/grading.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 
@@ -14,7 +13,17 @@ namespace {
 
 constexpr std::size_t kBoundaries = kClassBoundariesMm.size();
 
-double Log10Boundary(std::size_t k) { return std::log10(kClassBoundariesMm[k]); }
+// Worked out once: a batch reads every sample's curve.
+const std::array<double, kBoundaries>& Log10Boundaries() {
+  static const std::array<double, kBoundaries> logs = [] {
+    std::array<double, kBoundaries> out{};
+    for (std::size_t k = 0; k < kBoundaries; ++k) out[k] = std::log10(kClassBoundariesMm[k]);
+    return out;
+  }();
+  return logs;
+}
+
+double Log10Boundary(std::size_t k) { return Log10Boundaries()[k]; }
 
 bool Readable(const ClassPercents& percents) {
   double total = 0;
@@ -33,10 +42,20 @@ double TotalOf(const ClassPercents& percents) {
 
 bool AddsUp(double total) { return std::fabs(total - 100) <= kRoundingPercent; }
 
-std::string SignificantText(double value, int digits) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
-  return std::string(buffer, result.ptr);
+// Four significant digits of a diameter on the curve (0.001 to 1.0 mm), as
+// to_chars's general form writes them, by the exact fixed form: with as
+// many decimals as four digits take at the value's power of ten, less the
+// zeros the general form drops. A value rounding up to the next power
+// only gets one zero more to drop.
+std::string FourDigitsOnTheCurve(double mm) {
+  int decimals = 3;
+  for (const double power : {1.0, 0.1, 0.01}) {
+    if (mm < power) ++decimals;
+  }
+  std::string text = base::FormatFixed(mm, decimals);
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
 }
 
 std::string OptionalFixed(const std::optional<double>& value, int decimals) {
@@ -151,7 +170,7 @@ std::string DiameterText(const DiameterReading& reading) {
     case DiameterReading::Where::Within:
       break;
   }
-  return SignificantText(reading.mm, 4);
+  return FourDigitsOnTheCurve(reading.mm);
 }
 
 GradingTexts GradingTextsOf(const std::optional<GradingFigures>& figures) {

@@ -183,19 +183,19 @@ constexpr ClassPolygon kIsssPolygons[] = {
 
 double Dot(const Fractions& a, const Fractions& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-// Whether the quantity is at or above the value once the point is moved a
-// hair in the tie directions, along which it changes by the two slopes.
-bool AtOrAbove(double quantity, double value, double firstSlope, double secondSlope) {
+// Whether the limit's quantity is at or above the value once the point is
+// moved a hair in the scale's tie directions; the directions are looked at
+// only on the value, which few points are.
+bool AtOrAbove(const TextureScale& scale, const Limit& limit, double quantity, double value) {
   if (!(std::fabs(quantity - value) <= kRoundingPercent)) return quantity > value;
-  if (firstSlope != 0) return firstSlope > 0;
-  return secondSlope > 0;
+  const double first = Dot(limit.weights, scale.tieDirections[0]);
+  if (first != 0) return first > 0;
+  return Dot(limit.weights, scale.tieDirections[1]) > 0;
 }
 
 bool Holds(const TextureScale& scale, const Limit& limit, const Fractions& fractions) {
   const double quantity = Dot(limit.weights, fractions);
-  const double first = Dot(limit.weights, scale.tieDirections[0]);
-  const double second = Dot(limit.weights, scale.tieDirections[1]);
-  return AtOrAbove(quantity, limit.lower, first, second) && !AtOrAbove(quantity, limit.upper, first, second);
+  return AtOrAbove(scale, limit, quantity, limit.lower) && !AtOrAbove(scale, limit, quantity, limit.upper);
 }
 
 // 卡庆斯基制 classes by physical clay alone.
@@ -211,11 +211,11 @@ std::string ClassText(const TextureScale& scale, const std::optional<Fractions>&
 }
 
 // The classes at positions first to last, added directly, in % of the fine earth.
-// Sand, silt and clay read from the curve at the silt's two limits; the
-// sand takes everything coarser, ">1.0mm" included.
-Fractions TriangleFractions(const GradingCurve& curve, double siltUpperMm, double clayUpperMm) {
+// Sand, silt and clay, the clay read from the curve at 0.002 mm and the
+// silt up to its upper limit; the sand takes everything coarser, ">1.0mm"
+// included.
+Fractions TriangleFractions(const GradingCurve& curve, double siltUpperMm, double clay) {
   const double finerThanSilt = *PercentFinerAt(curve, siltUpperMm);
-  const double clay = *PercentFinerAt(curve, clayUpperMm);
   return {100 - finerThanSilt, finerThanSilt - clay, clay};
 }
 
@@ -282,8 +282,9 @@ std::span<const ClassPolygon> IsssPolygons() { return kIsssPolygons; }
 
 TextureFractions TextureFractionsOf(const GradingCurve& curve) {
   TextureFractions fractions;
-  fractions.usda = TriangleFractions(curve, 0.05, 0.002);
-  fractions.isss = TriangleFractions(curve, 0.02, 0.002);
+  const double clay = *PercentFinerAt(curve, 0.002);
+  fractions.usda = TriangleFractions(curve, 0.05, clay);
+  fractions.isss = TriangleFractions(curve, 0.02, clay);
   fractions.physicalClay = PhysicalClayOf(curve);
   if (FineEarthOf(curve) > 0) {
     // Positions: 0 "<0.001mm", 3 "0.05～0.01mm", 4 to 7 "0.10～0.05mm" to "1.0～0.5mm".

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -239,6 +242,35 @@ TEST(DiameterText, FourSignificantDigits) {
   }
   EXPECT_EQ(calc::DiameterText({Where::Finer, 0}), "<0.001");
   EXPECT_EQ(calc::DiameterText({Where::Coarser, 0}), ">1.0");
+}
+
+// The text is to_chars's general form to four digits, made the cheap way:
+// the same over the whole curve, at the decades' edges and at the halves
+// where the fifth digit is a 5 and rounding goes by the binary value.
+TEST(DiameterText, TheGeneralFormToFourDigits) {
+  const auto general = [](double mm) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, mm, std::chars_format::general, 4).ptr;
+    return std::string(buffer, end);
+  };
+  std::vector<double> values;
+  std::mt19937_64 random(2026);
+  std::uniform_real_distribution<double> exponent(-3, 0);
+  for (int i = 0; i < 200000; ++i) values.push_back(std::pow(10.0, exponent(random)));
+  for (const double power : {0.001, 0.01, 0.1, 1.0}) {
+    for (const double edge : {power, power * (1 - 5e-5), power * (1 - 4.9e-5), power * (1 - 5.1e-5)}) {
+      double v = edge;
+      for (int step = 0; step < 4; ++step) v = std::nextafter(v, 0.0);
+      for (int step = 0; step < 8; ++step, v = std::nextafter(v, 2.0)) values.push_back(v);
+    }
+  }
+  for (int digits = 1000; digits <= 9999; ++digits) {
+    for (const double scale : {1e-7, 1e-6, 1e-5, 1e-4}) values.push_back((digits + 0.5) * scale);
+  }
+  for (const double mm : values) {
+    if (mm < 0.001 || mm > 1.0) continue;
+    ASSERT_EQ(calc::DiameterText({Where::Within, mm}), general(mm)) << std::hexfloat << mm;
+  }
 }
 
 TEST(ClassPercentsOf, ReadsTheFieldsAsTheWindowDoes) {
