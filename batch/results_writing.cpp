@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
-#include <list>
 #include <optional>
 #include <string_view>
 
@@ -370,45 +369,41 @@ class WorkbookRows : public ResultsWriter::Rows {
 };
 
 // UTF-8 with a byte order mark, so that spreadsheet programs take it as
-// UTF-8; held in pieces of about a mebibyte, never copied whole.
+// UTF-8; streamed to the temporary file in pieces of about a mebibyte as
+// the rows come, so that the results are never held.
 class CsvRows : public ResultsWriter::Rows {
  public:
-  explicit CsvRows(const SampleTable& samples) : Rows(samples) {
-    std::string& out = Piece();
-    out += "\xEF\xBB\xBF";
-    AppendCsvHeader(out, ResultHeaders(samples));
+  CsvRows(const std::filesystem::path& file, const SampleTable& samples)
+      : Rows(samples), file_(file, Described(file)) {
+    piece_.reserve(2 * kPieceBytes);
+    piece_ += "\xEF\xBB\xBF";
+    AppendCsvHeader(piece_, ResultHeaders(samples));
   }
 
   void Add(const std::vector<Cell>& rowCells) override {
-    std::string& out = Piece();
     for (std::size_t i = 0; i < rowCells.size(); ++i) {
-      if (i > 0) out += ',';
-      AppendCsvCell(out, rowCells[i]);
+      if (i > 0) piece_ += ',';
+      AppendCsvCell(piece_, rowCells[i]);
     }
-    out += "\r\n";
+    piece_ += "\r\n";
+    if (piece_.size() >= kPieceBytes) PassOnPiece();
   }
 
-  void Write(const std::filesystem::path& file) override {
-    ReplaceFileAtomically(
-        file,
-        [this](int fd) {
-          for (const std::string& piece : pieces_) {
-            const int error = WriteAll(fd, {reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()});
-            if (error != 0) return error;
-          }
-          return 0;
-        },
-        Described(file));
+  // The file is the one the rows began with.
+  void Write(const std::filesystem::path&) override {
+    PassOnPiece();
+    file_.Finish();
   }
 
  private:
   static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-  std::string& Piece() {
-    if (pieces_.empty() || pieces_.back().size() >= kPieceBytes) pieces_.emplace_back().reserve(2 * kPieceBytes);
-    return pieces_.back();
+  void PassOnPiece() {
+    file_.Write({reinterpret_cast<const std::uint8_t*>(piece_.data()), piece_.size()});
+    piece_.clear();
   }
 
-  std::list<std::string> pieces_;
+  StreamedReplacement file_;
+  std::string piece_;
 };
 
 }  // namespace
@@ -444,7 +439,7 @@ std::vector<HeaderAndText> NonFiniteResults(const ChainTexts& texts, const Chain
 
 ResultsWriter::ResultsWriter(std::filesystem::path file, const SampleTable& samples) : file_(std::move(file)) {
   if (IsCsvPath(file_)) {
-    rows_ = std::make_unique<CsvRows>(samples);
+    rows_ = std::make_unique<CsvRows>(file_, samples);
   } else {
     rows_ = std::make_unique<WorkbookRows>(samples);
   }
