@@ -72,7 +72,7 @@ constexpr UnitColumn kUnitColumns[] = {
 
 // Digits with at most one full stop: text that a spreadsheet holds as the
 // same number. Anything else an input holds is kept as its text.
-bool IsPlainDecimal(const std::string& text) {
+bool IsPlainDecimal(std::string_view text) {
   return calc::PassesNumericCheck(text) && std::count(text.begin(), text.end(), '.') <= 1 &&
          std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -152,13 +152,13 @@ class RowCells {
  private:
   // A text of the samples: one too long for any cell is cut to its start
   // and length.
-  Cell TextCell(const std::string& text) {
+  Cell TextCell(std::string_view text) {
     if (FitsACell(text)) return {text};
     return {shown_.emplace_back(base::ShownText(text))};
   }
   // An input that is a plain decimal and a finite double is a number;
   // `read` is what its text was read as, NaN when it was not.
-  Cell InputCell(const std::string& text, double read) {
+  Cell InputCell(std::string_view text, double read) {
     if (IsPlainDecimal(text)) {
       const double value = std::isnan(read) ? base::ParseNumber(text) : read;
       if (std::isfinite(value)) return {text, true, value, TypedDecimals(text)};
@@ -168,7 +168,7 @@ class RowCells {
   // A detail as the details keep it, as typed when they are at fault; a
   // depth as a number.
   Cell DetailCell(const SampleRow& row, const SampleResult& result, std::size_t column) {
-    const std::string& kept =
+    const std::string_view kept =
         result.details ? (*result.details).*kDetailTexts[column - kFirstDetail] : row.cells[column];
     if (FitsACell(kept) && (column == kTopDepth || column == kBottomDepth)) {
       if (const auto depth = calc::ParseDepth(kept)) return {kept, true, *depth, TypedDecimals(kept)};
