@@ -228,17 +228,30 @@ std::vector<std::string> ResultHeaders(const SampleTable& samples) {
   return headers;
 }
 
-// The first characters that make a spreadsheet take a cell for a formula.
-constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+// What a character means to a CSV cell, looked up by its byte: whether it
+// makes a field need quotes (a separator, a quote or a line break), and
+// whether, first in a text, it makes a spreadsheet take the cell for a
+// formula.
+struct CsvCharacter {
+  bool needsQuotes = false;
+  bool startsFormula = false;
+};
+constexpr std::array<CsvCharacter, 256> kCsvCharacters = [] {
+  std::array<CsvCharacter, 256> characters{};
+  for (const char c : std::string_view(",\"\r\n")) characters[static_cast<unsigned char>(c)].needsQuotes = true;
+  for (const char c : std::string_view("=+-@\t\r")) characters[static_cast<unsigned char>(c)].startsFormula = true;
+  return characters;
+}();
+const CsvCharacter& CsvCharacterOf(char c) { return kCsvCharacters[static_cast<unsigned char>(c)]; }
 
-// A CSV field, quoted when it holds a separator, a quote or a line break.
 bool NeedsQuotes(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+  return std::any_of(text.begin(), text.end(), [](char c) { return CsvCharacterOf(c).needsQuotes; });
 }
 
 void AppendCsvField(std::string& out, std::string_view prefix, std::string_view text) {
   if (!NeedsQuotes(text)) {
-    out.append(prefix).append(text);
+    if (!prefix.empty()) out.append(prefix);
+    out.append(text);
     return;
   }
   out += '"';
@@ -254,8 +267,7 @@ void AppendCsvField(std::string& out, std::string_view prefix, std::string_view 
 // formula gets a leading apostrophe, which spreadsheet programs read as
 // "this is text". A workbook holds its texts as texts already.
 void AppendCsvCell(std::string& out, const Cell& cell) {
-  const bool formula =
-      !cell.number && !cell.text.empty() && kFormulaStarts.find(cell.text.front()) != std::string_view::npos;
+  const bool formula = !cell.number && !cell.text.empty() && CsvCharacterOf(cell.text.front()).startsFormula;
   AppendCsvField(out, formula ? "'" : "", cell.text);
 }
 

@@ -49,10 +49,12 @@ SampleCells::SampleCells(const std::array<std::string_view, kColumnCount>& texts
   for (std::string_view text : texts) length += text.size();
   // A samples file is far smaller; its texts are never longer.
   if (length > std::numeric_limits<std::uint32_t>::max()) throw BatchFailure("样品文件的一行太长，不是样品表。");
-  texts_.reserve(length);
+  texts_.resize(length);
+  std::size_t end = 0;
   for (std::size_t c = 0; c < kColumnCount; ++c) {
-    texts_.append(texts[c]);
-    ends_[c] = static_cast<std::uint32_t>(texts_.size());
+    texts[c].copy(texts_.data() + end, texts[c].size());
+    end += texts[c].size();
+    ends_[c] = static_cast<std::uint32_t>(end);
   }
 }
 
@@ -126,6 +128,11 @@ std::optional<std::string> ConvertToUtf8(std::span<const std::uint8_t> bytes, co
 std::optional<std::string> CheckedUtf8(std::span<const std::uint8_t> bytes) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   for (std::size_t i = 0; i < text.size();) {
+    // ASCII, nearly every byte of a samples file, without the decoder's call.
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const std::size_t length = base::DecodeUtf8(text, i).length;
     if (length == 0) return std::nullopt;
     i += length;
