@@ -266,9 +266,39 @@ void AppendCsvField(std::string& out, std::string_view prefix, std::string_view 
 // A cell as a CSV file holds it: a text that a spreadsheet would take for a
 // formula gets a leading apostrophe, which spreadsheet programs read as
 // "this is text". A workbook holds its texts as texts already.
+bool LooksLikeAFormula(const Cell& cell) {
+  return !cell.number && !cell.text.empty() && CsvCharacterOf(cell.text.front()).startsFormula;
+}
+
 void AppendCsvCell(std::string& out, const Cell& cell) {
-  const bool formula = !cell.number && !cell.text.empty() && CsvCharacterOf(cell.text.front()).startsFormula;
-  AppendCsvField(out, formula ? "'" : "", cell.text);
+  AppendCsvField(out, LooksLikeAFormula(cell) ? "'" : "", cell.text);
+}
+
+// A row of cells and its line end: a row where no cell needs quotes, nearly
+// every one, is measured first and copied into its room at once.
+void AppendCsvRow(std::string& out, const std::vector<Cell>& cells) {
+  std::size_t length = cells.size() + 1;  // the commas between the cells and the line end
+  for (const Cell& cell : cells) {
+    if (NeedsQuotes(cell.text)) {
+      for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) out += ',';
+        AppendCsvCell(out, cells[i]);
+      }
+      out += "\r\n";
+      return;
+    }
+    length += cell.text.size() + LooksLikeAFormula(cell);
+  }
+  const std::size_t start = out.size();
+  out.resize(start + length);
+  char* at = out.data() + start;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (i > 0) *at++ = ',';
+    if (LooksLikeAFormula(cells[i])) *at++ = '\'';
+    at += cells[i].text.copy(at, cells[i].text.size());
+  }
+  *at++ = '\r';
+  *at = '\n';
 }
 
 void AppendCsvHeader(std::string& out, const std::vector<std::string>& headers) {
@@ -393,11 +423,7 @@ class CsvRows : public ResultsWriter::Rows {
   }
 
   void Add(const std::vector<Cell>& rowCells) override {
-    for (std::size_t i = 0; i < rowCells.size(); ++i) {
-      if (i > 0) piece_ += ',';
-      AppendCsvCell(piece_, rowCells[i]);
-    }
-    piece_ += "\r\n";
+    AppendCsvRow(piece_, rowCells);
     if (piece_.size() >= kPieceBytes) PassOnPiece();
   }
 
