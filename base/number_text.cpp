@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -97,6 +98,41 @@ namespace {
 bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The powers of ten a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t kExactWholeLimit = std::uint64_t{1} << 53;  // whole numbers below it are exact doubles
+
+// Digits with at most one point and no exponent, as a batch's inputs are,
+// whose digits make a whole number below 2^53 with at most 22 decimals:
+// the whole number and the power of ten are both exact doubles, so the one
+// rounding, the division's, gives the double nearest to the digits, as
+// from_chars does, in a few operations a digit. nullopt for any other
+// text, which from_chars reads.
+std::optional<double> ShortDecimal(std::string_view text) {
+  std::uint64_t whole = 0;
+  std::size_t decimals = 0;
+  bool point = false;
+  bool digits = false;
+  std::size_t at = 0;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (IsDecimalDigit(c)) {
+      whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+      if (whole >= kExactWholeLimit) return std::nullopt;
+      decimals += point;
+      digits = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!digits || decimals >= std::size(kExactPowersOfTen)) return std::nullopt;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) return std::nullopt;
+  return static_cast<double>(whole) / kExactPowersOfTen[decimals];
+}
+
 // A plain decimal number at the start of the text, as atof reads it, by
 // from_chars: both give the double nearest to the digits, and from_chars
 // in a fraction of strtod's time (a batch reads dozens per sample).
@@ -110,6 +146,7 @@ std::optional<double> PlainDecimal(std::string_view text) {
   if (at >= text.size()) return std::nullopt;
   const bool hexadecimal = text[at] == '0' && at + 1 < text.size() && (text[at + 1] == 'x' || text[at + 1] == 'X');
   if (hexadecimal || !(IsDecimalDigit(text[at]) || text[at] == '.')) return std::nullopt;
+  if (const std::optional<double> decimal = ShortDecimal(text.substr(at))) return negative ? -*decimal : *decimal;
   double value = 0;
   const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value);
   if (error != std::errc() || !(std::fabs(value) >= std::numeric_limits<double>::min() || value == 0)) {

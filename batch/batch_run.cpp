@@ -102,7 +102,7 @@ std::vector<std::string> InputProblems(const SampleRow& row, std::array<double, 
   std::vector<std::string> problems;
   if (!row.problem.empty()) problems.push_back(row.problem);
   for (std::size_t c = 0; c < kColumnCount; ++c) {
-    const std::string& text = row.cells[c];
+    const std::string_view text = row.cells[c];
     if (!FitsACell(text)) {
       problems.push_back(ColumnName(c) + "超过 " + std::to_string(kMaxCellCharacters) +
                          " 个字符，结果的单元格容纳不下");
@@ -120,7 +120,8 @@ std::vector<std::string> InputProblems(const SampleRow& row, std::array<double, 
 }
 
 calc::ChainInput ChainInputOf(const SampleTable& samples, const SampleRow& row) {
-  calc::ChainInput input{row.cells[kParticleDensity], row.cells[kBulkDensity], {}, std::nullopt};
+  calc::ChainInput input{std::string(row.cells[kParticleDensity]), std::string(row.cells[kBulkDensity]), {},
+                         std::nullopt};
   for (std::size_t i = 0; i < input.classPercents.size(); ++i) {
     input.classPercents[i] = row.cells[kFirstClass + i];
   }

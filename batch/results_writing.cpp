@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
-#include <list>
 #include <optional>
 #include <string_view>
 
@@ -110,7 +109,7 @@ constexpr TextureColumn kTextureColumns[] = {
 
 // Digits with at most one full stop: text that a spreadsheet holds as the
 // same number. Anything else an input holds is kept as its text.
-bool IsPlainDecimal(const std::string& text) {
+bool IsPlainDecimal(std::string_view text) {
   return calc::PassesNumericCheck(text) && std::count(text.begin(), text.end(), '.') <= 1 &&
          std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -193,13 +192,13 @@ class RowCells {
  private:
   // A text of the samples: one too long for any cell is cut to its start
   // and length.
-  Cell TextCell(const std::string& text) {
+  Cell TextCell(std::string_view text) {
     if (FitsACell(text)) return {text};
     return {shown_.emplace_back(base::ShownText(text))};
   }
   // An input that is a plain decimal and a finite double is a number;
   // `read` is what its text was read as, NaN when it was not.
-  Cell InputCell(const std::string& text, double read) {
+  Cell InputCell(std::string_view text, double read) {
     if (IsPlainDecimal(text)) {
       const double value = std::isnan(read) ? base::ParseNumber(text) : read;
       if (std::isfinite(value)) return {text, true, value, TypedDecimals(text)};
@@ -209,7 +208,7 @@ class RowCells {
   // A detail as the details keep it, as typed when they are at fault; a
   // depth as a number.
   Cell DetailCell(const SampleRow& row, const SampleResult& result, std::size_t column) {
-    const std::string& kept =
+    const std::string_view kept =
         result.details ? (*result.details).*kDetailTexts[column - kFirstDetail] : row.cells[column];
     if (FitsACell(kept) && (column == kTopDepth || column == kBottomDepth)) {
       if (const auto depth = calc::ParseDepth(kept)) return {kept, true, *depth, TypedDecimals(kept)};
@@ -278,17 +277,30 @@ std::vector<std::string> ResultHeaders(const SampleTable& samples) {
   return headers;
 }
 
-// The first characters that make a spreadsheet take a cell for a formula.
-constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+// What a character means to a CSV cell, looked up by its byte: whether it
+// makes a field need quotes (a separator, a quote or a line break), and
+// whether, first in a text, it makes a spreadsheet take the cell for a
+// formula.
+struct CsvCharacter {
+  bool needsQuotes = false;
+  bool startsFormula = false;
+};
+constexpr std::array<CsvCharacter, 256> kCsvCharacters = [] {
+  std::array<CsvCharacter, 256> characters{};
+  for (const char c : std::string_view(",\"\r\n")) characters[static_cast<unsigned char>(c)].needsQuotes = true;
+  for (const char c : std::string_view("=+-@\t\r")) characters[static_cast<unsigned char>(c)].startsFormula = true;
+  return characters;
+}();
+const CsvCharacter& CsvCharacterOf(char c) { return kCsvCharacters[static_cast<unsigned char>(c)]; }
 
-// A CSV field, quoted when it holds a separator, a quote or a line break.
 bool NeedsQuotes(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+  return std::any_of(text.begin(), text.end(), [](char c) { return CsvCharacterOf(c).needsQuotes; });
 }
 
 void AppendCsvField(std::string& out, std::string_view prefix, std::string_view text) {
   if (!NeedsQuotes(text)) {
-    out.append(prefix).append(text);
+    if (!prefix.empty()) out.append(prefix);
+    out.append(text);
     return;
   }
   out += '"';
@@ -303,10 +315,39 @@ void AppendCsvField(std::string& out, std::string_view prefix, std::string_view 
 // A cell as a CSV file holds it: a text that a spreadsheet would take for a
 // formula gets a leading apostrophe, which spreadsheet programs read as
 // "this is text". A workbook holds its texts as texts already.
+bool LooksLikeAFormula(const Cell& cell) {
+  return !cell.number && !cell.text.empty() && CsvCharacterOf(cell.text.front()).startsFormula;
+}
+
 void AppendCsvCell(std::string& out, const Cell& cell) {
-  const bool formula =
-      !cell.number && !cell.text.empty() && kFormulaStarts.find(cell.text.front()) != std::string_view::npos;
-  AppendCsvField(out, formula ? "'" : "", cell.text);
+  AppendCsvField(out, LooksLikeAFormula(cell) ? "'" : "", cell.text);
+}
+
+// A row of cells and its line end: a row where no cell needs quotes, nearly
+// every one, is measured first and copied into its room at once.
+void AppendCsvRow(std::string& out, const std::vector<Cell>& cells) {
+  std::size_t length = cells.size() + 1;  // the commas between the cells and the line end
+  for (const Cell& cell : cells) {
+    if (NeedsQuotes(cell.text)) {
+      for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) out += ',';
+        AppendCsvCell(out, cells[i]);
+      }
+      out += "\r\n";
+      return;
+    }
+    length += cell.text.size() + LooksLikeAFormula(cell);
+  }
+  const std::size_t start = out.size();
+  out.resize(start + length);
+  char* at = out.data() + start;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (i > 0) *at++ = ',';
+    if (LooksLikeAFormula(cells[i])) *at++ = '\'';
+    at += cells[i].text.copy(at, cells[i].text.size());
+  }
+  *at++ = '\r';
+  *at = '\n';
 }
 
 void AppendCsvHeader(std::string& out, const std::vector<std::string>& headers) {
@@ -422,45 +463,37 @@ class WorkbookRows : public ResultsWriter::Rows {
 };
 
 // UTF-8 with a byte order mark, so that spreadsheet programs take it as
-// UTF-8; held in pieces of about a mebibyte, never copied whole.
+// UTF-8; streamed to the temporary file in pieces of about a mebibyte as
+// the rows come, so that the results are never held.
 class CsvRows : public ResultsWriter::Rows {
  public:
-  explicit CsvRows(const SampleTable& samples) : Rows(samples) {
-    std::string& out = Piece();
-    out += "\xEF\xBB\xBF";
-    AppendCsvHeader(out, ResultHeaders(samples));
+  CsvRows(const std::filesystem::path& file, const SampleTable& samples)
+      : Rows(samples), file_(file, Described(file)) {
+    piece_.reserve(2 * kPieceBytes);
+    piece_ += "\xEF\xBB\xBF";
+    AppendCsvHeader(piece_, ResultHeaders(samples));
   }
 
   void Add(const std::vector<Cell>& rowCells) override {
-    std::string& out = Piece();
-    for (std::size_t i = 0; i < rowCells.size(); ++i) {
-      if (i > 0) out += ',';
-      AppendCsvCell(out, rowCells[i]);
-    }
-    out += "\r\n";
+    AppendCsvRow(piece_, rowCells);
+    if (piece_.size() >= kPieceBytes) PassOnPiece();
   }
 
-  void Write(const std::filesystem::path& file) override {
-    ReplaceFileAtomically(
-        file,
-        [this](int fd) {
-          for (const std::string& piece : pieces_) {
-            const int error = WriteAll(fd, {reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()});
-            if (error != 0) return error;
-          }
-          return 0;
-        },
-        Described(file));
+  // The file is the one the rows began with.
+  void Write(const std::filesystem::path&) override {
+    PassOnPiece();
+    file_.Finish();
   }
 
  private:
   static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-  std::string& Piece() {
-    if (pieces_.empty() || pieces_.back().size() >= kPieceBytes) pieces_.emplace_back().reserve(2 * kPieceBytes);
-    return pieces_.back();
+  void PassOnPiece() {
+    file_.Write({reinterpret_cast<const std::uint8_t*>(piece_.data()), piece_.size()});
+    piece_.clear();
   }
 
-  std::list<std::string> pieces_;
+  StreamedReplacement file_;
+  std::string piece_;
 };
 
 }  // namespace
@@ -496,7 +529,7 @@ std::vector<HeaderAndText> NonFiniteResults(const ChainTexts& texts, const Chain
 
 ResultsWriter::ResultsWriter(std::filesystem::path file, const SampleTable& samples) : file_(std::move(file)) {
   if (IsCsvPath(file_)) {
-    rows_ = std::make_unique<CsvRows>(samples);
+    rows_ = std::make_unique<CsvRows>(file_, samples);
   } else {
     rows_ = std::make_unique<WorkbookRows>(samples);
   }

@@ -71,7 +71,9 @@ void WriteResults(const std::filesystem::path& file, const SampleTable& samples,
 
 // The same, the results given one at a time and made into the file's rows
 // as they come, so that they need not be held: Add each sample's result in
-// the order of the samples, then Write. Nothing is written before Write.
+// the order of the samples, then Write. The file is not touched before
+// Write: CSV rows go to a temporary beside it as they come, which Write
+// gives the file's name and which a writer destroyed unwritten removes.
 class ResultsWriter {
  public:
   ResultsWriter(std::filesystem::path file, const SampleTable& samples);

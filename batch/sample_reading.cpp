@@ -8,6 +8,8 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <deque>
+#include <limits>
 #include <optional>
 
 #include "base/ascii.h"
@@ -41,6 +43,33 @@ const std::array<ColumnNames, kColumnCount> kColumnNames = {{
     {"操作者", "operator", "", false},
     {"备注", "remark", "", false},
 }};
+
+SampleCells::SampleCells(const std::array<std::string_view, kColumnCount>& texts) {
+  std::size_t length = 0;
+  for (std::string_view text : texts) length += text.size();
+  // A samples file is far smaller; its texts are never longer.
+  if (length > std::numeric_limits<std::uint32_t>::max()) throw BatchFailure("样品文件的一行太长，不是样品表。");
+  texts_.resize(length);
+  std::size_t end = 0;
+  for (std::size_t c = 0; c < kColumnCount; ++c) {
+    texts[c].copy(texts_.data() + end, texts[c].size());
+    end += texts[c].size();
+    ends_[c] = static_cast<std::uint32_t>(end);
+  }
+}
+
+void SampleCells::Set(std::size_t column, std::string_view text) {
+  std::array<std::string_view, kColumnCount> texts;
+  for (std::size_t c = 0; c < kColumnCount; ++c) texts[c] = c == column ? text : (*this)[c];
+  *this = SampleCells(texts);
+}
+
+bool operator==(const SampleCells& cells, const std::array<std::string, kColumnCount>& texts) {
+  for (std::size_t c = 0; c < kColumnCount; ++c) {
+    if (cells[c] != texts[c]) return false;
+  }
+  return true;
+}
 
 namespace {
 
@@ -99,6 +128,11 @@ std::optional<std::string> ConvertToUtf8(std::span<const std::uint8_t> bytes, co
 std::optional<std::string> CheckedUtf8(std::span<const std::uint8_t> bytes) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   for (std::size_t i = 0; i < text.size();) {
+    // ASCII, nearly every byte of a samples file, without the decoder's call.
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const std::size_t length = base::DecodeUtf8(text, i).length;
     if (length == 0) return std::nullopt;
     i += length;
@@ -177,6 +211,12 @@ std::optional<Column> ColumnOfHeader(std::string_view header) {
 
 bool IsBlankCharacter(char c) { return c == ' ' || c == '\t'; }
 
+std::string_view TrimmedBlanks(std::string_view text) {
+  while (!text.empty() && IsBlankCharacter(text.back())) text.remove_suffix(1);
+  while (!text.empty() && IsBlankCharacter(text.front())) text.remove_prefix(1);
+  return text;
+}
+
 // In place, so that a huge field is not copied.
 std::string TrimBlanks(std::string text) {
   while (!text.empty() && IsBlankCharacter(text.back())) text.pop_back();
@@ -185,20 +225,19 @@ std::string TrimBlanks(std::string text) {
   return text;
 }
 
-bool IsBlank(const std::vector<std::string>& cells) {
-  return std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return c.empty(); });
+bool IsBlank(const std::vector<std::string_view>& cells) {
+  return std::all_of(cells.begin(), cells.end(), [](std::string_view c) { return c.empty(); });
 }
 
 // The table, built as the rows of a sheet or a CSV file are read, one at a
-// time, so that the file's texts are never held twice over: the first
-// non-blank row names the columns; the rows after it are the samples.
+// time, each sample's texts copied into its row: the first non-blank row
+// names the columns; the rows after it are the samples.
 class TableBuilder {
  public:
   explicit TableBuilder(std::size_t maxRows) : maxRows_(maxRows) {}
 
-  // One row, which starts on `line`; the cells it keeps are moved out of
-  // `cells`.
-  void Add(std::size_t line, std::vector<std::string>& cells) {
+  // One row, which starts on `line`.
+  void Add(std::size_t line, const std::vector<std::string_view>& cells) {
     if (IsBlank(cells)) return;
     if (haveHeader_) {
       AddSample(line, cells);
@@ -220,14 +259,14 @@ class TableBuilder {
   }
 
  private:
-  void ReadHeader(std::size_t line, std::vector<std::string>& cells) {
+  void ReadHeader(std::size_t line, const std::vector<std::string_view>& cells) {
     haveHeader_ = true;
     for (std::size_t i = 0; i < cells.size(); ++i) {
       if (cells[i].empty()) continue;
       namedWidth_ = i + 1;
       const std::optional<Column> column = ColumnOfHeader(cells[i]);
       if (!column) {
-        table_.ignoredHeaders.push_back(std::move(cells[i]));
+        table_.ignoredHeaders.emplace_back(cells[i]);
         continue;
       }
       if (table_.present[*column]) {
@@ -247,20 +286,22 @@ class TableBuilder {
     throw BatchFailure(message);
   }
 
-  void AddSample(std::size_t line, std::vector<std::string>& cells) {
+  void AddSample(std::size_t line, const std::vector<std::string_view>& cells) {
     if (table_.rows.size() == maxRows_) {
       throw BatchFailure("样品文件的样品多于 " + std::to_string(maxRows_) + " 行（第" + std::to_string(line) +
                          "行已超出），超过了一次可以计算的数目；请把样品分成几个文件。");
     }
     SampleRow sample;
     sample.line = line;
+    std::array<std::string_view, kColumnCount> texts;
     for (std::size_t c = 0; c < kColumnCount; ++c) {
-      if (table_.present[c] && position_[c] < cells.size()) sample.cells[c] = std::move(cells[position_[c]]);
+      if (table_.present[c] && position_[c] < cells.size()) texts[c] = cells[position_[c]];
     }
+    sample.cells = SampleCells(texts);
     // Values beyond the header's last column mean the cells have shifted,
     // as an unquoted decimal comma shifts them.
     const auto extra = std::find_if(cells.begin() + static_cast<std::ptrdiff_t>(std::min(cells.size(), namedWidth_)),
-                                    cells.end(), [](const std::string& c) { return !c.empty(); });
+                                    cells.end(), [](std::string_view c) { return !c.empty(); });
     if (extra != cells.end()) {
       sample.problem = "这一行有表头以外的值“" + base::ShownText(*extra) + "”，各值可能错了位（例如小数点写成了逗号）";
     }
@@ -303,72 +344,116 @@ std::size_t LineEndAt(std::string_view text, std::size_t at) {
   return at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
 }
 
-// Reads the records of a CSV text into the table: fields in double quotes
-// may hold separators, line breaks and doubled quotes; blanks around a
-// field are dropped.
-void ReadCsvRows(std::string_view text, char separator, std::size_t maxValues, TableBuilder& table) {
-  std::size_t line = 1;
+// Where a CSV text is being read, and the line that is.
+struct CsvPlace {
   std::size_t at = 0;
-  std::vector<std::string> cells;  // kept from row to row, so that a blank line costs no allocation
+  std::size_t line = 1;
+};
+
+// A field read character by character from its start: one in double
+// quotes may hold separators, line breaks and doubled quotes; blanks
+// around a field are dropped, and kept inside its quotes. Leaves `place`
+// past the separator or the line end behind the field, and tells whether
+// that ended the row.
+std::string FieldByCharacter(std::string_view text, char separator, CsvPlace& place, bool& rowEnded) {
+  std::string field;
+  bool wasQuoted = false;
+  bool blankSoFar = true;  // the field holds only blanks so far: a quote opens a quoted field
+  const auto ended = [&] { return wasQuoted ? std::move(field) : TrimBlanks(std::move(field)); };
+  std::size_t& at = place.at;
   while (at < text.size()) {
-    const std::size_t rowLine = line;
+    const char c = text[at];
+    if (c == '"' && blankSoFar && !wasQuoted) {
+      const std::size_t quoteLine = place.line;
+      field.clear();
+      wasQuoted = true;
+      ++at;
+      while (true) {
+        if (at >= text.size()) {
+          throw BatchFailure("样品文件第" + std::to_string(quoteLine) + "行的引号没有结束。");
+        }
+        if (text[at] == '"') {
+          if (at + 1 < text.size() && text[at + 1] == '"') {
+            field += '"';
+            at += 2;
+            continue;
+          }
+          ++at;
+          break;
+        }
+        const std::size_t lineEnd = LineEndAt(text, at);
+        place.line += lineEnd != 0;
+        const std::size_t kept = std::max<std::size_t>(lineEnd, 1);
+        field.append(text.substr(at, kept));
+        at += kept;
+      }
+      continue;
+    }
+    if (c == separator) {
+      ++at;
+      return ended();
+    }
+    if (const std::size_t lineEnd = LineEndAt(text, at); lineEnd != 0) {
+      at += lineEnd;
+      ++place.line;
+      rowEnded = true;
+      return ended();
+    }
+    field += c;
+    blankSoFar = blankSoFar && IsBlankCharacter(c);
+    ++at;
+  }
+  rowEnded = true;
+  return ended();
+}
+
+// Where a field without quotes that starts at `at` ends: at its separator,
+// a line break or the end of the text; or at a quote, which makes it a
+// field to read character by character.
+std::size_t PlainFieldEnd(std::string_view text, std::size_t at, char separator) {
+  while (at < text.size()) {
+    const char c = text[at];
+    if (c == separator || c == '"' || c == '\r' || c == '\n') break;
+    ++at;
+  }
+  return at;
+}
+
+// Reads the records of a CSV text into the table, each field as
+// FieldByCharacter reads it; a field without quotes, nearly every one, is
+// taken as it lies in the text.
+void ReadCsvRows(std::string_view text, char separator, std::size_t maxValues, TableBuilder& table) {
+  CsvPlace place;
+  std::vector<std::string_view> cells;  // kept from row to row, so that a row costs no allocation
+  std::deque<std::string> madeFields;   // the row's fields that had quotes, where the cells see them
+  while (place.at < text.size()) {
+    const std::size_t rowLine = place.line;
     cells.clear();
-    std::string field;
-    bool wasQuoted = false;
-    bool blankSoFar = true;  // the field holds only blanks so far: a quote opens a quoted field
-    const auto endField = [&] {
+    madeFields.clear();
+    for (bool rowEnded = false; !rowEnded;) {
+      std::string_view field;
+      const std::size_t end = PlainFieldEnd(text, place.at, separator);
+      if (end < text.size() && text[end] == '"') {
+        field = madeFields.emplace_back(FieldByCharacter(text, separator, place, rowEnded));
+      } else {
+        field = TrimmedBlanks(text.substr(place.at, end - place.at));
+        place.at = end;
+        if (end == text.size()) {
+          rowEnded = true;
+        } else if (text[end] == separator) {
+          ++place.at;
+        } else {
+          place.at += LineEndAt(text, end);
+          ++place.line;
+          rowEnded = true;
+        }
+      }
       if (cells.size() == maxValues) {
         throw BatchFailure("样品文件第" + std::to_string(rowLine) + "行的值多于 " + std::to_string(maxValues) +
                            " 个，不是样品表。");
       }
-      cells.push_back(wasQuoted ? std::move(field) : TrimBlanks(std::move(field)));
-      field.clear();
-      wasQuoted = false;
-      blankSoFar = true;
-    };
-    while (at < text.size()) {
-      const char c = text[at];
-      if (c == '"' && blankSoFar && !wasQuoted) {
-        const std::size_t quoteLine = line;
-        field.clear();
-        wasQuoted = true;
-        ++at;
-        while (true) {
-          if (at >= text.size()) {
-            throw BatchFailure("样品文件第" + std::to_string(quoteLine) + "行的引号没有结束。");
-          }
-          if (text[at] == '"') {
-            if (at + 1 < text.size() && text[at + 1] == '"') {
-              field += '"';
-              at += 2;
-              continue;
-            }
-            ++at;
-            break;
-          }
-          const std::size_t lineEnd = LineEndAt(text, at);
-          line += lineEnd != 0;
-          const std::size_t kept = std::max<std::size_t>(lineEnd, 1);
-          field.append(text.substr(at, kept));
-          at += kept;
-        }
-        continue;
-      }
-      if (c == separator) {
-        endField();
-        ++at;
-        continue;
-      }
-      if (const std::size_t lineEnd = LineEndAt(text, at); lineEnd != 0) {
-        at += lineEnd;
-        ++line;
-        break;
-      }
-      field += c;
-      blankSoFar = blankSoFar && IsBlankCharacter(c);
-      ++at;
+      cells.push_back(field);
     }
-    endField();
     table.Add(rowLine, cells);
   }
 }
@@ -417,16 +502,20 @@ SampleTable TableOfSheet(std::span<const std::uint8_t> bytes) {
   const std::vector<std::string> names = book.SheetNames();
   if (names.empty()) throw BatchFailure("样品工作簿中没有工作表。");
   TableBuilder table(kMaxSampleRows);
-  std::vector<std::string> cells;
+  std::deque<std::string> numberTexts;  // the row's numbers as texts, where the cells see them
+  std::vector<std::string_view> cells;
   std::size_t line = 1;
   for (const xls::Row& sheetRow : book.ReadSheet(names.front())) {
     cells.clear();
+    numberTexts.clear();
     const std::optional<std::size_t> dateAt = table.PositionOf(kSamplingDate);  // known once the header is read
     for (const xls::CellValue& cell : sheetRow) {
       switch (cell.kind) {
         case xls::CellKind::Empty: cells.emplace_back(); break;
-        case xls::CellKind::Text: cells.push_back(TrimBlanks(cell.text)); break;
-        case xls::CellKind::Number: cells.push_back(NumberCellText(cell.number, dateAt == cells.size())); break;
+        case xls::CellKind::Text: cells.push_back(TrimmedBlanks(cell.text)); break;
+        case xls::CellKind::Number:
+          cells.push_back(numberTexts.emplace_back(NumberCellText(cell.number, dateAt == cells.size())));
+          break;
       }
     }
     table.Add(line++, cells);

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/exception.h"
@@ -59,9 +60,46 @@ struct ColumnNames {
 // The names a samples header may give each column, in Column order.
 extern const std::array<ColumnNames, kColumnCount> kColumnNames;
 
+// A row's texts, one for each column, empty where the file has nothing.
+// They are kept end to end in one buffer, so that a table of many samples
+// takes little more room than their texts.
+class SampleCells {
+ public:
+  std::string_view operator[](std::size_t column) const {
+    const std::size_t start = column == 0 ? 0 : ends_[column - 1];
+    return std::string_view(texts_).substr(start, ends_[column] - start);
+  }
+
+  // One column's text to set: cells[kSampleName] = "A".
+  class Settable {
+   public:
+    Settable(SampleCells& cells, std::size_t column) : cells_(cells), column_(column) {}
+    Settable& operator=(std::string_view text) {
+      cells_.Set(column_, text);
+      return *this;
+    }
+    operator std::string_view() const { return std::as_const(cells_)[column_]; }
+
+   private:
+    SampleCells& cells_;
+    std::size_t column_;
+  };
+  Settable operator[](std::size_t column) { return {*this, column}; }
+
+  SampleCells() = default;
+  explicit SampleCells(const std::array<std::string_view, kColumnCount>& texts);
+  void Set(std::size_t column, std::string_view text);
+
+  friend bool operator==(const SampleCells& cells, const std::array<std::string, kColumnCount>& texts);
+
+ private:
+  std::string texts_;
+  std::array<std::uint32_t, kColumnCount> ends_{};  // where each column's text ends in texts_
+};
+
 struct SampleRow {
   std::size_t line = 0;  // where the row starts, counted from 1 as an editor shows it
-  std::array<std::string, kColumnCount> cells;  // empty where the file has nothing
+  SampleCells cells;
   std::string problem;  // why the row's cells cannot be trusted; empty when they can
 };
 

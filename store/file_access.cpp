@@ -262,30 +262,6 @@ int KeepOwnerAndMode(int fd, const struct stat& old) {
   return ::fchmod(fd, old.st_mode & 0777) == 0 ? 0 : errno;
 }
 
-// Writes and flushes a new temporary file in place of `old` (null: a new
-// file), leaving its name in `temporary` (empty when none was made) and in
-// `hold` a descriptor that keeps its lock until the caller lets go.
-// Returns 0 or the error number.
-int WriteTemporary(const fs::path& file, const struct stat* old, const ContentWriter& writeContents,
-                   fs::path& temporary, UniqueFd& hold) {
-  UniqueFd out;
-  // Private until it carries the old file's owner and mode; a new
-  // workbook takes the user's usual permissions.
-  const mode_t createMode = old != nullptr ? 0600 : 0666;
-  if (const int error = CreateTemporary(file, createMode, out, temporary)) return error;
-  if (old != nullptr) {
-    if (const int error = KeepOwnerAndMode(out.Get(), *old)) return error;
-  }
-  if (const int error = writeContents(out.Get())) return error;
-  if (::fsync(out.Get()) != 0) return errno;
-  // The lock belongs to the open file, which this second descriptor keeps
-  // open past the rename while the first is closed to learn of a failed
-  // write that only the close reports.
-  hold = UniqueFd(::fcntl(out.Get(), F_DUPFD_CLOEXEC, 0));
-  if (!hold.Valid()) return errno;
-  return out.Close();
-}
-
 // What the new file replaces: with a lock check, the file the caller holds
 // under its lock (none when `held` is null); without one, whatever the name
 // stands for when the save begins; when createOnly, no file at all, so
@@ -349,39 +325,82 @@ ContentWriter BytesWriter(std::span<const std::uint8_t> bytes) {
   return [bytes](int fd) { return WriteAll(fd, bytes); };
 }
 
-void Replace(const fs::path& file, const ContentWriter& writeContents, const Naming& naming,
-             const Replaced& replaced) {
+// Begins a save: removes what earlier runs left, then makes the temporary
+// and gives it the owner and mode of the file it replaces (none when
+// createOnly, or when the name stands for no regular file). Leaves its
+// name in `temporary` (empty when none was made). Returns 0 or the error
+// number.
+int BeginSave(const fs::path& file, const Replaced& replaced, UniqueFd& out, fs::path& temporary) {
   RemoveLeftoverTemporaries(file);
-  fs::path temporary;
-  UniqueFd hold;  // the temporary's lock, kept until it has its final name
-  int error = 0;
-  try {
-    struct stat looked {};
-    const struct stat* old = replaced.held;
-    // The name itself, not what a link there points to: the rename replaces
-    // the link, so a link's target lends the new file nothing.
-    if (replaced.stillLocked == nullptr && !replaced.createOnly) {
-      if (::lstat(file.c_str(), &looked) == 0) {
-        if (S_ISREG(looked.st_mode)) old = &looked;
-      } else if (errno != ENOENT) {
-        error = errno;
-      }
+  struct stat looked {};
+  const struct stat* old = replaced.held;
+  // The name itself, not what a link there points to: the rename replaces
+  // the link, so a link's target lends the new file nothing.
+  if (replaced.stillLocked == nullptr && !replaced.createOnly) {
+    if (::lstat(file.c_str(), &looked) == 0) {
+      if (S_ISREG(looked.st_mode)) old = &looked;
+    } else if (errno != ENOENT) {
+      return errno;
     }
-    if (error == 0) error = WriteTemporary(file, old, writeContents, temporary, hold);
-  } catch (...) {
-    if (!temporary.empty()) ::unlink(temporary.c_str());
-    throw;
   }
+  // Private until it carries the old file's owner and mode; a new
+  // workbook takes the user's usual permissions.
+  const mode_t createMode = old != nullptr ? 0600 : 0666;
+  if (const int error = CreateTemporary(file, createMode, out, temporary)) return error;
+  return old != nullptr ? KeepOwnerAndMode(out.Get(), *old) : 0;
+}
+
+// Flushes the written temporary to the disk and closes it, leaving in
+// `hold` a descriptor that keeps its lock until the caller lets go: the
+// lock belongs to the open file, which the second descriptor keeps open
+// past the rename while the first is closed to learn of a failed write
+// that only the close reports. Returns 0 or the error number.
+int FlushTemporary(UniqueFd& out, UniqueFd& hold) {
+  if (::fsync(out.Get()) != 0) return errno;
+  hold = UniqueFd(::fcntl(out.Get(), F_DUPFD_CLOEXEC, 0));
+  if (!hold.Valid()) return errno;
+  return out.Close();
+}
+
+// Removes the temporary, if one was made, and forgets its name.
+void Discard(fs::path& temporary) {
+  if (!temporary.empty()) ::unlink(temporary.c_str());
+  temporary.clear();
+}
+
+// Ends a save begun with BeginSave whose writing failed with `error` (0:
+// it did not): flushes the temporary and gives it the file's name, or
+// removes it and throws, the file as it was.
+void EndSave(const fs::path& file, const Naming& naming, const Replaced& replaced, UniqueFd& out,
+             fs::path& temporary, int error) {
+  UniqueFd hold;  // the temporary's lock, kept until it has its final name
+  if (error == 0) error = FlushTemporary(out, hold);
   if (error == 0 && replaced.stillLocked != nullptr) RequireStillTheHeldFile(file, replaced, naming, temporary);
   if (error == 0 && Rename(temporary, file, replaced.createOnly) != 0) error = errno;
   if (error != 0) {
-    if (!temporary.empty()) ::unlink(temporary.c_str());
+    Discard(temporary);
     throw CDBException(SaveFailure(naming, error));
   }
-  hold.Close();  // the temporary has its final name: nothing to clean up now
+  temporary.clear();  // it has its final name: nothing to clean up now
+  hold.Close();
   if (const int syncError = SyncDirectory(DirectoryOf(file))) {
     throw CDBException(naming.file + "已经保存，但无法确认已写入磁盘：" + SystemErrorText(syncError) + "。");
   }
+}
+
+void Replace(const fs::path& file, const ContentWriter& writeContents, const Naming& naming,
+             const Replaced& replaced) {
+  UniqueFd out;
+  fs::path temporary;
+  int error = 0;
+  try {
+    error = BeginSave(file, replaced, out, temporary);
+    if (error == 0) error = writeContents(out.Get());
+  } catch (...) {
+    Discard(temporary);
+    throw;
+  }
+  EndSave(file, naming, replaced, out, temporary, error);
 }
 
 }  // namespace
@@ -483,6 +502,26 @@ void ReplaceHeldFile(const fs::path& file, const HeldFile* held, const LockCheck
                      const ContentWriter& writeContents) {
   Replace(file, writeContents, WorkbookNaming(file),
           {.stillLocked = &stillLocked, .held = held != nullptr ? &held->status : nullptr});
+}
+
+StreamedReplacement::StreamedReplacement(fs::path file, std::string_view described)
+    : m_file(std::move(file)), m_described(described) {
+  try {
+    m_error = BeginSave(m_file, {}, m_out, m_temporary);
+  } catch (...) {
+    Discard(m_temporary);
+    throw;
+  }
+}
+
+StreamedReplacement::~StreamedReplacement() { Discard(m_temporary); }
+
+void StreamedReplacement::Write(std::span<const std::uint8_t> bytes) {
+  if (m_error == 0) m_error = WriteAll(m_out.Get(), bytes);
+}
+
+void StreamedReplacement::Finish() {
+  EndSave(m_file, DescribedNaming(m_described), {}, m_out, m_temporary, m_error);
 }
 
 std::optional<HeldFile> OpenHeldFile(const fs::path& file) {

@@ -83,6 +83,31 @@ using ContentWriter = std::function<int(int fd)>;
 void ReplaceFileAtomically(const std::filesystem::path& file, const ContentWriter& writeContents,
                            std::string_view described);
 
+// As ReplaceFileAtomically with a description, the contents written piece
+// by piece as they are made, so that they need not be held: the temporary
+// is made when the replacement begins, each Write adds to it, and Finish
+// flushes it and gives it the file's name. A failure on the way is kept
+// and thrown by Finish, as ReplaceFileAtomically throws it; a replacement
+// never finished removes its temporary. Either way the file is as it was.
+class StreamedReplacement {
+ public:
+  StreamedReplacement(std::filesystem::path file, std::string_view described);
+  ~StreamedReplacement();
+  StreamedReplacement(const StreamedReplacement&) = delete;
+  StreamedReplacement& operator=(const StreamedReplacement&) = delete;
+
+  void Write(std::span<const std::uint8_t> bytes);
+  // Throws CDBException.
+  void Finish();
+
+ private:
+  std::filesystem::path m_file;
+  std::string m_described;
+  std::filesystem::path m_temporary;  // empty once it has its name or is gone
+  UniqueFd m_out;
+  int m_error = 0;  // the first failure, told by Finish
+};
+
 // A regular file opened once for reading, and what fstat told of it then.
 // What is read, checked and replaced is this file, never again whatever
 // its name may be made to stand for meanwhile.

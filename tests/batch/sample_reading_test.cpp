@@ -134,6 +134,50 @@ TEST(ReadingSamples, QuotesBlankRowsAndColumnsInAnyOrder) {
   EXPECT_EQ(table.rows[1].cells[batch::kRemark], "x");
 }
 
+// Every shape a field takes, long or short, quoted or not, at the end of
+// the text or not, reads as typed, and the next row keeps its line.
+TEST(ReadingSamples, FieldsOfEveryShapeReadAsTyped) {
+  const std::string header =
+      "样品,土粒密度,土壤容重,class1,class2,class3,class4,class5,class6,class7,class8,class9\n";
+  const std::string longText(std::size_t{3} << 20, 'n');
+  struct FieldCase {
+    const char* name;
+    std::string row;       // the sample's row as the file has it, its line end included
+    std::string sample;    // its name as read
+    std::string density;   // its particle density as read
+    std::size_t lines;     // lines the row takes
+  };
+  const std::vector<FieldCase> cases = {
+      {"plain, the blanks around it dropped", " \tA b \t, 2.65 \n", "A b", "2.65", 1},
+      {"quoted, holding a separator, doubled quotes and every line end", "\"a,b\"\"c\r\nd\ne\rf\",2.65\r\n",
+       "a,b\"c\r\nd\ne\rf", "2.65", 4},
+      {"quoted after blanks, its own blanks kept", "  \" A \",2.65\n", " A ", "2.65", 1},
+      {"quotes inside an unquoted field, characters of it", "5\"x\",2\"65\n", "5\"x\"", "2\"65", 1},
+      {"empty in quotes", "\"\",2.65\n", "", "2.65", 1},
+      {"longer than a mebibyte", longText + ",2.65\n", longText, "2.65", 1},
+      {"longer than a mebibyte in quotes, with a line break", "\"" + longText + "\n" + longText + "\",2.65\n",
+       longText + "\n" + longText, "2.65", 2},
+      {"the last of the text, without a line end", "A,2.65", "A", "2.65", 1},
+      {"a separator last in the text", "A,2.65,", "A", "2.65", 1},
+      {"a quoted field last in the text", "A,\"2.65\"", "A", "2.65", 1},
+  };
+  for (const FieldCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool lastInText = !c.row.ends_with('\n');
+    const SampleTable table = batch::ParseCsvSamples(header + c.row + (lastInText ? "" : "B,2.6\n"));
+    ASSERT_EQ(table.rows.size(), lastInText ? 1u : 2u);
+    EXPECT_EQ(table.rows[0].line, 2u);
+    EXPECT_EQ(table.rows[0].cells[batch::kSampleName], c.sample);
+    EXPECT_EQ(table.rows[0].cells[batch::kParticleDensity], c.density);
+    EXPECT_EQ(table.rows[0].cells[batch::kBulkDensity], "");
+    EXPECT_EQ(table.rows[0].problem, "");
+    if (lastInText) continue;
+    EXPECT_EQ(table.rows[1].line, 2 + c.lines);
+    EXPECT_EQ(table.rows[1].cells[batch::kSampleName], "B");
+    EXPECT_EQ(table.rows[1].cells[batch::kParticleDensity], "2.6");
+  }
+}
+
 TEST(ReadingSamples, SeparatorNamedInAFirstLine) {
   const SampleTable table = batch::ParseCsvSamples(
       "sep=;\r\n样品;土粒密度;土壤容重;class1;class2;class3;class4;class5;class6;class7;class8;class9\r\n"
