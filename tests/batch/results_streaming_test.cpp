@@ -41,7 +41,7 @@ std::string SamplesText(std::size_t count, std::size_t padding) {
 
 std::vector<batch::SampleResult> Computed(const batch::SampleTable& samples) {
   std::vector<batch::SampleResult> results;
-  for (const batch::SampleRow& row : samples.rows) results.push_back(batch::ComputeSample(samples, row));
+  for (const batch::SampleRow& row : samples.rows) results.push_back(batch::ComputeSample(samples, row, calc::kDefaultSoilType));
   return results;
 }
 
@@ -187,7 +187,7 @@ TEST_F(ResultsStreaming, ABatchEndingBeforeItsResultsLeavesNoTemporary) {
     SCOPED_TRACE("a writer given rows and never told to write");
     const batch::SampleTable samples = batch::ReadSamples(PathOf("samples.csv"));
     batch::ResultsWriter writer(PathOf("old.csv"), samples);
-    for (const batch::SampleRow& row : samples.rows) writer.Add(row, batch::ComputeSample(samples, row));
+    for (const batch::SampleRow& row : samples.rows) writer.Add(row, batch::ComputeSample(samples, row, calc::kDefaultSoilType));
   }
   EXPECT_EQ(Entries(), before);
   EXPECT_EQ(store_test::ReadBytes(PathOf("old.csv")), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
