@@ -3,6 +3,7 @@
 // 100, a saturated water capacity.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <random>
@@ -21,8 +22,16 @@ inline std::string SamplesCsv(std::size_t count) {
     double shares[9];
     double total = 0;
     for (double& s : shares) total += (s = share(random));
-    for (double s : shares) {
-      std::snprintf(buffer, sizeof buffer, ",%.2f", 100 * s / total);
+    // Hundredths of the running total rounded, so that the nine texts add
+    // up to exactly 100, as a lab's do.
+    double running = 0;
+    long before = 0;
+    for (const double s : shares) {
+      running += s;
+      const long upTo = std::lround(10000 * running / total);
+      const long hundredths = upTo - before;
+      before = upTo;
+      std::snprintf(buffer, sizeof buffer, ",%ld.%02ld", hundredths / 100, hundredths % 100);
       text += buffer;
     }
     std::snprintf(buffer, sizeof buffer, ",%.1f\n", water(random));

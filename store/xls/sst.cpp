@@ -115,7 +115,7 @@ std::optional<std::uint32_t> SharedStrings::FindPlain(const std::u16string& text
 }
 
 std::uint32_t SharedStrings::Reference(const std::u16string& text) {
-  if (references_ < std::numeric_limits<std::uint32_t>::max()) ++references_;
+  CountReference();
   if (const std::optional<std::uint32_t> found = FindPlain(text)) return *found;
   if (strings_.size() >= std::numeric_limits<std::uint32_t>::max()) {
     throw FormatError("工作簿中的文本过多");

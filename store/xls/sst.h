@@ -5,10 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "store/xls/records.h"
@@ -31,12 +31,17 @@ class SharedStrings {
   // Index of a plain string with this text, added when there is none yet;
   // counts one more reference.
   std::uint32_t Reference(const std::u16string& text);
+  // Counts one more reference to a string its caller knows is there.
+  void CountReference() {
+    if (references_ < kMostReferences) ++references_;
+  }
 
   // SST, its CONTINUE records and EXTSST, written where the writer's output
   // starts the Workbook stream.
   void Write(RecordWriter& w) const;
 
  private:
+  static constexpr std::uint32_t kMostReferences = 0xFFFFFFFFu;
   std::optional<std::uint32_t> FindPlain(const std::u16string& text);
   void IndexPlain(std::size_t index);
 
@@ -45,7 +50,7 @@ class SharedStrings {
   // The first few lookups scan the table instead: a row appended to a
   // workbook of thousands of strings looks up one label or a few, which
   // costs less than indexing them all. Made at the lookup after those.
-  std::map<std::u16string, std::uint32_t> plainIndex_;
+  std::unordered_map<std::u16string, std::uint32_t> plainIndex_;
   bool indexed_ = false;
   int scannedLookups_ = 0;
 };

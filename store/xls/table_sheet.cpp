@@ -82,6 +82,18 @@ void TableSheet::AddRow(const Row& values, const std::vector<std::string>& numbe
   }
 }
 
+std::uint32_t TableSheet::SharedStringOf(const std::string& utf8) {
+  if (const auto known = sstIndexOfText_.find(utf8); known != sstIndexOfText_.end()) {
+    globals_.sst.CountReference();
+    return known->second;
+  }
+  const std::u16string text = Utf8ToUtf16(utf8);
+  if (text.size() > kMaxTextLength) throw FormatError("文本超过 32767 个字符，无法写入工作簿");
+  const std::uint32_t index = globals_.sst.Reference(text);
+  sstIndexOfText_.emplace(utf8, index);
+  return index;
+}
+
 bool TableSheet::EncodeRow(const Row& values, const std::vector<std::string>& numberFormats) {
   if (values.size() > kMaxColumns) throw FormatError("一行最多只能有 256 列");
   const auto index = static_cast<std::uint16_t>(rows_);
@@ -100,9 +112,7 @@ bool TableSheet::EncodeRow(const Row& values, const std::vector<std::string>& nu
       PutNumberCell(w, index, col, xf, v.number);
     } else if (v.kind == CellKind::Text && !v.text.empty()) {
       // An empty text is an empty cell: zero-length strings upset readers.
-      const std::u16string text = Utf8ToUtf16(v.text);
-      if (text.size() > kMaxTextLength) throw FormatError("文本超过 32767 个字符，无法写入工作簿");
-      PutTextCell(w, index, col, xf, globals_.sst.Reference(text));
+      PutTextCell(w, index, col, xf, SharedStringOf(v.text));
     } else {
       continue;
     }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "store/xls/globals.h"
@@ -51,6 +52,7 @@ class TableSheet {
   std::uint16_t CellFormat(std::size_t column, const std::string& code);
   // False when the row holds no value.
   bool EncodeRow(const Row& values, const std::vector<std::string>& numberFormats);
+  std::uint32_t SharedStringOf(const std::string& utf8);
   void FlushBlock();
   std::vector<std::uint8_t>& Chunk();
 
@@ -65,6 +67,10 @@ class TableSheet {
   // the cell format of a value without one of its own.
   std::uint16_t rowHeight_ = 0;
   std::array<std::optional<std::uint16_t>, kMaxColumns> placeXfs_{};
+  // The shared string each text already written has, by its UTF-8: a
+  // table repeats its texts (classes, hints), and this spares their
+  // conversion and the string table's lookup.
+  std::unordered_map<std::string, std::uint32_t> sstIndexOfText_;
   // Cell formats by code, so that a code is looked up in the globals once,
   // and the last one of each column, which the next row mostly repeats.
   std::map<std::string, std::uint16_t> formats_;
