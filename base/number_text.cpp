@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -65,30 +66,107 @@ std::optional<std::uint64_t> ScaledMagnitude(double value, int decimals) {
   return static_cast<std::uint64_t>(scaled);
 }
 
-// The digits of a scaled magnitude with the decimal point set in, put at
-// the end of `out`.
-void AppendFixedText(std::string& out, bool negative, std::uint64_t scaled, int decimals) {
-  const std::uint64_t power = kPowersOfTen[decimals];
-  char text[32];  // a sign, at most 20 digits and the point
-  char* const last = text + sizeof text;
-  char* at = text;
-  if (negative) *at++ = '-';
-  at = std::to_chars(at, last, scaled / power).ptr;
-  if (decimals > 0) {
-    *at++ = '.';
-    // Every decimal from the last back, two at a time, leading zeros
-    // included.
-    std::uint64_t fraction = scaled % power;
-    int k = decimals;
-    for (; k >= 2; k -= 2, fraction /= 100) {
-      const char* const pair = kDigitPairs + 2 * (fraction % 100);
-      at[k - 2] = pair[0];
-      at[k - 1] = pair[1];
-    }
-    if (k == 1) at[0] = static_cast<char>('0' + fraction);
-    at += decimals;
+// value × 10^decimals rounded to the nearest whole number, a tie to the
+// even one, as ScaledMagnitude rounds it but in doubles, its sign aside:
+// below 2^52 half of every whole number is a double, so the rounded
+// product falls on the same side of each half as the exact one, and only
+// when it falls on a half itself does the product's rounding error, which
+// fma gives exactly, tell the side. nullopt where the product is larger.
+std::optional<double> ScaledWhole(double value, int decimals) {
+  const auto scale = static_cast<double>(kPowersOfTen[decimals]);
+  const double product = value * scale;
+  if (!(std::fabs(product) < 0x1p52)) return std::nullopt;
+  // Adding 2^52 leaves no bit below the units: the sum is rounded to a
+  // whole number, a tie to the even one, and taking 2^52 away again is
+  // exact.
+  const double shift = std::copysign(0x1p52, product);
+  const double whole = (product + shift) - shift;
+  if (std::fabs(product - whole) != 0.5) return whole;
+  const double error = std::fma(value, scale, -product);
+  if (error == 0) return whole;
+  return error > 0 ? product + 0.5 : product - 0.5;
+}
+
+// |value| × 10^decimals rounded as printf rounds it, by whichever of the
+// two exact reckonings reaches it; nullopt beyond 64 bits. The value is
+// finite and decimals is 0..kMostExactDecimals. ScaledWhole first: a dozen
+// operations where ScaledMagnitude's 128 bits take a few dozen, and the
+// chain formats twenty numbers a sample.
+std::optional<std::uint64_t> ExactScaled(double value, int decimals) {
+  if (const std::optional<double> whole = ScaledWhole(std::fabs(value), decimals)) {
+    return static_cast<std::uint64_t>(*whole);
   }
-  out.append(text, at);
+  return ScaledMagnitude(value, decimals);
+}
+
+// The digits of a scaled magnitude with the decimal point set in, written
+// to end just before `end`; gives where they start. Written from the last
+// digit back, two at a time, so that each pair costs one division by a
+// constant, in 32 bits where the magnitude fits them (half the operations
+// of 64).
+template <typename Whole>
+char* WriteFixedDigits(char* end, Whole scaled, int decimals) {
+  char* at = end;
+  const auto putPair = [&](Whole pair) {
+    at -= 2;
+    std::memcpy(at, kDigitPairs + 2 * pair, 2);
+  };
+  int fractionDigits = decimals;
+  for (; fractionDigits >= 2; fractionDigits -= 2, scaled /= 100) putPair(scaled % 100);
+  if (fractionDigits == 1) {
+    *--at = static_cast<char>('0' + scaled % 10);
+    scaled /= 10;
+  }
+  if (decimals > 0) *--at = '.';
+  for (; scaled >= 100; scaled /= 100) putPair(scaled % 100);
+  if (scaled >= 10) {
+    putPair(scaled);
+  } else {
+    *--at = static_cast<char>('0' + scaled);
+  }
+  return at;
+}
+
+// The longest text the exact reckoning writes: a sign, 20 digits, the point.
+constexpr std::size_t kLongestExactText = 22;
+
+// printf's "%.<decimals>f" of the value written to end just before `end`
+// (which has kLongestExactText bytes before it), by the exact reckoning;
+// nullptr where that does not reach (not finite, more than
+// kMostExactDecimals decimals, beyond 64 bits): to_chars's general path
+// takes those. decimals is not negative.
+char* WriteExactFixed(char* end, double value, int decimals) {
+  if (!std::isfinite(value) || decimals > kMostExactDecimals) return nullptr;
+  const std::optional<std::uint64_t> scaled = ExactScaled(value, decimals);
+  if (!scaled) return nullptr;
+  char* const at = *scaled <= std::numeric_limits<std::uint32_t>::max()
+                       ? WriteFixedDigits(end, static_cast<std::uint32_t>(*scaled), decimals)
+                       : WriteFixedDigits(end, *scaled, decimals);
+  if (!std::signbit(value)) return at;
+  *(at - 1) = '-';
+  return at - 1;
+}
+
+// The general path: to_chars is locale-free and gives the exactly rounded
+// digits, as printf does.
+void AppendGeneralFixed(std::string& out, double value, int decimals) {
+  char buffer[128];
+  auto [end, error] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  if (error == std::errc()) {
+    out.append(buffer, end);
+    return;
+  }
+  // Longer than the buffer (e.g. 1e300 has 301 integer digits): never cut.
+  // Sign, the integer digits of the largest double, point and decimals.
+  const std::size_t longest =
+      3 + std::numeric_limits<double>::max_exponent10 + static_cast<std::size_t>(decimals);
+  const std::size_t from = out.size();
+  out.resize(from + longest);
+  end = std::to_chars(out.data() + from, out.data() + out.size(), value, std::chars_format::fixed,
+                      decimals)
+            .ptr;
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 }  // namespace
@@ -188,65 +266,28 @@ int ParseInteger(std::string_view text) {
 void AppendFixed(std::string& out, double value, int decimals) {
   // A negative count of decimals is taken as 0 (printf would take it as 6).
   if (decimals < 0) decimals = 0;
-  // The common case, exactly and without to_chars's general path: a grid
-  // write formats thousands.
-  if (std::isfinite(value) && decimals <= kMostExactDecimals) {
-    if (const auto scaled = ScaledMagnitude(value, decimals)) {
-      AppendFixedText(out, std::signbit(value), *scaled, decimals);
-      return;
-    }
+  char text[kLongestExactText];
+  char* const end = text + sizeof text;
+  if (const char* const start = WriteExactFixed(end, value, decimals)) {
+    out.append(start, static_cast<std::size_t>(end - start));
+  } else {
+    AppendGeneralFixed(out, value, decimals);
   }
-  // to_chars is locale-free and gives the exactly rounded digits, as printf
-  // does.
-  char buffer[128];
-  auto [end, error] =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  if (error == std::errc()) {
-    out.append(buffer, end);
-    return;
-  }
-  // Longer than the buffer (e.g. 1e300 has 301 integer digits): never cut.
-  // Sign, the integer digits of the largest double, point and decimals.
-  const std::size_t longest =
-      3 + std::numeric_limits<double>::max_exponent10 + static_cast<std::size_t>(decimals);
-  const std::size_t from = out.size();
-  out.resize(from + longest);
-  end = std::to_chars(out.data() + from, out.data() + out.size(), value, std::chars_format::fixed,
-                      decimals)
-            .ptr;
-  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::string FormatFixed(double value, int decimals) {
-  std::string text;
-  AppendFixed(text, value, decimals);
-  return text;
+  if (decimals < 0) decimals = 0;  // as AppendFixed takes it
+  // Made from the digits at once, without appending to an empty text: the
+  // chain and a batch's results make dozens a sample.
+  char text[kLongestExactText];
+  char* const end = text + sizeof text;
+  if (const char* const start = WriteExactFixed(end, value, decimals)) {
+    return std::string(start, static_cast<std::size_t>(end - start));
+  }
+  std::string general;
+  AppendGeneralFixed(general, value, decimals);
+  return general;
 }
-
-namespace {
-
-// value × 10^decimals rounded to the nearest whole number, a tie to the
-// even one, as ScaledMagnitude rounds it but in doubles, its sign aside:
-// below 2^52 half of every whole number is a double, so the rounded
-// product falls on the same side of each half as the exact one, and only
-// when it falls on a half itself does the product's rounding error, which
-// fma gives exactly, tell the side. nullopt where the product is larger.
-std::optional<double> ScaledWhole(double value, int decimals) {
-  const auto scale = static_cast<double>(kPowersOfTen[decimals]);
-  const double product = value * scale;
-  if (!(std::fabs(product) < 0x1p52)) return std::nullopt;
-  // Adding 2^52 leaves no bit below the units: the sum is rounded to a
-  // whole number, a tie to the even one, and taking 2^52 away again is
-  // exact.
-  const double shift = std::copysign(0x1p52, product);
-  const double whole = (product + shift) - shift;
-  if (std::fabs(product - whole) != 0.5) return whole;
-  const double error = std::fma(value, scale, -product);
-  if (error == 0) return whole;
-  return error > 0 ? product + 0.5 : product - 0.5;
-}
-
-}  // namespace
 
 double RoundedToDecimals(double value, int decimals) {
   if (!std::isfinite(value)) return value;

@@ -265,6 +265,77 @@ TEST(FormatFixed, AgreesWithPrintfAtTheEdgesOfExactRounding) {
   }
 }
 
+// printf's and to_chars's "%.<d>f" of a value, which must agree with each
+// other before either stands for the expected text.
+std::string PrintfFixed(double value, int decimals) {
+  char printed[512];
+  const int n = std::snprintf(printed, sizeof printed, "%.*f", decimals, value);
+  char converted[512];
+  const auto end = std::to_chars(converted, converted + sizeof converted, value, std::chars_format::fixed, decimals).ptr;
+  EXPECT_EQ(std::string_view(printed, static_cast<std::size_t>(n)),
+            std::string_view(converted, static_cast<std::size_t>(end - converted)));
+  return std::string(printed, static_cast<std::size_t>(n));
+}
+
+// Where the scaled value fits a double's 52 bits the digits are reckoned in
+// doubles, and in 32 bits where they fit those: each family of values that
+// could slip there, many of each, and the values on either side of each
+// switch.
+TEST(FormatFixed, AgreesWithPrintfAndToCharsWhereTheDigitsFitADouble) {
+  std::mt19937_64 random(2212);
+  std::uniform_int_distribution<int> decimals(0, 9);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  struct Family {
+    const char* name;
+    double (*make)(std::mt19937_64& random, int d, double unit);
+  };
+  const Family families[] = {
+      {"exact binary ties: 5^d times an odd number over 2^(d+1)",
+       [](std::mt19937_64& r, int d, double) {
+         const double odd = static_cast<double>(2 * (r() % 1000000) + 1);
+         return std::ldexp(odd * std::pow(5.0, d), -(d + 1));
+       }},
+      {"one double beside an exact binary tie",
+       [](std::mt19937_64& r, int d, double) {
+         const double odd = static_cast<double>(2 * (r() % 1000000) + 1);
+         const double tie = std::ldexp(odd * std::pow(5.0, d), -(d + 1));
+         return std::nextafter(tie, r() % 2 ? 0.0 : 1e300);
+       }},
+      {"decimal ties in text, off the tie in binary",
+       [](std::mt19937_64& r, int d, double) {
+         return (static_cast<double>(r() % 100000000) + 0.5) / std::pow(10.0, d);
+       }},
+      {"scaled just below 2^52, where doubles still hold every half",
+       [](std::mt19937_64& r, int d, double) {
+         return std::nextafter(0x1p52 / std::pow(10.0, d), 0.0) - static_cast<double>(r() % 4);
+       }},
+      {"scaled at and just above 2^52", [](std::mt19937_64& r, int d, double u) {
+         return (0x1p52 + u * static_cast<double>(r() % 1000)) / std::pow(10.0, d);
+       }},
+      {"scaled about 2^32, where the digits leave 32 bits", [](std::mt19937_64& r, int d, double) {
+         return (4294967296.0 + static_cast<double>(r() % 7) - 3) / std::pow(10.0, d);
+       }},
+      {"lab magnitudes, 0.0001 to 100000", [](std::mt19937_64&, int, double u) { return std::pow(10.0, 9 * u - 4); }},
+      {"below one unit of the last decimal", [](std::mt19937_64&, int d, double u) { return u / std::pow(10.0, d); }},
+      {"any bit pattern", [](std::mt19937_64& r, int, double) { return std::bit_cast<double>(r()); }},
+  };
+  for (const Family& family : families) {
+    SCOPED_TRACE(family.name);
+    for (int i = 0; i < 20000; ++i) {
+      const int d = decimals(random);
+      double value = family.make(random, d, unit(random));
+      if (!std::isfinite(value)) continue;
+      if (i % 2) value = -value;
+      ASSERT_EQ(FormatFixed(value, d), PrintfFixed(value, d)) << value << " with " << d << " decimals";
+      std::string appended = "x";
+      base::AppendFixed(appended, value, d);
+      std::string expected = "x";
+      expected += PrintfFixed(value, d);
+      ASSERT_EQ(appended, expected) << value << " with " << d << " decimals";
+    }
+  }
+}
+
 // Put after a text already there, as a statement is built: the text before
 // stays, even where the number needs the long way round.
 TEST(AppendFixed, PutsThePrintfTextAfterWhatIsThere) {
