@@ -130,6 +130,17 @@ char* WriteFixedDigits(char* end, Whole scaled, int decimals) {
 // The longest text the exact reckoning writes: a sign, 20 digits, the point.
 constexpr std::size_t kLongestExactText = 22;
 
+// The text of a value whose scaled magnitude is known, written to end just
+// before `end` (which has kLongestExactText bytes before it).
+char* WriteScaledFixed(char* end, double value, std::uint64_t scaled, int decimals) {
+  char* const at = scaled <= std::numeric_limits<std::uint32_t>::max()
+                       ? WriteFixedDigits(end, static_cast<std::uint32_t>(scaled), decimals)
+                       : WriteFixedDigits(end, scaled, decimals);
+  if (!std::signbit(value)) return at;
+  *(at - 1) = '-';
+  return at - 1;
+}
+
 // printf's "%.<decimals>f" of the value written to end just before `end`
 // (which has kLongestExactText bytes before it), by the exact reckoning;
 // nullptr where that does not reach (not finite, more than
@@ -138,13 +149,7 @@ constexpr std::size_t kLongestExactText = 22;
 char* WriteExactFixed(char* end, double value, int decimals) {
   if (!std::isfinite(value) || decimals > kMostExactDecimals) return nullptr;
   const std::optional<std::uint64_t> scaled = ExactScaled(value, decimals);
-  if (!scaled) return nullptr;
-  char* const at = *scaled <= std::numeric_limits<std::uint32_t>::max()
-                       ? WriteFixedDigits(end, static_cast<std::uint32_t>(*scaled), decimals)
-                       : WriteFixedDigits(end, *scaled, decimals);
-  if (!std::signbit(value)) return at;
-  *(at - 1) = '-';
-  return at - 1;
+  return scaled ? WriteScaledFixed(end, value, *scaled, decimals) : nullptr;
 }
 
 // The general path: to_chars is locale-free and gives the exactly rounded
@@ -289,22 +294,41 @@ std::string FormatFixed(double value, int decimals) {
   return general;
 }
 
+namespace {
+
+// The number of a whole number of 10^-decimals: its digits and the power of
+// ten are both exact doubles, so the one rounding, the division's, is the
+// nearest double to the text. A value that rounds to zero keeps its sign,
+// as "-0.000000" does.
+double ReadBack(double scaled, int decimals, double value) {
+  return std::copysign(scaled / static_cast<double>(kPowersOfTen[decimals]), value);
+}
+
+}  // namespace
+
 double RoundedToDecimals(double value, int decimals) {
   if (!std::isfinite(value)) return value;
   if (decimals < 0) decimals = 0;  // as AppendFixed takes it
   if (decimals <= kMostExactDecimals) {
-    if (const std::optional<double> whole = ScaledWhole(value, decimals)) {
-      // The text's digits and the power of ten are both exact doubles, so
-      // the one rounding, the division's, is the nearest double to the
-      // text. A value that rounds to zero keeps its sign, as "-0.000000"
-      // does.
-      return std::copysign(*whole / static_cast<double>(kPowersOfTen[decimals]), value);
-    }
+    if (const std::optional<double> whole = ScaledWhole(value, decimals)) return ReadBack(*whole, decimals, value);
   }
   const std::string text = FormatFixed(value, decimals);
   double read = 0;
   std::from_chars(text.data(), text.data() + text.size(), read);
   return read;
+}
+
+FixedText FormatFixedAndRead(double value, int decimals) {
+  if (decimals < 0) decimals = 0;  // as AppendFixed takes it
+  if (std::isfinite(value) && decimals <= kMostExactDecimals) {
+    if (const std::optional<double> whole = ScaledWhole(std::fabs(value), decimals)) {
+      char text[kLongestExactText];
+      char* const end = text + sizeof text;
+      const char* const start = WriteScaledFixed(end, value, static_cast<std::uint64_t>(*whole), decimals);
+      return {std::string(start, static_cast<std::size_t>(end - start)), ReadBack(*whole, decimals, value)};
+    }
+  }
+  return {FormatFixed(value, decimals), RoundedToDecimals(value, decimals)};
 }
 
 std::string FormatInteger(long long value) {

@@ -43,12 +43,11 @@ ReadNumbers ReadTyped(std::string_view text, double whole) {
   return read;
 }
 
-// A text the chain wrote: "%.<decimals>f" of value (and what follows its
-// digits). Its digits read as the number they stand for without parsing
-// them; it is ASCII, so its bytes are its width and a field keeps its
-// first kFieldBytes of them.
-ReadNumbers ReadShown(std::string_view text, double value, int decimals) {
-  const double whole = base::RoundedToDecimals(value, decimals);
+// A text the chain wrote, "%.<decimals>f" of a value (and what follows its
+// digits), whose whole text reads as `whole`, the number its digits stand
+// for. It is ASCII, so its bytes are its width and a field keeps its first
+// kFieldBytes of them.
+ReadNumbers ReadShown(std::string_view text, double whole) {
   ReadNumbers read{whole, whole, whole};
   if (text.size() > kFieldBytes) read.field = base::ParseNumber(text.substr(0, kFieldBytes));
   if (text.size() > kLongFieldBytes) read.longField = base::ParseNumber(text.substr(0, kLongFieldBytes));
@@ -56,11 +55,15 @@ ReadNumbers ReadShown(std::string_view text, double value, int decimals) {
 }
 
 // A result written and kept: its text, and the number its whole text reads as.
-ReadNumbers Keep(std::string text, double value, int decimals, std::string& keptText, double& keptNumber) {
-  keptText = std::move(text);
-  const ReadNumbers read = ReadShown(keptText, value, decimals);
-  keptNumber = read.whole;
-  return read;
+ReadNumbers Keep(base::FixedText shown, std::string& keptText, double& keptNumber) {
+  keptText = std::move(shown.text);
+  keptNumber = shown.number;
+  return ReadShown(keptText, keptNumber);
+}
+
+// A result kept as "%.<decimals>f" of the value.
+ReadNumbers KeepFixed(double value, int decimals, std::string& keptText, double& keptNumber) {
+  return Keep(base::FormatFixedAndRead(value, decimals), keptText, keptNumber);
 }
 
 // The start medians as the composition reads them from their fields.
@@ -90,9 +93,14 @@ Coefficient CoefficientOf(double epsilon, double delta, double beta, double gamm
   return {a, KmaxTable[static_cast<std::size_t>(row - 1)].kmax};
 }
 
-// Medians and percents by class, coarse to fine as the window lists them.
-CompositionTexts CompositionOf(const std::array<float, kSizeClasses>& medianFields,
-                               const std::array<float, kSizeClasses>& classFields, float lambdaIj) {
+// The composition's sum and total from medians and percents by class,
+// coarse to fine as the window lists them.
+struct Composition {
+  CompositionResult result;
+  CompositionTotal total;
+};
+Composition CompositionOf(const std::array<float, kSizeClasses>& medianFields,
+                          const std::array<float, kSizeClasses>& classFields, float lambdaIj) {
   // CompositionSum takes its classes fine to coarse.
   std::array<float, kSizeClasses> medians{};
   std::array<float, kSizeClasses> percents{};
@@ -101,8 +109,7 @@ CompositionTexts CompositionOf(const std::array<float, kSizeClasses>& medianFiel
     medians[position] = medianFields[index];
     percents[position] = classFields[index];
   }
-  const CompositionResult result = CompositionSum(medians, percents, lambdaIj);
-  return {result, base::FormatFixed(result.sum, kSumDecimals), TotalOfComposition(percents)};
+  return {CompositionSum(medians, percents, lambdaIj), TotalOfComposition(percents)};
 }
 
 PermeabilityRun PermeabilityOf(float porosity, float coefficientA, float compositionSum, float permeableShare) {
@@ -127,8 +134,7 @@ void RunPoreWater(const std::array<ReadNumbers, kSizeClasses>& classes, const Re
   // their texts), its result kept.
   const auto row = [](PoreRowOperation operation, double first, double second, std::string& text,
                       double& number) {
-    const double value = operation(first, second);
-    return Keep(base::FormatFixed(value, kPoreWaterDecimals), value, kPoreWaterDecimals, text, number);
+    return KeepFixed(operation(first, second), kPoreWaterDecimals, text, number);
   };
   const auto shareOf = [&](const std::array<int, 2>& pair, std::string& text, double& number) {
     return row(&PoreShareSum, classes[static_cast<std::size_t>(pair[0])].field,
@@ -141,8 +147,9 @@ void RunPoreWater(const std::array<ReadNumbers, kSizeClasses>& classes, const Re
         row(&PoreSharePercentage, share.field, lambdaIj.field, percentageText, percentageNumber);
     row(&PoreWaterAmount, capacity.field, percentage.field, waterText, waterNumber);
   };
-  const ReadNumbers airShare = Keep(PermeableSumText(permeableSum), static_cast<double>(permeableSum),
-                                    kPoreWaterDecimals, texts.airShare, numbers.airShare);
+  const ReadNumbers airShare =
+      Keep({PermeableSumText(permeableSum), base::RoundedToDecimals(static_cast<double>(permeableSum), kPoreWaterDecimals)},
+           texts.airShare, numbers.airShare);
   percentageAndWater(airShare, texts.airPercentage, numbers.airPercentage, texts.gravityWater,
                      numbers.gravityWater);
   const ReadNumbers capillaryShare = shareOf(kCapillaryClasses, texts.capillaryShare, numbers.capillaryShare);
@@ -197,7 +204,8 @@ CompositionTexts CompositionStep(const ClassTexts& medianTexts, const ClassTexts
     medians[index] = Single(base::ParseNumber(medianTexts[index]));
     percents[index] = Single(base::ParseNumber(classTexts[index]));
   }
-  return CompositionOf(medians, percents, Single(base::ParseNumber(lambdaIjText)));
+  const Composition composition = CompositionOf(medians, percents, Single(base::ParseNumber(lambdaIjText)));
+  return {composition.result, base::FormatFixed(composition.result.sum, kSumDecimals), composition.total};
 }
 
 PermeabilityRun PermeabilityStep(std::string_view porosityText, std::string_view coefficientText,
@@ -223,7 +231,8 @@ ChainRun RunChain(const ChainInput& input, const ChainInputNumbers& typed) {
     out.refused = true;
     return run;
   }
-  const ReadNumbers porosity = Keep(PorosityText(*k), *k, kPorosityDecimals, out.porosity, numbers.porosity);
+  const ReadNumbers porosity =
+      Keep({PorosityText(*k), base::RoundedToDecimals(*k, kPorosityDecimals)}, out.porosity, numbers.porosity);
   // The search works on the unrounded K, as the same press of the porosity
   // group's 计算 does; the quick search gives the window's scan's cell.
   const StructureCombination combination = NearestCombination(*k);
@@ -239,14 +248,12 @@ ChainRun RunChain(const ChainInput& input, const ChainInputNumbers& typed) {
   numbers.gamma = combination.gamma;
 
   const Coefficient coefficient = CoefficientOf(numbers.epsilon, numbers.delta, numbers.beta, numbers.gamma);
-  const ReadNumbers coefficientA = Keep(base::FormatFixed(coefficient.a, kCoefficientDecimals), coefficient.a,
-                                        kCoefficientDecimals, out.coefficientA, numbers.coefficientA);
-  const ReadNumbers kmax = Keep(base::FormatFixed(coefficient.kmax, kKmaxDecimals), coefficient.kmax,
-                                kKmaxDecimals, out.kmax, numbers.kmax);
+  const ReadNumbers coefficientA =
+      KeepFixed(coefficient.a, kCoefficientDecimals, out.coefficientA, numbers.coefficientA);
+  const ReadNumbers kmax = KeepFixed(coefficient.kmax, kKmaxDecimals, out.kmax, numbers.kmax);
 
-  const double share = PermeableShare(porosity.field, kmax.field);
-  const ReadNumbers permeableShare = Keep(base::FormatFixed(share, kShareDecimals), share, kShareDecimals,
-                                          out.permeableShare, numbers.permeableShare);
+  const ReadNumbers permeableShare = KeepFixed(PermeableShare(porosity.field, kmax.field), kShareDecimals,
+                                               out.permeableShare, numbers.permeableShare);
 
   // The composition reads what the fields mirrored, each cut as a field is.
   std::array<ReadNumbers, kSizeClasses> classes{};
@@ -255,15 +262,15 @@ ChainRun RunChain(const ChainInput& input, const ChainInputNumbers& typed) {
     classes[i] = ReadTyped(input.classPercents[i], typed.classPercents[i]);
     classFields[i] = Single(classes[i].field);
   }
-  CompositionTexts composition = CompositionOf(StartMedians(), classFields, Single(permeableShare.field));
+  const Composition composition = CompositionOf(StartMedians(), classFields, Single(permeableShare.field));
   run.composition = composition.total;
-  const ReadNumbers compositionSum = Keep(std::move(composition.sum), composition.result.sum, kSumDecimals,
-                                          out.compositionSum, numbers.compositionSum);
+  const ReadNumbers compositionSum =
+      KeepFixed(composition.result.sum, kSumDecimals, out.compositionSum, numbers.compositionSum);
 
-  PermeabilityRun permeability = PermeabilityOf(Single(porosity.longField), Single(coefficientA.longField),
-                                                Single(compositionSum.longField), Single(permeableShare.longField));
-  Keep(std::move(permeability.text), permeability.permeability, kPermeabilityDecimals, out.permeability,
-       numbers.permeability);
+  // The permeability run holds its inputs in single precision.
+  const double permeability = ComputePermeability(Single(porosity.longField), Single(coefficientA.longField),
+                                                  Single(compositionSum.longField));
+  KeepFixed(permeability, kPermeabilityDecimals, out.permeability, numbers.permeability);
 
   if (input.saturatedWater) {
     RunPoreWater(classes, permeableShare, composition.result.permeable,

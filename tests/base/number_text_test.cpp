@@ -277,49 +277,50 @@ std::string PrintfFixed(double value, int decimals) {
   return std::string(printed, static_cast<std::size_t>(n));
 }
 
-// Where the scaled value fits a double's 52 bits the digits are reckoned in
-// doubles, and in 32 bits where they fit those: each family of values that
-// could slip there, many of each, and the values on either side of each
-// switch.
+// Families of values that could slip where the scaled value fits a
+// double's 52 bits (the digits reckoned in doubles) or 32 bits (the digits
+// written in 32-bit steps), and the values on either side of each switch.
+struct Family {
+  const char* name;
+  double (*make)(std::mt19937_64& random, int d, double unit);
+};
+const Family kFixedFamilies[] = {
+    {"exact binary ties: 5^d times an odd number over 2^(d+1)",
+     [](std::mt19937_64& r, int d, double) {
+       const double odd = static_cast<double>(2 * (r() % 1000000) + 1);
+       return std::ldexp(odd * std::pow(5.0, d), -(d + 1));
+     }},
+    {"one double beside an exact binary tie",
+     [](std::mt19937_64& r, int d, double) {
+       const double odd = static_cast<double>(2 * (r() % 1000000) + 1);
+       const double tie = std::ldexp(odd * std::pow(5.0, d), -(d + 1));
+       return std::nextafter(tie, r() % 2 ? 0.0 : 1e300);
+     }},
+    {"decimal ties in text, off the tie in binary",
+     [](std::mt19937_64& r, int d, double) {
+       return (static_cast<double>(r() % 100000000) + 0.5) / std::pow(10.0, d);
+     }},
+    {"scaled just below 2^52, where doubles still hold every half",
+     [](std::mt19937_64& r, int d, double) {
+       return std::nextafter(0x1p52 / std::pow(10.0, d), 0.0) - static_cast<double>(r() % 4);
+     }},
+    {"scaled at and just above 2^52", [](std::mt19937_64& r, int d, double u) {
+       return (0x1p52 + u * static_cast<double>(r() % 1000)) / std::pow(10.0, d);
+     }},
+    {"scaled about 2^32, where the digits leave 32 bits", [](std::mt19937_64& r, int d, double) {
+       return (4294967296.0 + static_cast<double>(r() % 7) - 3) / std::pow(10.0, d);
+     }},
+    {"lab magnitudes, 0.0001 to 100000", [](std::mt19937_64&, int, double u) { return std::pow(10.0, 9 * u - 4); }},
+    {"below one unit of the last decimal", [](std::mt19937_64&, int d, double u) { return u / std::pow(10.0, d); }},
+    {"any bit pattern", [](std::mt19937_64& r, int, double) { return std::bit_cast<double>(r()); }},
+};
+
+// Many of each family, against printf and to_chars.
 TEST(FormatFixed, AgreesWithPrintfAndToCharsWhereTheDigitsFitADouble) {
   std::mt19937_64 random(2212);
   std::uniform_int_distribution<int> decimals(0, 9);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  struct Family {
-    const char* name;
-    double (*make)(std::mt19937_64& random, int d, double unit);
-  };
-  const Family families[] = {
-      {"exact binary ties: 5^d times an odd number over 2^(d+1)",
-       [](std::mt19937_64& r, int d, double) {
-         const double odd = static_cast<double>(2 * (r() % 1000000) + 1);
-         return std::ldexp(odd * std::pow(5.0, d), -(d + 1));
-       }},
-      {"one double beside an exact binary tie",
-       [](std::mt19937_64& r, int d, double) {
-         const double odd = static_cast<double>(2 * (r() % 1000000) + 1);
-         const double tie = std::ldexp(odd * std::pow(5.0, d), -(d + 1));
-         return std::nextafter(tie, r() % 2 ? 0.0 : 1e300);
-       }},
-      {"decimal ties in text, off the tie in binary",
-       [](std::mt19937_64& r, int d, double) {
-         return (static_cast<double>(r() % 100000000) + 0.5) / std::pow(10.0, d);
-       }},
-      {"scaled just below 2^52, where doubles still hold every half",
-       [](std::mt19937_64& r, int d, double) {
-         return std::nextafter(0x1p52 / std::pow(10.0, d), 0.0) - static_cast<double>(r() % 4);
-       }},
-      {"scaled at and just above 2^52", [](std::mt19937_64& r, int d, double u) {
-         return (0x1p52 + u * static_cast<double>(r() % 1000)) / std::pow(10.0, d);
-       }},
-      {"scaled about 2^32, where the digits leave 32 bits", [](std::mt19937_64& r, int d, double) {
-         return (4294967296.0 + static_cast<double>(r() % 7) - 3) / std::pow(10.0, d);
-       }},
-      {"lab magnitudes, 0.0001 to 100000", [](std::mt19937_64&, int, double u) { return std::pow(10.0, 9 * u - 4); }},
-      {"below one unit of the last decimal", [](std::mt19937_64&, int d, double u) { return u / std::pow(10.0, d); }},
-      {"any bit pattern", [](std::mt19937_64& r, int, double) { return std::bit_cast<double>(r()); }},
-  };
-  for (const Family& family : families) {
+  for (const Family& family : kFixedFamilies) {
     SCOPED_TRACE(family.name);
     for (int i = 0; i < 20000; ++i) {
       const int d = decimals(random);
@@ -436,6 +437,40 @@ TEST(RoundedToDecimals, IsThePrintfTextReadBackOnManyValues) {
     ASSERT_EQ(std::bit_cast<std::uint64_t>(made), std::bit_cast<std::uint64_t>(expected))
         << value << " with " << d << " decimals";
   }
+}
+
+// The text and the number at once are FormatFixed's text and the printf
+// text read back, over every family, the decimals past the exact reckoning
+// and the values it leaves to the general path.
+TEST(FormatFixedAndRead, IsTheTextAndTheTextReadBack) {
+  std::mt19937_64 random(2213);
+  std::uniform_int_distribution<int> decimals(-1, 12);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const auto expectBoth = [](double value, int d) {
+    const base::FixedText shown = base::FormatFixedAndRead(value, d);
+    ASSERT_EQ(shown.text, PrintfFixed(value, std::max(d, 0))) << value << " with " << d << " decimals";
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(shown.number), std::bit_cast<std::uint64_t>(PrintfReadBack(value, std::max(d, 0))))
+        << value << " with " << d << " decimals";
+  };
+  for (const Family& family : kFixedFamilies) {
+    SCOPED_TRACE(family.name);
+    for (int i = 0; i < 20000; ++i) {
+      const int d = decimals(random);
+      double value = family.make(random, std::clamp(d, 0, 9), unit(random));
+      if (!std::isfinite(value)) continue;
+      if (i % 2) value = -value;
+      expectBoth(value, d);
+    }
+  }
+  SCOPED_TRACE("beyond 64 bits, zeros and a negative zero");
+  for (const double value : {1e19, -2e22, 1e300, 0.0, -0.0, -0.0000004}) expectBoth(value, 6);
+  const double inf = std::numeric_limits<double>::infinity();
+  const base::FixedText infinite = base::FormatFixedAndRead(-inf, 4);
+  EXPECT_EQ(infinite.text, "-inf");
+  EXPECT_EQ(infinite.number, -inf);
+  const base::FixedText notANumber = base::FormatFixedAndRead(std::copysign(std::numeric_limits<double>::quiet_NaN(), -1.0), 6);
+  EXPECT_EQ(notANumber.text, "-nan");
+  EXPECT_TRUE(std::isnan(notANumber.number));
 }
 
 TEST(FormatInteger, IsPrintfD) {
