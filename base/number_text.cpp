@@ -318,17 +318,19 @@ double RoundedToDecimals(double value, int decimals) {
   return read;
 }
 
-FixedText FormatFixedAndRead(double value, int decimals) {
+double AppendFixedAndRead(std::string& out, double value, int decimals) {
   if (decimals < 0) decimals = 0;  // as AppendFixed takes it
   if (std::isfinite(value) && decimals <= kMostExactDecimals) {
     if (const std::optional<double> whole = ScaledWhole(std::fabs(value), decimals)) {
       char text[kLongestExactText];
       char* const end = text + sizeof text;
       const char* const start = WriteScaledFixed(end, value, static_cast<std::uint64_t>(*whole), decimals);
-      return {std::string(start, static_cast<std::size_t>(end - start)), ReadBack(*whole, decimals, value)};
+      out.append(start, static_cast<std::size_t>(end - start));
+      return ReadBack(*whole, decimals, value);
     }
   }
-  return {FormatFixed(value, decimals), RoundedToDecimals(value, decimals)};
+  AppendFixed(out, value, decimals);
+  return RoundedToDecimals(value, decimals);
 }
 
 std::string FormatInteger(long long value) {

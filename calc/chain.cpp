@@ -54,16 +54,18 @@ ReadNumbers ReadShown(std::string_view text, double whole) {
   return read;
 }
 
-// A result written and kept: its text, and the number its whole text reads as.
-ReadNumbers Keep(base::FixedText shown, std::string& keptText, double& keptNumber) {
-  keptText = std::move(shown.text);
-  keptNumber = shown.number;
+// A result kept as "%.<decimals>f" of the value: its text, written into
+// the run's empty text for it, and the number the whole text reads as.
+ReadNumbers KeepFixed(double value, int decimals, std::string& keptText, double& keptNumber) {
+  keptNumber = base::AppendFixedAndRead(keptText, value, decimals);
   return ReadShown(keptText, keptNumber);
 }
 
-// A result kept as "%.<decimals>f" of the value.
-ReadNumbers KeepFixed(double value, int decimals, std::string& keptText, double& keptNumber) {
-  return Keep(base::FormatFixedAndRead(value, decimals), keptText, keptNumber);
+// A result kept as the text a calculator writes, whose whole text reads as `whole`.
+ReadNumbers KeepText(std::string text, double whole, std::string& keptText, double& keptNumber) {
+  keptText = std::move(text);
+  keptNumber = whole;
+  return ReadShown(keptText, keptNumber);
 }
 
 // The start medians as the composition reads them from their fields.
@@ -148,8 +150,8 @@ void RunPoreWater(const std::array<ReadNumbers, kSizeClasses>& classes, const Re
     row(&PoreWaterAmount, capacity.field, percentage.field, waterText, waterNumber);
   };
   const ReadNumbers airShare =
-      Keep({PermeableSumText(permeableSum), base::RoundedToDecimals(static_cast<double>(permeableSum), kPoreWaterDecimals)},
-           texts.airShare, numbers.airShare);
+      KeepText(PermeableSumText(permeableSum), base::RoundedToDecimals(static_cast<double>(permeableSum), kPoreWaterDecimals),
+               texts.airShare, numbers.airShare);
   percentageAndWater(airShare, texts.airPercentage, numbers.airPercentage, texts.gravityWater,
                      numbers.gravityWater);
   const ReadNumbers capillaryShare = shareOf(kCapillaryClasses, texts.capillaryShare, numbers.capillaryShare);
@@ -232,7 +234,7 @@ ChainRun RunChain(const ChainInput& input, const ChainInputNumbers& typed) {
     return run;
   }
   const ReadNumbers porosity =
-      Keep({PorosityText(*k), base::RoundedToDecimals(*k, kPorosityDecimals)}, out.porosity, numbers.porosity);
+      KeepText(PorosityText(*k), base::RoundedToDecimals(*k, kPorosityDecimals), out.porosity, numbers.porosity);
   // The search works on the unrounded K, as the same press of the porosity
   // group's 计算 does; the quick search gives the window's scan's cell.
   const StructureCombination combination = NearestCombination(*k);

@@ -439,17 +439,20 @@ TEST(RoundedToDecimals, IsThePrintfTextReadBackOnManyValues) {
   }
 }
 
-// The text and the number at once are FormatFixed's text and the printf
-// text read back, over every family, the decimals past the exact reckoning
-// and the values it leaves to the general path.
-TEST(FormatFixedAndRead, IsTheTextAndTheTextReadBack) {
+// The text put after what is there and the number at once are printf's
+// text and that text read back, over every family, the decimals past the
+// exact reckoning and the values it leaves to the general path.
+TEST(AppendFixedAndRead, IsTheTextAndTheTextReadBack) {
   std::mt19937_64 random(2213);
   std::uniform_int_distribution<int> decimals(-1, 12);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const auto expectBoth = [](double value, int d) {
-    const base::FixedText shown = base::FormatFixedAndRead(value, d);
-    ASSERT_EQ(shown.text, PrintfFixed(value, std::max(d, 0))) << value << " with " << d << " decimals";
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(shown.number), std::bit_cast<std::uint64_t>(PrintfReadBack(value, std::max(d, 0))))
+    std::string text = "x";
+    const double number = base::AppendFixedAndRead(text, value, d);
+    std::string expected = "x";
+    expected += PrintfFixed(value, std::max(d, 0));
+    ASSERT_EQ(text, expected) << value << " with " << d << " decimals";
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(number), std::bit_cast<std::uint64_t>(PrintfReadBack(value, std::max(d, 0))))
         << value << " with " << d << " decimals";
   };
   for (const Family& family : kFixedFamilies) {
@@ -465,12 +468,12 @@ TEST(FormatFixedAndRead, IsTheTextAndTheTextReadBack) {
   SCOPED_TRACE("beyond 64 bits, zeros and a negative zero");
   for (const double value : {1e19, -2e22, 1e300, 0.0, -0.0, -0.0000004}) expectBoth(value, 6);
   const double inf = std::numeric_limits<double>::infinity();
-  const base::FixedText infinite = base::FormatFixedAndRead(-inf, 4);
-  EXPECT_EQ(infinite.text, "-inf");
-  EXPECT_EQ(infinite.number, -inf);
-  const base::FixedText notANumber = base::FormatFixedAndRead(std::copysign(std::numeric_limits<double>::quiet_NaN(), -1.0), 6);
-  EXPECT_EQ(notANumber.text, "-nan");
-  EXPECT_TRUE(std::isnan(notANumber.number));
+  std::string infinite;
+  EXPECT_EQ(base::AppendFixedAndRead(infinite, -inf, 4), -inf);
+  EXPECT_EQ(infinite, "-inf");
+  std::string notANumber;
+  EXPECT_TRUE(std::isnan(base::AppendFixedAndRead(notANumber, std::copysign(std::numeric_limits<double>::quiet_NaN(), -1.0), 6)));
+  EXPECT_EQ(notANumber, "-nan");
 }
 
 TEST(FormatInteger, IsPrintfD) {
