@@ -30,6 +30,10 @@ __extension__ using Uint128 = unsigned __int128;
 constexpr int kMostExactDecimals = 9;  // 10^9 times a 53-bit mantissa fits 128 bits
 constexpr std::uint64_t kPowersOfTen[kMostExactDecimals + 1] = {
     1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+// The powers of ten a double holds exactly, as doubles: no conversion
+// where they scale or divide one.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // "00", "01", …, "99" in a row.
 constexpr char kDigitPairs[] =
@@ -73,7 +77,7 @@ std::optional<std::uint64_t> ScaledMagnitude(double value, int decimals) {
 // when it falls on a half itself does the product's rounding error, which
 // fma gives exactly, tell the side. nullopt where the product is larger.
 std::optional<double> ScaledWhole(double value, int decimals) {
-  const auto scale = static_cast<double>(kPowersOfTen[decimals]);
+  const double scale = kExactPowersOfTen[decimals];
   const double product = value * scale;
   if (!(std::fabs(product) < 0x1p52)) return std::nullopt;
   // Adding 2^52 leaves no bit below the units: the sum is rounded to a
@@ -181,9 +185,6 @@ namespace {
 bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The powers of ten a double holds exactly.
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr std::uint64_t kExactWholeLimit = std::uint64_t{1} << 53;  // whole numbers below it are exact doubles
 
 // Digits with at most one point and no exponent, as a batch's inputs are,
@@ -301,7 +302,7 @@ namespace {
 // nearest double to the text. A value that rounds to zero keeps its sign,
 // as "-0.000000" does.
 double ReadBack(double scaled, int decimals, double value) {
-  return std::copysign(scaled / static_cast<double>(kPowersOfTen[decimals]), value);
+  return std::copysign(scaled / kExactPowersOfTen[decimals], value);
 }
 
 }  // namespace
