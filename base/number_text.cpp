@@ -186,6 +186,7 @@ bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr std::uint64_t kExactWholeLimit = std::uint64_t{1} << 53;  // whole numbers below it are exact doubles
+constexpr std::size_t kMostWholeDigits = 19;  // any 19 digits make a whole number below 2^64
 
 // Digits with at most one point and no exponent, as a batch's inputs are,
 // whose digits make a whole number below 2^53 with at most 22 decimals:
@@ -194,26 +195,26 @@ constexpr std::uint64_t kExactWholeLimit = std::uint64_t{1} << 53;  // whole num
 // from_chars does, in a few operations a digit. nullopt for any other
 // text, which from_chars reads.
 std::optional<double> ShortDecimal(std::string_view text) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
   std::uint64_t whole = 0;
+  // Up to 19 digits the whole number cannot pass 64 bits, so it is checked
+  // against 2^53 once, after the digits, not at each.
+  const auto readDigits = [&] {
+    const char* const first = at;
+    for (; at != end && IsDecimalDigit(*at); ++at) whole = whole * 10 + static_cast<std::uint64_t>(*at - '0');
+    return static_cast<std::size_t>(at - first);
+  };
+  const std::size_t integerDigits = readDigits();
   std::size_t decimals = 0;
-  bool point = false;
-  bool digits = false;
-  std::size_t at = 0;
-  for (; at < text.size(); ++at) {
-    const char c = text[at];
-    if (IsDecimalDigit(c)) {
-      whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
-      if (whole >= kExactWholeLimit) return std::nullopt;
-      decimals += point;
-      digits = true;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
+  if (at != end && *at == '.') {
+    ++at;
+    decimals = readDigits();
   }
-  if (!digits || decimals >= std::size(kExactPowersOfTen)) return std::nullopt;
-  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) return std::nullopt;
+  const std::size_t digits = integerDigits + decimals;
+  if (digits == 0 || digits > kMostWholeDigits || whole >= kExactWholeLimit) return std::nullopt;
+  if (decimals >= std::size(kExactPowersOfTen)) return std::nullopt;
+  if (at != end && (*at == 'e' || *at == 'E')) return std::nullopt;
   return static_cast<double>(whole) / kExactPowersOfTen[decimals];
 }
 

@@ -106,6 +106,62 @@ TEST(ParseNumber, GivesStrtodsBitsForAnyText) {
   freelocale(c);
 }
 
+// Plain decimals are read by a short path while their digits make a whole
+// number below 2^53 and fit 64 bits: digit runs around both limits, the
+// point anywhere in them, leading zeros, and what may follow, bit for bit
+// as strtod reads them.
+TEST(ParseNumber, GivesStrtodsBitsAroundTheShortPathsLimits) {
+  const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  ASSERT_NE(c, static_cast<locale_t>(0));
+  std::mt19937_64 random(2214);
+  struct Run {
+    const char* name;
+    std::string (*digits)(std::mt19937_64& random);
+  };
+  const Run runs[] = {
+      {"15 to 17 digits, about 2^53", [](std::mt19937_64& r) {
+         std::string text = std::to_string((std::uint64_t{1} << 53) - 3 + r() % 7);
+         if (r() % 2) text.erase(0, 1);
+         return text;
+       }},
+      {"18 to 21 digits, about 2^64", [](std::mt19937_64& r) {
+         std::string text = std::to_string(r());
+         while (text.size() < 18 + r() % 4) text += static_cast<char>('0' + r() % 10);
+         return text;
+       }},
+      {"leading zeros before few digits", [](std::mt19937_64& r) {
+         std::string text(r() % 24, '0');
+         text += std::to_string(r() % 100000);
+         return text;
+       }},
+      {"up to 25 digits of any kind", [](std::mt19937_64& r) {
+         std::string text;
+         for (std::size_t n = 1 + r() % 25; n > 0; --n) text += static_cast<char>('0' + r() % 10);
+         return text;
+       }},
+  };
+  const char* const tails[] = {"", "%", "e5", "E-3", ".", "x", "5.5"};
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.name);
+    for (int i = 0; i < 5000; ++i) {
+      const std::string digits = run.digits(random);
+      const bool point = random() % 4 != 0;
+      const std::size_t beforePoint = point ? random() % (digits.size() + 1) : digits.size();
+      std::string text = random() % 3 == 0 ? (random() % 2 ? "-" : " +") : "";
+      for (std::size_t k = 0; k < digits.size(); ++k) {
+        if (point && k == beforePoint) text += '.';
+        text += digits[k];
+      }
+      if (point && beforePoint == digits.size()) text += '.';
+      text += tails[random() % std::size(tails)];
+      const double expected = strtod_l(text.c_str(), nullptr, c);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(ParseNumber(text)), std::bit_cast<std::uint64_t>(expected))
+          << '"' << text << '"';
+    }
+  }
+  freelocale(c);
+}
+
 TEST(ParseNumber, ReadsOnlyTheViewNotTheBytesBeyondIt) {
   const char storage[] = "2.65123";
   EXPECT_EQ(ParseNumber(std::string_view(storage, 4)), 2.65);
