@@ -28,6 +28,12 @@ void AppendFixed(std::string& out, double value, int decimals);
 // is itself.
 double RoundedToDecimals(double value, int decimals);
 
+// AppendFixed's text of a value put at the end of `out`, and
+// RoundedToDecimals's number of it, the digits reckoned once for both: for
+// a caller that shows a result and reads it back, as the calculator chain
+// does with every one, straight into the text that keeps it.
+double AppendFixedAndRead(std::string& out, double value, int decimals);
+
 // printf "%d" of a signed integer.
 std::string FormatInteger(long long value);
 

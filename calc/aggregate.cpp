@@ -1,7 +1,9 @@
 // The aggregate coefficient A and the maximum porosity Kmax.
 #include "calc/aggregate.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace calc {
 
@@ -83,18 +85,24 @@ double AggregateCoefficient(double epsilonPct, double deltaPct, double betaPct,
 }
 
 int NearestKmaxRow(double a) {
-  int bestRow = 1;
-  double bestDifference = std::fabs(KmaxTable[0].coefficientA - a);
-  for (int r = 2; r <= kKmaxRows; ++r) {
-    const double d =
-        std::fabs(KmaxTable[static_cast<std::size_t>(r - 1)].coefficientA - a);
-    // Strict: equal differences keep the lower row. A NaN a keeps row 1.
-    if (bestDifference > d) {
-      bestRow = r;
-      bestDifference = d;
-    }
-  }
-  return bestRow;
+  // A NaN a makes every comparison of the scan false: row 1 stays.
+  if (std::isnan(a)) return 1;
+  // The rows' A rise, and A - a rounds monotonically, so the differences
+  // fall up to a and rise after it: the nearest row is the last at or
+  // below a or the first above it. Of equally near rows the scan kept the
+  // lowest (strict: equal differences keep the lower row), and equal
+  // differences can only run on below the nearest: so step down over them.
+  // Half a dozen comparisons instead of fifty-one; the chain finds a row
+  // for every sample.
+  const auto difference = [&](std::size_t i) { return std::fabs(KmaxTable[i].coefficientA - a); };
+  const auto above = static_cast<std::size_t>(
+      std::upper_bound(KmaxTable.begin(), KmaxTable.end(), a,
+                       [](double value, const KmaxRow& row) { return value < row.coefficientA; }) -
+      KmaxTable.begin());
+  std::size_t nearest = above < KmaxTable.size() ? above : KmaxTable.size() - 1;
+  if (above > 0 && !(difference(nearest) < difference(above - 1))) nearest = above - 1;
+  while (nearest > 0 && difference(nearest - 1) == difference(nearest)) --nearest;
+  return static_cast<int>(nearest) + 1;
 }
 
 }  // namespace calc

@@ -20,36 +20,53 @@ float Single(double value) { return static_cast<float>(value); }
 
 // A text as the window reads it back from its field.
 std::string Read(std::string_view text) { return base::CutToBytes(text, kFieldBytes); }
-std::string ReadLong(std::string_view text) { return base::CutToBytes(text, kLongFieldBytes); }
 
-// A text and the numbers read from it, each parsed once however many steps
-// read it: its whole text, and the text cut as a field and as a long field
-// cut it, which are the whole text but for a long one.
-class ReadText {
- public:
-  ReadText(std::string text, double whole) : text_(std::move(text)), whole_(whole) {
-    const std::size_t width = base::Cp936Length(text_);
-    field_ = width <= kFieldBytes ? whole_ : base::ParseNumber(Read(text_));
-    long_ = width <= kLongFieldBytes ? whole_ : base::ParseNumber(ReadLong(text_));
-  }
-  explicit ReadText(std::string text) : ReadText(text, base::ParseNumber(text)) {}
-  // The text "%.<decimals>f" of a value (and what follows its digits), read
-  // as the number the digits stand for without parsing them again.
-  static ReadText Shown(std::string text, double value, int decimals) {
-    return ReadText(std::move(text), base::RoundedToDecimals(value, decimals));
-  }
-
-  const std::string& Text() const { return text_; }
-  double Whole() const { return whole_; }
-  double Field() const { return field_; }
-  double LongField() const { return long_; }
-
- private:
-  std::string text_;
-  double whole_;
-  double field_ = 0;
-  double long_ = 0;
+// The numbers a text reads as, each found once however many steps read
+// it: its whole text, and the text cut as a field and as a long field cut
+// it, which are the whole text but for a long one.
+struct ReadNumbers {
+  double whole = 0;
+  double field = 0;
+  double longField = 0;
 };
+
+// A typed text, whose whole text reads as `whole`.
+ReadNumbers ReadTyped(std::string_view text, double whole) {
+  ReadNumbers read{whole, whole, whole};
+  // No character takes more than two bytes in the code page, so a text of
+  // at most half a field's bytes fits it, as nearly every typed number
+  // does, without measuring it.
+  if (text.size() <= kFieldBytes / 2) return read;
+  const std::size_t width = base::Cp936Length(text);
+  if (width > kFieldBytes) read.field = base::ParseNumber(Read(text));
+  if (width > kLongFieldBytes) read.longField = base::ParseNumber(base::CutToBytes(text, kLongFieldBytes));
+  return read;
+}
+
+// A text the chain wrote, "%.<decimals>f" of a value (and what follows its
+// digits), whose whole text reads as `whole`, the number its digits stand
+// for. It is ASCII, so its bytes are its width and a field keeps its first
+// kFieldBytes of them.
+ReadNumbers ReadShown(std::string_view text, double whole) {
+  ReadNumbers read{whole, whole, whole};
+  if (text.size() > kFieldBytes) read.field = base::ParseNumber(text.substr(0, kFieldBytes));
+  if (text.size() > kLongFieldBytes) read.longField = base::ParseNumber(text.substr(0, kLongFieldBytes));
+  return read;
+}
+
+// A result kept as "%.<decimals>f" of the value: its text, written into
+// the run's empty text for it, and the number the whole text reads as.
+ReadNumbers KeepFixed(double value, int decimals, std::string& keptText, double& keptNumber) {
+  keptNumber = base::AppendFixedAndRead(keptText, value, decimals);
+  return ReadShown(keptText, keptNumber);
+}
+
+// A result kept as the text a calculator writes, whose whole text reads as `whole`.
+ReadNumbers KeepText(std::string text, double whole, std::string& keptText, double& keptNumber) {
+  keptText = std::move(text);
+  keptNumber = whole;
+  return ReadShown(keptText, keptNumber);
+}
 
 // The start medians as the composition reads them from their fields.
 const std::array<float, kSizeClasses>& StartMedians() {
@@ -67,20 +84,25 @@ std::optional<double> PorosityOf(double particleDensity, double bulkDensity) {
   return MeasuredPorosity(particleDensity, bulkDensity);
 }
 
-CoefficientTexts CoefficientOf(double epsilon, double delta, double beta, double gamma) {
+// A and the Kmax of the nearest KmaxTable row.
+struct Coefficient {
+  double a = 0;
+  double kmax = 0;
+};
+Coefficient CoefficientOf(double epsilon, double delta, double beta, double gamma) {
   const double a = AggregateCoefficient(epsilon, delta, beta, gamma);
   const int row = NearestKmaxRow(a);
-  return {base::FormatFixed(a, kCoefficientDecimals),
-          base::FormatFixed(KmaxTable[static_cast<std::size_t>(row - 1)].kmax, kKmaxDecimals)};
+  return {a, KmaxTable[static_cast<std::size_t>(row - 1)].kmax};
 }
 
-std::string PermeableShareOf(double kmax, double porosity) {
-  return base::FormatFixed(PermeableShare(porosity, kmax), kShareDecimals);
-}
-
-// Medians and percents by class, coarse to fine as the window lists them.
-CompositionTexts CompositionOf(const std::array<float, kSizeClasses>& medianFields,
-                               const std::array<float, kSizeClasses>& classFields, float lambdaIj) {
+// The composition's sum and total from medians and percents by class,
+// coarse to fine as the window lists them.
+struct Composition {
+  CompositionResult result;
+  CompositionTotal total;
+};
+Composition CompositionOf(const std::array<float, kSizeClasses>& medianFields,
+                          const std::array<float, kSizeClasses>& classFields, float lambdaIj) {
   // CompositionSum takes its classes fine to coarse.
   std::array<float, kSizeClasses> medians{};
   std::array<float, kSizeClasses> percents{};
@@ -89,8 +111,7 @@ CompositionTexts CompositionOf(const std::array<float, kSizeClasses>& medianFiel
     medians[position] = medianFields[index];
     percents[position] = classFields[index];
   }
-  const CompositionResult result = CompositionSum(medians, percents, lambdaIj);
-  return {result, base::FormatFixed(result.sum, kSumDecimals), TotalOfComposition(percents)};
+  return {CompositionSum(medians, percents, lambdaIj), TotalOfComposition(percents)};
 }
 
 PermeabilityRun PermeabilityOf(float porosity, float coefficientA, float compositionSum, float permeableShare) {
@@ -104,50 +125,42 @@ PermeabilityRun PermeabilityOf(float porosity, float coefficientA, float composi
   return run;
 }
 
-// A pore-water row's 计算 on the numbers its two fields read as (PoreRowText
-// on their texts).
-ReadText PoreRow(PoreRowOperation operation, double first, double second) {
-  const double value = operation(first, second);
-  return ReadText::Shown(base::FormatFixed(value, kPoreWaterDecimals), value, kPoreWaterDecimals);
-}
-
 // The pore-water window opened over the record the main window left, with
 // the capacity typed into its water rows and its 计算 buttons pressed in
 // order. Each group's share feeds its percentage row, which feeds its water
 // row, through the fields the window copies them into.
-void RunPoreWater(const std::array<ReadText, kSizeClasses>& classes, const ReadText& lambdaIj,
-                  float permeableSum, const ReadText& capacity, PoreWaterTexts& texts,
+void RunPoreWater(const std::array<ReadNumbers, kSizeClasses>& classes, const ReadNumbers& lambdaIj,
+                  float permeableSum, const ReadNumbers& capacity, PoreWaterTexts& texts,
                   PoreWaterNumbers& numbers) {
-  const auto percentageOf = [&](const ReadText& share) {
-    return PoreRow(&PoreSharePercentage, share.Field(), lambdaIj.Field());
+  // A row's 计算 on the numbers its two fields read as (PoreRowText on
+  // their texts), its result kept.
+  const auto row = [](PoreRowOperation operation, double first, double second, std::string& text,
+                      double& number) {
+    return KeepFixed(operation(first, second), kPoreWaterDecimals, text, number);
   };
-  const auto waterOf = [&](const ReadText& percentage) {
-    return PoreRow(&PoreWaterAmount, capacity.Field(), percentage.Field());
+  const auto shareOf = [&](const std::array<int, 2>& pair, std::string& text, double& number) {
+    return row(&PoreShareSum, classes[static_cast<std::size_t>(pair[0])].field,
+               classes[static_cast<std::size_t>(pair[1])].field, text, number);
   };
-  const auto shareOf = [&](const std::array<int, 2>& pair) {
-    return PoreRow(&PoreShareSum, classes[static_cast<std::size_t>(pair[0])].Field(),
-                   classes[static_cast<std::size_t>(pair[1])].Field());
+  // The percentage of a share, and the water of that percentage.
+  const auto percentageAndWater = [&](const ReadNumbers& share, std::string& percentageText,
+                                      double& percentageNumber, std::string& waterText, double& waterNumber) {
+    const ReadNumbers percentage =
+        row(&PoreSharePercentage, share.field, lambdaIj.field, percentageText, percentageNumber);
+    row(&PoreWaterAmount, capacity.field, percentage.field, waterText, waterNumber);
   };
-  const auto keep = [](const ReadText& row, std::string& text, double& number) {
-    text = row.Text();
-    number = row.Whole();
-  };
-  const ReadText airShare =
-      ReadText::Shown(PermeableSumText(permeableSum), static_cast<double>(permeableSum), kPoreWaterDecimals);
-  const ReadText airPercentage = percentageOf(airShare);
-  const ReadText capillaryShare = shareOf(kCapillaryClasses);
-  const ReadText capillaryPercentage = percentageOf(capillaryShare);
-  const ReadText ineffectiveShare = shareOf(kIneffectiveClasses);
-  const ReadText ineffectivePercentage = percentageOf(ineffectiveShare);
-  keep(airShare, texts.airShare, numbers.airShare);
-  keep(airPercentage, texts.airPercentage, numbers.airPercentage);
-  keep(waterOf(airPercentage), texts.gravityWater, numbers.gravityWater);
-  keep(capillaryShare, texts.capillaryShare, numbers.capillaryShare);
-  keep(capillaryPercentage, texts.capillaryPercentage, numbers.capillaryPercentage);
-  keep(waterOf(capillaryPercentage), texts.capillaryWater, numbers.capillaryWater);
-  keep(ineffectiveShare, texts.ineffectiveShare, numbers.ineffectiveShare);
-  keep(ineffectivePercentage, texts.ineffectivePercentage, numbers.ineffectivePercentage);
-  keep(waterOf(ineffectivePercentage), texts.ineffectiveWater, numbers.ineffectiveWater);
+  const ReadNumbers airShare =
+      KeepText(PermeableSumText(permeableSum), base::RoundedToDecimals(static_cast<double>(permeableSum), kPoreWaterDecimals),
+               texts.airShare, numbers.airShare);
+  percentageAndWater(airShare, texts.airPercentage, numbers.airPercentage, texts.gravityWater,
+                     numbers.gravityWater);
+  const ReadNumbers capillaryShare = shareOf(kCapillaryClasses, texts.capillaryShare, numbers.capillaryShare);
+  percentageAndWater(capillaryShare, texts.capillaryPercentage, numbers.capillaryPercentage, texts.capillaryWater,
+                     numbers.capillaryWater);
+  const ReadNumbers ineffectiveShare =
+      shareOf(kIneffectiveClasses, texts.ineffectiveShare, numbers.ineffectiveShare);
+  percentageAndWater(ineffectiveShare, texts.ineffectivePercentage, numbers.ineffectivePercentage,
+                     texts.ineffectiveWater, numbers.ineffectiveWater);
 }
 
 ChainInputNumbers WholeNumbersOf(const ChainInput& input) {
@@ -175,12 +188,14 @@ std::array<std::string, 4> CombinationTexts(const StructureCombination& combinat
 
 CoefficientTexts CoefficientStep(std::string_view epsilonText, std::string_view deltaText,
                                  std::string_view betaText, std::string_view gammaText) {
-  return CoefficientOf(base::ParseNumber(epsilonText), base::ParseNumber(deltaText), base::ParseNumber(betaText),
-                       base::ParseNumber(gammaText));
+  const Coefficient coefficient = CoefficientOf(base::ParseNumber(epsilonText), base::ParseNumber(deltaText),
+                                                base::ParseNumber(betaText), base::ParseNumber(gammaText));
+  return {base::FormatFixed(coefficient.a, kCoefficientDecimals), base::FormatFixed(coefficient.kmax, kKmaxDecimals)};
 }
 
 std::string PermeableShareStep(std::string_view kmaxText, std::string_view porosityText) {
-  return PermeableShareOf(base::ParseNumber(kmaxText), base::ParseNumber(porosityText));
+  return base::FormatFixed(PermeableShare(base::ParseNumber(porosityText), base::ParseNumber(kmaxText)),
+                           kShareDecimals);
 }
 
 CompositionTexts CompositionStep(const ClassTexts& medianTexts, const ClassTexts& classTexts,
@@ -191,7 +206,8 @@ CompositionTexts CompositionStep(const ClassTexts& medianTexts, const ClassTexts
     medians[index] = Single(base::ParseNumber(medianTexts[index]));
     percents[index] = Single(base::ParseNumber(classTexts[index]));
   }
-  return CompositionOf(medians, percents, Single(base::ParseNumber(lambdaIjText)));
+  const Composition composition = CompositionOf(medians, percents, Single(base::ParseNumber(lambdaIjText)));
+  return {composition.result, base::FormatFixed(composition.result.sum, kSumDecimals), composition.total};
 }
 
 PermeabilityRun PermeabilityStep(std::string_view porosityText, std::string_view coefficientText,
@@ -210,66 +226,58 @@ ChainRun RunChain(const ChainInput& input, const ChainInputNumbers& typed) {
   ChainRun run;
   ChainTexts& out = run.texts;
   ChainNumbers& numbers = run.numbers;
-  const ReadText particleDensity(input.particleDensity, typed.particleDensity);
-  const ReadText bulkDensity(input.bulkDensity, typed.bulkDensity);
-  const std::optional<double> k = PorosityOf(particleDensity.Field(), bulkDensity.Field());
+  const ReadNumbers particleDensity = ReadTyped(input.particleDensity, typed.particleDensity);
+  const ReadNumbers bulkDensity = ReadTyped(input.bulkDensity, typed.bulkDensity);
+  const std::optional<double> k = PorosityOf(particleDensity.field, bulkDensity.field);
   if (!k) {
     out.refused = true;
     return run;
   }
-  const ReadText porosity = ReadText::Shown(PorosityText(*k), *k, kPorosityDecimals);
-  out.porosity = porosity.Text();
-  numbers.porosity = porosity.Whole();
+  const ReadNumbers porosity =
+      KeepText(PorosityText(*k), base::RoundedToDecimals(*k, kPorosityDecimals), out.porosity, numbers.porosity);
   // The search works on the unrounded K, as the same press of the porosity
   // group's 计算 does; the quick search gives the window's scan's cell.
   const StructureCombination combination = NearestCombination(*k);
-  const auto combinationTexts = CombinationTexts(combination);
-  out.epsilon = combinationTexts[0];
-  out.delta = combinationTexts[1];
-  out.beta = combinationTexts[2];
-  out.gamma = combinationTexts[3];
+  auto combinationTexts = CombinationTexts(combination);
+  out.epsilon = std::move(combinationTexts[0]);
+  out.delta = std::move(combinationTexts[1]);
+  out.beta = std::move(combinationTexts[2]);
+  out.gamma = std::move(combinationTexts[3]);
   // The texts of these small integers read back as the integers.
   numbers.epsilon = combination.epsilon;
   numbers.delta = combination.delta;
   numbers.beta = combination.beta;
   numbers.gamma = combination.gamma;
 
-  const CoefficientTexts coefficient =
-      CoefficientOf(numbers.epsilon, numbers.delta, numbers.beta, numbers.gamma);
-  const ReadText coefficientA(coefficient.coefficientA);
-  const ReadText kmax(coefficient.kmax);
-  out.coefficientA = coefficientA.Text();
-  numbers.coefficientA = coefficientA.Whole();
-  out.kmax = kmax.Text();
-  numbers.kmax = kmax.Whole();
+  const Coefficient coefficient = CoefficientOf(numbers.epsilon, numbers.delta, numbers.beta, numbers.gamma);
+  const ReadNumbers coefficientA =
+      KeepFixed(coefficient.a, kCoefficientDecimals, out.coefficientA, numbers.coefficientA);
+  const ReadNumbers kmax = KeepFixed(coefficient.kmax, kKmaxDecimals, out.kmax, numbers.kmax);
 
-  const ReadText permeableShare(PermeableShareOf(kmax.Field(), porosity.Field()));
-  out.permeableShare = permeableShare.Text();
-  numbers.permeableShare = permeableShare.Whole();
+  const ReadNumbers permeableShare = KeepFixed(PermeableShare(porosity.field, kmax.field), kShareDecimals,
+                                               out.permeableShare, numbers.permeableShare);
 
   // The composition reads what the fields mirrored, each cut as a field is.
-  std::array<ReadText, kSizeClasses> classes = [&]<std::size_t... i>(std::index_sequence<i...>) {
-    return std::array<ReadText, kSizeClasses>{ReadText(input.classPercents[i], typed.classPercents[i])...};
-  }(std::make_index_sequence<kSizeClasses>());
+  std::array<ReadNumbers, kSizeClasses> classes{};
   std::array<float, kSizeClasses> classFields{};
-  for (std::size_t i = 0; i < classes.size(); ++i) classFields[i] = Single(classes[i].Field());
-  const CompositionTexts composition = CompositionOf(StartMedians(), classFields, Single(permeableShare.Field()));
+  for (std::size_t i = 0; i < classes.size(); ++i) {
+    classes[i] = ReadTyped(input.classPercents[i], typed.classPercents[i]);
+    classFields[i] = Single(classes[i].field);
+  }
+  const Composition composition = CompositionOf(StartMedians(), classFields, Single(permeableShare.field));
   run.composition = composition.total;
-  const ReadText compositionSum = ReadText::Shown(composition.sum, composition.result.sum, kSumDecimals);
-  out.compositionSum = compositionSum.Text();
-  numbers.compositionSum = compositionSum.Whole();
+  const ReadNumbers compositionSum =
+      KeepFixed(composition.result.sum, kSumDecimals, out.compositionSum, numbers.compositionSum);
 
-  PermeabilityRun permeabilityRun = PermeabilityOf(Single(porosity.LongField()), Single(coefficientA.LongField()),
-                                                   Single(compositionSum.LongField()), Single(permeableShare.LongField()));
-  const ReadText permeability = ReadText::Shown(std::move(permeabilityRun.text), permeabilityRun.permeability,
-                                                kPermeabilityDecimals);
-  out.permeability = permeability.Text();
-  numbers.permeability = permeability.Whole();
+  // The permeability run holds its inputs in single precision.
+  const double permeability = ComputePermeability(Single(porosity.longField), Single(coefficientA.longField),
+                                                  Single(compositionSum.longField));
+  KeepFixed(permeability, kPermeabilityDecimals, out.permeability, numbers.permeability);
 
   if (input.saturatedWater) {
-    out.poreWater.emplace();
     RunPoreWater(classes, permeableShare, composition.result.permeable,
-                 ReadText(*input.saturatedWater, typed.saturatedWater), *out.poreWater, numbers.poreWater);
+                 ReadTyped(*input.saturatedWater, typed.saturatedWater), out.poreWater.emplace(),
+                 numbers.poreWater);
   }
   return run;
 }

@@ -101,12 +101,22 @@ std::string GradingHint(const ClassPercents& percents) {
   return "质地与粒径特征按九个径级占其合计 " + GradingTotalText(shown) + "% 的比例计算。";
 }
 
-std::optional<double> PercentFinerAt(const GradingCurve& curve, double diameterMm) {
+std::optional<CurvePlace> PlaceOnCurve(double diameterMm) {
   if (!(diameterMm >= kClassBoundariesMm.front() && diameterMm <= kClassBoundariesMm.back())) return std::nullopt;
   std::size_t k = 0;
   while (k + 2 < kBoundaries && diameterMm > kClassBoundariesMm[k + 1]) ++k;
-  const double t = (std::log10(diameterMm) - Log10Boundary(k)) / (Log10Boundary(k + 1) - Log10Boundary(k));
-  return curve.finer[k] + t * (curve.finer[k + 1] - curve.finer[k]);
+  return CurvePlace{k, (std::log10(diameterMm) - Log10Boundary(k)) / (Log10Boundary(k + 1) - Log10Boundary(k))};
+}
+
+double PercentFinerAt(const GradingCurve& curve, const CurvePlace& place) {
+  const std::size_t k = place.segment;
+  return curve.finer[k] + place.along * (curve.finer[k + 1] - curve.finer[k]);
+}
+
+std::optional<double> PercentFinerAt(const GradingCurve& curve, double diameterMm) {
+  const std::optional<CurvePlace> place = PlaceOnCurve(diameterMm);
+  if (!place) return std::nullopt;
+  return PercentFinerAt(curve, *place);
 }
 
 DiameterReading DiameterAtPercent(const GradingCurve& curve, double percentFiner) {

@@ -56,6 +56,19 @@ std::string GradingHint(const ClassPercents& percents);
 // boundaries around it; nullopt outside 0.001 to 1.0 mm.
 std::optional<double> PercentFinerAt(const GradingCurve& curve, double diameterMm);
 
+// Where a diameter of 0.001 to 1.0 mm lies on the curve: the segment between
+// two boundaries and how far along it, in log10 of the diameter. It is the
+// same for every curve, so a diameter every sample is read at (the
+// texture's 0.002, 0.02 and 0.05 mm) is placed once.
+struct CurvePlace {
+  std::size_t segment = 0;  // from kClassBoundariesMm[segment] to kClassBoundariesMm[segment + 1]
+  double along = 0;         // 0 at the first, 1 at the second
+};
+// nullopt outside 0.001 to 1.0 mm.
+std::optional<CurvePlace> PlaceOnCurve(double diameterMm);
+// PercentFinerAt of the diameter placed.
+double PercentFinerAt(const GradingCurve& curve, const CurvePlace& place);
+
 struct DiameterReading {
   enum class Where { Within, Finer, Coarser };  // on the curve, finer than 0.001, coarser than 1.0
   Where where = Where::Within;

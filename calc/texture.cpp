@@ -214,9 +214,20 @@ std::string ClassText(const TextureScale& scale, const std::optional<Fractions>&
 // Sand, silt and clay, the clay read from the curve at 0.002 mm and the
 // silt up to its upper limit; the sand takes everything coarser, ">1.0mm"
 // included.
-Fractions TriangleFractions(const GradingCurve& curve, double siltUpperMm, double clay) {
-  const double finerThanSilt = *PercentFinerAt(curve, siltUpperMm);
+Fractions TriangleFractions(const GradingCurve& curve, const CurvePlace& siltUpper, double clay) {
+  const double finerThanSilt = PercentFinerAt(curve, siltUpper);
   return {100 - finerThanSilt, finerThanSilt - clay, clay};
+}
+
+// The diameters the triangles read every curve at, placed on the curve once.
+struct TrianglePlaces {
+  CurvePlace clayUpper;      // 0.002 mm
+  CurvePlace usdaSiltUpper;  // 0.05 mm
+  CurvePlace isssSiltUpper;  // 0.02 mm
+};
+const TrianglePlaces& PlacesOfTheTriangles() {
+  static const TrianglePlaces places{*PlaceOnCurve(0.002), *PlaceOnCurve(0.05), *PlaceOnCurve(0.02)};
+  return places;
 }
 
 }  // namespace
@@ -282,9 +293,10 @@ std::span<const ClassPolygon> IsssPolygons() { return kIsssPolygons; }
 
 TextureFractions TextureFractionsOf(const GradingCurve& curve) {
   TextureFractions fractions;
-  const double clay = *PercentFinerAt(curve, 0.002);
-  fractions.usda = TriangleFractions(curve, 0.05, clay);
-  fractions.isss = TriangleFractions(curve, 0.02, clay);
+  const TrianglePlaces& places = PlacesOfTheTriangles();
+  const double clay = PercentFinerAt(curve, places.clayUpper);
+  fractions.usda = TriangleFractions(curve, places.usdaSiltUpper, clay);
+  fractions.isss = TriangleFractions(curve, places.isssSiltUpper, clay);
   fractions.physicalClay = PhysicalClayOf(curve);
   if (FineEarthOf(curve) > 0) {
     // Positions: 0 "<0.001mm", 3 "0.05～0.01mm", 4 to 7 "0.10～0.05mm" to "1.0～0.5mm".

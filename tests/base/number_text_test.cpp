@@ -106,6 +106,62 @@ TEST(ParseNumber, GivesStrtodsBitsForAnyText) {
   freelocale(c);
 }
 
+// Plain decimals are read by a short path while their digits make a whole
+// number below 2^53 and fit 64 bits: digit runs around both limits, the
+// point anywhere in them, leading zeros, and what may follow, bit for bit
+// as strtod reads them.
+TEST(ParseNumber, GivesStrtodsBitsAroundTheShortPathsLimits) {
+  const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  ASSERT_NE(c, static_cast<locale_t>(0));
+  std::mt19937_64 random(2214);
+  struct Run {
+    const char* name;
+    std::string (*digits)(std::mt19937_64& random);
+  };
+  const Run runs[] = {
+      {"15 to 17 digits, about 2^53", [](std::mt19937_64& r) {
+         std::string text = std::to_string((std::uint64_t{1} << 53) - 3 + r() % 7);
+         if (r() % 2) text.erase(0, 1);
+         return text;
+       }},
+      {"18 to 21 digits, about 2^64", [](std::mt19937_64& r) {
+         std::string text = std::to_string(r());
+         while (text.size() < 18 + r() % 4) text += static_cast<char>('0' + r() % 10);
+         return text;
+       }},
+      {"leading zeros before few digits", [](std::mt19937_64& r) {
+         std::string text(r() % 24, '0');
+         text += std::to_string(r() % 100000);
+         return text;
+       }},
+      {"up to 25 digits of any kind", [](std::mt19937_64& r) {
+         std::string text;
+         for (std::size_t n = 1 + r() % 25; n > 0; --n) text += static_cast<char>('0' + r() % 10);
+         return text;
+       }},
+  };
+  const char* const tails[] = {"", "%", "e5", "E-3", ".", "x", "5.5"};
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.name);
+    for (int i = 0; i < 5000; ++i) {
+      const std::string digits = run.digits(random);
+      const bool point = random() % 4 != 0;
+      const std::size_t beforePoint = point ? random() % (digits.size() + 1) : digits.size();
+      std::string text = random() % 3 == 0 ? (random() % 2 ? "-" : " +") : "";
+      for (std::size_t k = 0; k < digits.size(); ++k) {
+        if (point && k == beforePoint) text += '.';
+        text += digits[k];
+      }
+      if (point && beforePoint == digits.size()) text += '.';
+      text += tails[random() % std::size(tails)];
+      const double expected = strtod_l(text.c_str(), nullptr, c);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(ParseNumber(text)), std::bit_cast<std::uint64_t>(expected))
+          << '"' << text << '"';
+    }
+  }
+  freelocale(c);
+}
+
 TEST(ParseNumber, ReadsOnlyTheViewNotTheBytesBeyondIt) {
   const char storage[] = "2.65123";
   EXPECT_EQ(ParseNumber(std::string_view(storage, 4)), 2.65);
@@ -265,6 +321,78 @@ TEST(FormatFixed, AgreesWithPrintfAtTheEdgesOfExactRounding) {
   }
 }
 
+// printf's and to_chars's "%.<d>f" of a value, which must agree with each
+// other before either stands for the expected text.
+std::string PrintfFixed(double value, int decimals) {
+  char printed[512];
+  const int n = std::snprintf(printed, sizeof printed, "%.*f", decimals, value);
+  char converted[512];
+  const auto end = std::to_chars(converted, converted + sizeof converted, value, std::chars_format::fixed, decimals).ptr;
+  EXPECT_EQ(std::string_view(printed, static_cast<std::size_t>(n)),
+            std::string_view(converted, static_cast<std::size_t>(end - converted)));
+  return std::string(printed, static_cast<std::size_t>(n));
+}
+
+// Families of values that could slip where the scaled value fits a
+// double's 52 bits (the digits reckoned in doubles) or 32 bits (the digits
+// written in 32-bit steps), and the values on either side of each switch.
+struct Family {
+  const char* name;
+  double (*make)(std::mt19937_64& random, int d, double unit);
+};
+const Family kFixedFamilies[] = {
+    {"exact binary ties: 5^d times an odd number over 2^(d+1)",
+     [](std::mt19937_64& r, int d, double) {
+       const double odd = static_cast<double>(2 * (r() % 1000000) + 1);
+       return std::ldexp(odd * std::pow(5.0, d), -(d + 1));
+     }},
+    {"one double beside an exact binary tie",
+     [](std::mt19937_64& r, int d, double) {
+       const double odd = static_cast<double>(2 * (r() % 1000000) + 1);
+       const double tie = std::ldexp(odd * std::pow(5.0, d), -(d + 1));
+       return std::nextafter(tie, r() % 2 ? 0.0 : 1e300);
+     }},
+    {"decimal ties in text, off the tie in binary",
+     [](std::mt19937_64& r, int d, double) {
+       return (static_cast<double>(r() % 100000000) + 0.5) / std::pow(10.0, d);
+     }},
+    {"scaled just below 2^52, where doubles still hold every half",
+     [](std::mt19937_64& r, int d, double) {
+       return std::nextafter(0x1p52 / std::pow(10.0, d), 0.0) - static_cast<double>(r() % 4);
+     }},
+    {"scaled at and just above 2^52", [](std::mt19937_64& r, int d, double u) {
+       return (0x1p52 + u * static_cast<double>(r() % 1000)) / std::pow(10.0, d);
+     }},
+    {"scaled about 2^32, where the digits leave 32 bits", [](std::mt19937_64& r, int d, double) {
+       return (4294967296.0 + static_cast<double>(r() % 7) - 3) / std::pow(10.0, d);
+     }},
+    {"lab magnitudes, 0.0001 to 100000", [](std::mt19937_64&, int, double u) { return std::pow(10.0, 9 * u - 4); }},
+    {"below one unit of the last decimal", [](std::mt19937_64&, int d, double u) { return u / std::pow(10.0, d); }},
+    {"any bit pattern", [](std::mt19937_64& r, int, double) { return std::bit_cast<double>(r()); }},
+};
+
+// Many of each family, against printf and to_chars.
+TEST(FormatFixed, AgreesWithPrintfAndToCharsWhereTheDigitsFitADouble) {
+  std::mt19937_64 random(2212);
+  std::uniform_int_distribution<int> decimals(0, 9);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (const Family& family : kFixedFamilies) {
+    SCOPED_TRACE(family.name);
+    for (int i = 0; i < 20000; ++i) {
+      const int d = decimals(random);
+      double value = family.make(random, d, unit(random));
+      if (!std::isfinite(value)) continue;
+      if (i % 2) value = -value;
+      ASSERT_EQ(FormatFixed(value, d), PrintfFixed(value, d)) << value << " with " << d << " decimals";
+      std::string appended = "x";
+      base::AppendFixed(appended, value, d);
+      std::string expected = "x";
+      expected += PrintfFixed(value, d);
+      ASSERT_EQ(appended, expected) << value << " with " << d << " decimals";
+    }
+  }
+}
+
 // Put after a text already there, as a statement is built: the text before
 // stays, even where the number needs the long way round.
 TEST(AppendFixed, PutsThePrintfTextAfterWhatIsThere) {
@@ -365,6 +493,43 @@ TEST(RoundedToDecimals, IsThePrintfTextReadBackOnManyValues) {
     ASSERT_EQ(std::bit_cast<std::uint64_t>(made), std::bit_cast<std::uint64_t>(expected))
         << value << " with " << d << " decimals";
   }
+}
+
+// The text put after what is there and the number at once are printf's
+// text and that text read back, over every family, the decimals past the
+// exact reckoning and the values it leaves to the general path.
+TEST(AppendFixedAndRead, IsTheTextAndTheTextReadBack) {
+  std::mt19937_64 random(2213);
+  std::uniform_int_distribution<int> decimals(-1, 12);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const auto expectBoth = [](double value, int d) {
+    std::string text = "x";
+    const double number = base::AppendFixedAndRead(text, value, d);
+    std::string expected = "x";
+    expected += PrintfFixed(value, std::max(d, 0));
+    ASSERT_EQ(text, expected) << value << " with " << d << " decimals";
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(number), std::bit_cast<std::uint64_t>(PrintfReadBack(value, std::max(d, 0))))
+        << value << " with " << d << " decimals";
+  };
+  for (const Family& family : kFixedFamilies) {
+    SCOPED_TRACE(family.name);
+    for (int i = 0; i < 20000; ++i) {
+      const int d = decimals(random);
+      double value = family.make(random, std::clamp(d, 0, 9), unit(random));
+      if (!std::isfinite(value)) continue;
+      if (i % 2) value = -value;
+      expectBoth(value, d);
+    }
+  }
+  SCOPED_TRACE("beyond 64 bits, zeros and a negative zero");
+  for (const double value : {1e19, -2e22, 1e300, 0.0, -0.0, -0.0000004}) expectBoth(value, 6);
+  const double inf = std::numeric_limits<double>::infinity();
+  std::string infinite;
+  EXPECT_EQ(base::AppendFixedAndRead(infinite, -inf, 4), -inf);
+  EXPECT_EQ(infinite, "-inf");
+  std::string notANumber;
+  EXPECT_TRUE(std::isnan(base::AppendFixedAndRead(notANumber, std::copysign(std::numeric_limits<double>::quiet_NaN(), -1.0), 6)));
+  EXPECT_EQ(notANumber, "-nan");
 }
 
 TEST(FormatInteger, IsPrintfD) {

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "base/number_text.h"
 
@@ -176,6 +180,57 @@ TEST(AggregateCoefficient, HugeInputsAreWrittenWhole) {
   const double a = AggregateCoefficient(1e37, 0, 0, 0);
   EXPECT_GT(FormatFixed(a, 4).size(), 39u);  // never cut
   EXPECT_EQ(FormatFixed(a, 4).substr(0, 4), "4141");  // 0.01f is below 0.01
+}
+
+// The row as the window finds it: every row in turn, a row taking over
+// only when strictly nearer.
+int ScannedKmaxRow(double a) {
+  int bestRow = 1;
+  double bestDifference = std::fabs(RowA(1) - a);
+  for (int r = 2; r <= calc::kKmaxRows; ++r) {
+    if (bestDifference > std::fabs(RowA(r) - a)) {
+      bestRow = r;
+      bestDifference = std::fabs(RowA(r) - a);
+    }
+  }
+  return bestRow;
+}
+
+// The quick search against the scan, over each kind of A that could part
+// them, many of each.
+TEST(NearestKmaxRow, FindsTheScansRow) {
+  std::vector<std::pair<const char*, std::vector<double>>> kinds;
+  std::vector<double>& combinations = kinds.emplace_back("the A of every structure combination", std::vector<double>{}).second;
+  for (int epsilon = 2; epsilon <= 100; epsilon += 2) {
+    for (int beta = 0; beta <= 100; beta += 2) {
+      combinations.push_back(AggregateCoefficient(epsilon, 100 - epsilon, beta, 100 - beta));
+    }
+  }
+  std::vector<double>& midpoints = kinds.emplace_back("midway between rows and the doubles beside", std::vector<double>{}).second;
+  for (int r = 1; r < calc::kKmaxRows; ++r) {
+    const double middle = (RowA(r) + RowA(r + 1)) / 2;
+    for (double x = middle, y = middle, n = 0; n < 4; ++n) {
+      midpoints.push_back(x);
+      midpoints.push_back(y);
+      x = std::nextafter(x, 0.0);
+      y = std::nextafter(y, 1.0);
+    }
+  }
+  std::mt19937_64 random(51);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<double>& within = kinds.emplace_back("anywhere on the table", std::vector<double>{}).second;
+  for (int i = 0; i < 20000; ++i) within.push_back(0.4 + 0.31 * unit(random));
+  std::vector<double>& far = kinds.emplace_back("far off it, where differences round alike", std::vector<double>{}).second;
+  for (int i = 0; i < 20000; ++i) far.push_back((i % 2 ? -1 : 1) * std::pow(10.0, 20 * unit(random) - 3));
+  std::vector<double>& any = kinds.emplace_back("any bit pattern", std::vector<double>{}).second;
+  for (int i = 0; i < 20000; ++i) any.push_back(std::bit_cast<double>(random()));
+  kinds.emplace_back("infinities and NaN", std::vector<double>{std::numeric_limits<double>::infinity(),
+                                                               -std::numeric_limits<double>::infinity(),
+                                                               std::numeric_limits<double>::quiet_NaN()});
+  for (const auto& [name, values] : kinds) {
+    SCOPED_TRACE(name);
+    for (const double a : values) ASSERT_EQ(NearestKmaxRow(a), ScannedKmaxRow(a)) << a;
+  }
 }
 
 }  // namespace

@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include "base/code_page.h"
 #include "base/number_text.h"
 #include "calc/chart_data.h"
+#include "calc/field_text.h"
+#include "calc/pore_water.h"
+#include "calc/porosity.h"
+#include "calc/structure.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <utility>
 #include <string>
 #include <vector>
@@ -147,6 +154,18 @@ void ExpectReadAs(const std::vector<std::string>& texts, const std::vector<doubl
   }
 }
 
+// The inputs' numbers as a batch reads them before the chain.
+calc::ChainInputNumbers TypedNumbers(const ChainInput& input) {
+  calc::ChainInputNumbers typed;
+  typed.particleDensity = base::ParseNumber(input.particleDensity);
+  typed.bulkDensity = base::ParseNumber(input.bulkDensity);
+  for (std::size_t i = 0; i < typed.classPercents.size(); ++i) {
+    typed.classPercents[i] = base::ParseNumber(input.classPercents[i]);
+  }
+  if (input.saturatedWater) typed.saturatedWater = base::ParseNumber(*input.saturatedWater);
+  return typed;
+}
+
 // The run that hands a batch the numbers beside the texts: the same texts
 // as the window's steps give, each number what its whole text reads as,
 // and the composition's total as the hint reads it. Beside the listed
@@ -161,14 +180,7 @@ TEST(RunChain, GivesTheNumbersItsTextsReadAs) {
                       ChainInput{"2.6", "2.5999", {"10", "10", "10", "10", "10", "10", "10", "10", "20"}, "76543210.9"});
   for (const auto& [name, input] : inputs) {
     SCOPED_TRACE(name);
-    calc::ChainInputNumbers typed;
-    typed.particleDensity = base::ParseNumber(input.particleDensity);
-    typed.bulkDensity = base::ParseNumber(input.bulkDensity);
-    for (std::size_t i = 0; i < typed.classPercents.size(); ++i) {
-      typed.classPercents[i] = base::ParseNumber(input.classPercents[i]);
-    }
-    if (input.saturatedWater) typed.saturatedWater = base::ParseNumber(*input.saturatedWater);
-    const calc::ChainRun run = RunChain(input, typed);
+    const calc::ChainRun run = RunChain(input, TypedNumbers(input));
     const ChainTexts texts = RunChain(input);
     EXPECT_EQ(MainTexts(run.texts), MainTexts(texts));
     ExpectReadAs(MainTexts(run.texts), MainNumbers(run.numbers));
@@ -180,6 +192,141 @@ TEST(RunChain, GivesTheNumbersItsTextsReadAs) {
     const calc::CompositionTotal total = calc::TotalOfComposition(calc::PositionPercents(input.classPercents));
     EXPECT_EQ(Bits(run.composition.total), Bits(total.total));
     EXPECT_EQ(run.composition.addsUp, total.addsUp);
+  }
+}
+
+// ---------------------------------------------------------------- step by step
+
+// A field's text as a press of 计算 reads it back.
+std::string Field(std::string_view text) { return base::CutToBytes(text, calc::kFieldBytes); }
+std::string LongField(std::string_view text) { return base::CutToBytes(text, calc::kLongFieldBytes); }
+
+// The window's presses one by one, each step on the texts of the fields
+// the one before it wrote, read back as the fields read them, and the
+// structure found by the full scan of the grid: the way the chain's
+// shortcuts (numbers kept beside their texts, the quick search) must not
+// show.
+ChainTexts PressedStepByStep(const ChainInput& input) {
+  ChainTexts out;
+  const std::optional<double> k = calc::PorosityStep(Field(input.particleDensity), Field(input.bulkDensity));
+  if (!k) {
+    out.refused = true;
+    return out;
+  }
+  out.porosity = calc::PorosityText(*k);
+  const auto combination = calc::CombinationTexts(calc::FindNearestCombination(calc::PorosityGrid(*k)));
+  out.epsilon = combination[0];
+  out.delta = combination[1];
+  out.beta = combination[2];
+  out.gamma = combination[3];
+  const calc::CoefficientTexts coefficient =
+      calc::CoefficientStep(Field(out.epsilon), Field(out.delta), Field(out.beta), Field(out.gamma));
+  out.coefficientA = coefficient.coefficientA;
+  out.kmax = coefficient.kmax;
+  out.permeableShare = calc::PermeableShareStep(Field(out.kmax), Field(out.porosity));
+  calc::ClassTexts medians{};
+  calc::ClassTexts classes{};
+  for (std::size_t i = 0; i < medians.size(); ++i) {
+    medians[i] = Field(calc::kMedianStartTexts[i]);
+    classes[i] = Field(input.classPercents[i]);
+  }
+  const calc::CompositionTexts composition = calc::CompositionStep(medians, classes, Field(out.permeableShare));
+  out.compositionSum = composition.sum;
+  out.permeability = calc::PermeabilityStep(LongField(out.porosity), LongField(out.coefficientA),
+                                            LongField(out.compositionSum), LongField(out.permeableShare))
+                         .text;
+  if (input.saturatedWater) {
+    calc::PoreWaterTexts& pore = out.poreWater.emplace();
+    const std::string capacity = Field(*input.saturatedWater);
+    const auto percentageOf = [&](const std::string& share) {
+      return calc::PoreRowText(&calc::PoreSharePercentage, Field(share), Field(out.permeableShare));
+    };
+    const auto waterOf = [&](const std::string& percentage) {
+      return calc::PoreRowText(&calc::PoreWaterAmount, capacity, Field(percentage));
+    };
+    const auto shareOf = [&](const std::array<int, 2>& pair) {
+      return calc::PoreRowText(&calc::PoreShareSum, classes[static_cast<std::size_t>(pair[0])],
+                               classes[static_cast<std::size_t>(pair[1])]);
+    };
+    pore.airShare = calc::PermeableSumText(composition.result.permeable);
+    pore.airPercentage = percentageOf(pore.airShare);
+    pore.gravityWater = waterOf(pore.airPercentage);
+    pore.capillaryShare = shareOf(calc::kCapillaryClasses);
+    pore.capillaryPercentage = percentageOf(pore.capillaryShare);
+    pore.capillaryWater = waterOf(pore.capillaryPercentage);
+    pore.ineffectiveShare = shareOf(calc::kIneffectiveClasses);
+    pore.ineffectivePercentage = percentageOf(pore.ineffectiveShare);
+    pore.ineffectiveWater = waterOf(pore.ineffectivePercentage);
+  }
+  return out;
+}
+
+// Random samples of each kind the chain must read alike, many of each.
+struct SampleKind {
+  const char* name;
+  ChainInput (*make)(std::mt19937_64& random);
+};
+
+std::string Decimal(std::mt19937_64& random, double low, double high, int decimals) {
+  const double value = std::uniform_real_distribution<double>(low, high)(random);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+int Digits(std::mt19937_64& random, int most) { return static_cast<int>(random() % static_cast<unsigned>(most + 1)); }
+
+ChainInput LabSample(std::mt19937_64& random, int mostDecimals, double waterHigh) {
+  ChainInput input;
+  input.particleDensity = Decimal(random, 2.5, 2.8, 1 + Digits(random, mostDecimals));
+  input.bulkDensity = Decimal(random, 0.9, 2.0, 1 + Digits(random, mostDecimals));
+  for (std::string& percent : input.classPercents) {
+    percent = random() % 4 == 0 ? "0" : Decimal(random, 0, 30, Digits(random, mostDecimals));
+  }
+  if (random() % 5 != 0) input.saturatedWater = Decimal(random, 10, waterHigh, Digits(random, mostDecimals));
+  return input;
+}
+
+TEST(RunChain, GivesTheTextsOfTheWindowsPressesOneByOne) {
+  const SampleKind kinds[] = {
+      {"lab samples of a few decimals", [](std::mt19937_64& r) { return LabSample(r, 3, 60); }},
+      {"texts longer than a field reads", [](std::mt19937_64& r) { return LabSample(r, 18, 60); }},
+      {"huge capacities: water texts longer than a field",
+       [](std::mt19937_64& r) { return LabSample(r, 4, 1e12); }},
+      {"densities that nearly meet: tiny porosities, huge percentages",
+       [](std::mt19937_64& r) {
+         ChainInput input = LabSample(r, 4, 60);
+         input.bulkDensity = input.particleDensity + std::to_string(r() % 9 + 1);
+         input.particleDensity += "9";
+         return input;
+       }},
+      {"characters beyond ASCII after the digits",
+       [](std::mt19937_64& r) {
+         ChainInput input = LabSample(r, 6, 60);
+         input.particleDensity += "克";
+         input.classPercents[r() % input.classPercents.size()] += "％0";
+         if (input.saturatedWater) *input.saturatedWater += "千克";
+         return input;
+       }},
+  };
+  std::mt19937_64 random(2222);
+  for (const SampleKind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    for (int i = 0; i < 400; ++i) {
+      const ChainInput input = kind.make(random);
+      const ChainTexts expected = PressedStepByStep(input);
+      const calc::ChainRun run = RunChain(input, TypedNumbers(input));
+      const ChainTexts& texts = run.texts;
+      ASSERT_EQ(texts.refused, expected.refused) << input.particleDensity << " " << input.bulkDensity;
+      ASSERT_EQ(MainTexts(texts), MainTexts(expected)) << input.particleDensity << " " << input.bulkDensity;
+      ASSERT_EQ(texts.poreWater.has_value(), expected.poreWater.has_value());
+      if (texts.refused) continue;
+      ExpectReadAs(MainTexts(texts), MainNumbers(run.numbers));
+      if (texts.poreWater) {
+        ASSERT_EQ(PoreTexts(*texts.poreWater), PoreTexts(*expected.poreWater));
+        ExpectReadAs(PoreTexts(*texts.poreWater), PoreNumbers(run.numbers.poreWater));
+      }
+    }
   }
 }
 
