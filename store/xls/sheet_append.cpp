@@ -3,6 +3,7 @@
 // DIMENSIONS written again.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <list>
@@ -30,22 +31,16 @@ struct NewCell {
 
 // Little-endian fields written one after another into room made for
 // them: a row's records are written a cell at a time, and a record
-// writer's checks per field would cost several times the bytes.
+// writer's checks per field would cost several times the bytes. On a
+// little-endian machine a field's bytes are its value's own, copied in
+// one store each.
+static_assert(std::endian::native == std::endian::little, "cell fields are copied as the machine holds them");
 class CellBytes {
  public:
   explicit CellBytes(std::uint8_t* at) : at_(at) {}
-  CellBytes& U16(std::uint16_t v) {
-    at_[0] = static_cast<std::uint8_t>(v);
-    at_[1] = static_cast<std::uint8_t>(v >> 8);
-    at_ += 2;
-    return *this;
-  }
-  CellBytes& U32(std::uint32_t v) { return U16(static_cast<std::uint16_t>(v)).U16(static_cast<std::uint16_t>(v >> 16)); }
-  CellBytes& F64(double v) {
-    std::memcpy(at_, &v, sizeof v);  // little-endian, as RecordWriter writes it
-    at_ += sizeof v;
-    return *this;
-  }
+  CellBytes& U16(std::uint16_t v) { return Put(v); }
+  CellBytes& U32(std::uint32_t v) { return Put(v); }
+  CellBytes& F64(double v) { return Put(v); }
   // A record's header, for `length` bytes of data to follow.
   CellBytes& Header(std::uint16_t type, std::size_t length) {
     return U16(type).U16(static_cast<std::uint16_t>(length));
@@ -55,6 +50,13 @@ class CellBytes {
   std::uint8_t* End() const { return at_; }
 
  private:
+  template <class Field>
+  CellBytes& Put(Field v) {
+    std::memcpy(at_, &v, sizeof v);
+    at_ += sizeof v;
+    return *this;
+  }
+
   std::uint8_t* at_;
 };
 
@@ -78,8 +80,10 @@ void PutValue(CellBytes& w, std::uint16_t row, const NewCell& c) {
   }
 }
 
-// Cells sorted by column; neighbouring blanks share one MULBLANK.
-std::vector<std::uint8_t> EncodeCells(std::uint16_t row, const std::vector<NewCell>& cells) {
+// Cells sorted by column; neighbouring blanks share one MULBLANK. The
+// cells are walked through a span of its own: the bytes written may alias
+// anything, and a vector's bounds would be read again after every byte.
+std::vector<std::uint8_t> EncodeCells(std::uint16_t row, std::span<const NewCell> cells) {
   // A NUMBER, the largest cell record: row, column, format and the double.
   // A run of blanks takes less a cell.
   constexpr std::size_t kLargestCellRecord = kRecordHeaderSize + 14;
@@ -95,7 +99,7 @@ std::vector<std::uint8_t> EncodeCells(std::uint16_t row, const std::vector<NewCe
            cells[end].col == cells[end - 1].col + 1) {
       ++end;
     }
-    PutBlanks(w, row, std::span(cells).subspan(i, end - i));
+    PutBlanks(w, row, cells.subspan(i, end - i));
     i = end;
   }
   out.resize(static_cast<std::size_t>(w.End() - out.data()));
@@ -145,33 +149,35 @@ ColumnFormatsByColumn ColumnFormats(const SheetLayout& layout, const XfTable& xf
   return formats;
 }
 
+// The cell format a row's ROW record gives its cells, where it gives a
+// usable one.
+std::optional<std::uint16_t> RowFormat(const TableRow& row, const XfTable& xfs) {
+  if (!row.hasRowRecord) return std::nullopt;
+  const std::uint16_t flags = GetU16(row.rowRecord, 4 + 12);
+  const std::uint16_t xf = GetU16(row.rowRecord, 4 + 14) & 0x0FFF;
+  if ((flags & 0x0080) && IsUsableCellXf(xf, xfs)) return xf;
+  return std::nullopt;
+}
+
 // The format a new cell takes: that of a formatted blank already there, of
-// its row, of its column, or the default cell format.
-std::uint16_t FormatFor(std::uint16_t col, const BlankFormatsByColumn& blanks, const TableRow& row,
-                        const ColumnFormatsByColumn& columns, const XfTable& xfs) {
+// its row (`rowXf`, from RowFormat), of its column, or the default cell
+// format.
+std::uint16_t FormatFor(std::uint16_t col, std::span<const std::optional<std::uint16_t>> blanks,
+                        std::optional<std::uint16_t> rowXf, const ColumnFormatsByColumn& columns,
+                        const XfTable& xfs) {
   if (col < blanks.size() && blanks[col] && IsUsableCellXf(*blanks[col], xfs)) return *blanks[col];
-  if (row.hasRowRecord) {
-    std::uint16_t flags = GetU16(row.rowRecord, 4 + 12);
-    std::uint16_t xf = GetU16(row.rowRecord, 4 + 14) & 0x0FFF;
-    if ((flags & 0x0080) && IsUsableCellXf(xf, xfs)) return xf;
-  }
+  if (rowXf) return *rowXf;
   return columns[col].value_or(kDefaultCellXf);
 }
 
-// The cell a value makes, with the format its place gives it; none for an
+// The cell a value makes with format `xf`; false, and nothing set, for an
 // empty value.
-std::optional<NewCell> ValueCell(std::uint16_t col, const CellValue& v, std::uint16_t ownXf,
-                                 const BlankFormatsByColumn& blanks, const TableRow& row,
-                                 const ColumnFormatsByColumn& columns, const XfTable& xfs,
-                                 SharedStrings& sst) {
-  const std::uint16_t xf =
-      ownXf != kPlaceXf && IsUsableCellXf(ownXf, xfs) ? ownXf : FormatFor(col, blanks, row, columns, xfs);
-  NewCell cell{col, xf, NewCell::Blank, 0, 0};
+bool MakeValueCell(const CellValue& v, SharedStrings& sst, NewCell& cell) {
   if (v.kind == CellKind::Number) {
     if (!std::isfinite(v.number)) throw FormatError("数值不是有限的数，无法写入工作簿");
     cell.kind = NewCell::Number;
     cell.number = v.number;
-    return cell;
+    return true;
   }
   if (v.kind == CellKind::Text && !v.text.empty()) {
     // An empty text is an empty cell: zero-length strings upset readers.
@@ -179,38 +185,47 @@ std::optional<NewCell> ValueCell(std::uint16_t col, const CellValue& v, std::uin
     if (text.size() > kMaxTextLength) throw FormatError("文本超过 32767 个字符，无法写入工作簿");
     cell.kind = NewCell::Text;
     cell.sstIndex = sst.Reference(text);
-    return cell;
+    return true;
   }
-  return std::nullopt;
+  return false;
 }
 
 // Puts `values` into row `index`, which holds no values yet; a formatted
-// blank stays where no value comes.
+// blank stays where no value comes. The row's cells are made in room
+// taken at once and walked through spans, as EncodeCells walks them.
 void FillRow(std::uint16_t index, const Row& values, std::span<const std::uint16_t> ownXfs,
              SheetLayout& layout, const ColumnFormatsByColumn& columns, const XfTable& xfs,
              SharedStrings& sst) {
   if (values.size() > kMaxColumns) throw FormatError("一行最多只能有 256 列");
   TableRow& row = layout.Row(index);
-  const BlankFormatsByColumn blanks = BlankFormats(layout.PiecesOf(row));
-  const std::size_t width = std::max(blanks.size(), values.size());
-  std::vector<NewCell> sorted;
-  sorted.reserve(width);
+  const BlankFormatsByColumn blankFormats = BlankFormats(layout.PiecesOf(row));
+  const std::span<const std::optional<std::uint16_t>> blanks = blankFormats;
+  const std::span<const CellValue> given = values;
+  const std::optional<std::uint16_t> rowXf = RowFormat(row, xfs);
+  const std::size_t width = std::max(blanks.size(), given.size());
+  std::vector<NewCell> made(width);
+  std::size_t count = 0;
   for (std::size_t c = 0; c < width; ++c) {
     const auto col = static_cast<std::uint16_t>(c);
-    if (c < values.size()) {
+    NewCell& cell = made[count];
+    cell.col = col;
+    if (c < given.size()) {
       const std::uint16_t ownXf = c < ownXfs.size() ? ownXfs[c] : kPlaceXf;
-      const std::optional<NewCell> cell =
-          ValueCell(col, values[c], ownXf, blanks, row, columns, xfs, sst);
-      if (cell) {
-        sorted.push_back(*cell);
+      if (MakeValueCell(given[c], sst, cell)) {
+        cell.xf = ownXf != kPlaceXf && IsUsableCellXf(ownXf, xfs) ? ownXf
+                                                                  : FormatFor(col, blanks, rowXf, columns, xfs);
+        ++count;
         continue;
       }
     }
     if (c < blanks.size() && blanks[c]) {
-      sorted.push_back(NewCell{col, *blanks[c], NewCell::Blank, 0, 0});
+      cell.xf = *blanks[c];
+      cell.kind = NewCell::Blank;
+      ++count;
     }
   }
-  if (sorted.empty()) return;
+  if (count == 0) return;
+  const std::span<const NewCell> sorted = std::span<const NewCell>(made).first(count);
   row.pieceCount = 0;
   row.written = EncodeCells(index, sorted);
   row.firstCol = sorted.front().col;
@@ -436,12 +451,12 @@ AppendedSheet AppendToSheet(std::span<const std::uint8_t> sheet, SheetLayout lay
 }
 
 RowRecord DefaultRowRecord(std::uint16_t row, std::uint16_t height) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(kRowRecordSize);
-  RecordWriter w(bytes);
-  w.Begin(rec::kRow).U16s({row, 0, 0, height, 0, 0, 0x0100, kDefaultCellXf}).Commit();
-  RowRecord out;
-  std::copy(bytes.begin(), bytes.end(), out.begin());
+  // Written field by field into the record itself: one is made for every
+  // new row.
+  constexpr auto kLength = static_cast<std::uint16_t>(kRowRecordSize - kRecordHeaderSize);
+  const std::uint16_t fields[] = {rec::kRow, kLength, row, 0, 0, height, 0, 0, 0x0100, kDefaultCellXf};
+  RowRecord out{};
+  for (std::size_t k = 0; k < std::size(fields); ++k) PutU16(out, 2 * k, fields[k]);
   return out;
 }
 

@@ -1,6 +1,5 @@
 #include "store/xls/sheet_records.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace xls {
@@ -23,9 +22,13 @@ std::optional<std::uint32_t> EncodeRk(double v) {
   // are zero.
   constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 34) - 1;
   if ((bits & kDroppedBits) == 0) return static_cast<std::uint32_t>(bits >> 32);
-  // The integer form holds a whole number of 30 bits with its sign.
-  if (v >= -536870912.0 && v <= 536870911.0 && v == std::trunc(v)) {
-    return (static_cast<std::uint32_t>(static_cast<std::int32_t>(v)) << 2) | 0x02u;
+  // The integer form holds a whole number of 30 bits with its sign. In
+  // that range the conversion to an integer only drops a fraction, so the
+  // value is whole when it converts back unchanged: one conversion each
+  // way, where a call to trunc costs several times that.
+  if (v >= -536870912.0 && v <= 536870911.0) {
+    const auto whole = static_cast<std::int32_t>(v);
+    if (static_cast<double>(whole) == v) return (static_cast<std::uint32_t>(whole) << 2) | 0x02u;
   }
   return std::nullopt;
 }
