@@ -50,16 +50,16 @@ void Cell(xls::RecordWriter& w, std::uint16_t type, std::uint16_t row, std::uint
 // COLINFO; row 1, the first new one, formatted by its ROW record and
 // holding a formatted blank at column 1 and a MULBLANK over columns 4 and
 // 5; row 2 holding a blank of a format that is no cell format at column 3
-// and a formatted blank at column 8.
+// and formatted blanks at columns 8 and 10.
 Bytes Sheet() {
   Bytes sheet;
   xls::RecordWriter w(sheet);
   w.Begin(xls::rec::kBof).U16s({0x0600, 0x0010, 0, 0, 0, 0, 0, 0}).Commit();
   w.Begin(xls::rec::kColInfo).U16s({2, 3, 0x0900, kColumnXf, 0, 0}).Commit();
-  w.Begin(xls::rec::kDimensions).U32(0).U32(3).U16(0).U16(9).U16(0).Commit();
+  w.Begin(xls::rec::kDimensions).U32(0).U32(3).U16(0).U16(11).U16(0).Commit();
   w.Begin(xls::rec::kRow).U16s({0, 0, 2, 0x00FF, 0, 0, 0x0100, xls::kDefaultCellXf}).Commit();
   w.Begin(xls::rec::kRow).U16s({1, 1, 6, 0x00FF, 0, 0, 0x0180, kRowXf}).Commit();
-  w.Begin(xls::rec::kRow).U16s({2, 3, 9, 0x00FF, 0, 0, 0x0100, xls::kDefaultCellXf}).Commit();
+  w.Begin(xls::rec::kRow).U16s({2, 3, 11, 0x00FF, 0, 0, 0x0100, xls::kDefaultCellXf}).Commit();
   Cell(w, xls::rec::kNumber, 0, 0, xls::kDefaultCellXf);
   w.F64(1).Commit();
   Cell(w, xls::rec::kNumber, 0, 1, xls::kDefaultCellXf);
@@ -70,6 +70,8 @@ Bytes Sheet() {
   Cell(w, xls::rec::kBlank, 2, 3, kUnusable);
   w.Commit();
   Cell(w, xls::rec::kBlank, 2, 8, kBlankXf);
+  w.Commit();
+  Cell(w, xls::rec::kBlank, 2, 10, kRunXf1);
   w.Commit();
   w.Begin(xls::rec::kEof).Commit();
   return sheet;
@@ -132,6 +134,7 @@ TEST(AppendCells, EachNewCellTakesTheFormatItsPlaceOrItsCallerGives) {
       {"a format the caller gives that is no cell format gives way to the place's", 2, 7, xls::rec::kLabelSst,
        xls::kDefaultCellXf},
       {"a lone formatted blank stays a BLANK", 2, 8, xls::rec::kBlank, kBlankXf},
+      {"blanks apart share no MULBLANK", 2, 10, xls::rec::kBlank, kRunXf1},
   };
   for (const Expected& e : kExpected) {
     SCOPED_TRACE(e.what);
