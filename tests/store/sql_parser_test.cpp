@@ -335,6 +335,8 @@ TEST(StatementReader, ReadsARowOfNumbersAsItsText) {
       {"a text row of another head", pairHead.substr(0, 14) + "(a) VALUES (3)"},
       {"the grid head once more", sql::NumberRow{gridHead, grid, 6}},
       {"a head the kept one begins", sql::NumberRow{shorterHead, grid, 6}},
+      {"a head that ends in a space", sql::NumberRow{gridHead + " ", grid, 6}},
+      {"a head that is no row statement's", sql::NumberRow{"CREATE TABLE v (a NUMBER", one, 6}},
       {"a broken head", sql::NumberRow{"INSERT INTO t(a VALUES (", one, 6}},
       {"a head of doubled names", sql::NumberRow{"INSERT INTO t(a,A) VALUES (", pair, 6}},
   };
