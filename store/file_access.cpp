@@ -179,9 +179,9 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Whether the open file still has that name.
-bool StillAtName(int fd, const fs::path& name) {
-  struct stat opened {};
+// Whether the open file still has that name; `opened` is what fstat told
+// of it.
+bool StillAtName(int fd, const fs::path& name, struct stat& opened) {
   struct stat named {};
   return ::fstat(fd, &opened) == 0 && ::lstat(name.c_str(), &named) == 0 && SameFile(opened, named);
 }
@@ -221,9 +221,10 @@ void RemoveLeftoverTemporaries(const fs::path& file) {
   for (const std::string& name : leftovers) RemoveIfAbandoned(::dirfd(dir.get()), name.c_str());
 }
 
-// Creates a temporary beside the file and locks it. Returns 0 or the error
-// number.
-int CreateTemporary(const fs::path& file, mode_t mode, UniqueFd& out, fs::path& temporary) {
+// Creates a temporary beside the file and locks it; `created` is what
+// fstat told of it. Returns 0 or the error number.
+int CreateTemporary(const fs::path& file, mode_t mode, UniqueFd& out, fs::path& temporary,
+                    struct stat& created) {
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     std::string letters;
     if (const int error = RandomLetters(letters)) return error;
@@ -242,7 +243,7 @@ int CreateTemporary(const fs::path& file, mode_t mode, UniqueFd& out, fs::path& 
     // creation and the lock, and holds it or has removed it: then another
     // name is tried. Once locked here and still at its name, no clean-up
     // removes it.
-    if (error == 0 && StillAtName(out.Get(), candidate)) {
+    if (error == 0 && StillAtName(out.Get(), candidate, created)) {
       temporary = std::move(candidate);
       return 0;
     }
@@ -254,8 +255,12 @@ int CreateTemporary(const fs::path& file, mode_t mode, UniqueFd& out, fs::path& 
 // may set them (the owner only as root; a group only one it belongs to),
 // and then its permission bits: never a set-id or sticky bit, which would
 // make the store's new file a program someone marked to run as its owner.
-int KeepOwnerAndMode(int fd, const struct stat& old) {
-  if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+// A new file that has the old one's owner and group already, as one the
+// file's own user saves does, is given them no second time; the change of
+// owner would clear no bits either, the new file having no set-id bit.
+int KeepOwnerAndMode(int fd, const struct stat& old, const struct stat& created) {
+  const bool sameOwner = created.st_uid == old.st_uid && created.st_gid == old.st_gid;
+  if (!sameOwner && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
     if (errno != EPERM) return errno;
     if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM) return errno;
   }
@@ -346,8 +351,9 @@ int BeginSave(const fs::path& file, const Replaced& replaced, UniqueFd& out, fs:
   // Private until it carries the old file's owner and mode; a new
   // workbook takes the user's usual permissions.
   const mode_t createMode = old != nullptr ? 0600 : 0666;
-  if (const int error = CreateTemporary(file, createMode, out, temporary)) return error;
-  return old != nullptr ? KeepOwnerAndMode(out.Get(), *old) : 0;
+  struct stat created {};
+  if (const int error = CreateTemporary(file, createMode, out, temporary, created)) return error;
+  return old != nullptr ? KeepOwnerAndMode(out.Get(), *old, created) : 0;
 }
 
 // Flushes the written temporary to the disk and closes it, leaving in

@@ -111,7 +111,14 @@ std::string LockFileText(const fs::path& workbook, const fs::path& lockPath) {
                      "，不是普通文件；为安全起见没有使用它，本次没有写入。请删除它后再试。");
 }
 
-UniqueFd OpenLockFile(const fs::path& workbook, const fs::path& lockPath) {
+// The lock file opened, and what fstat told of it: an open file keeps its
+// device and inode, so that is asked once.
+struct OpenedLockFile {
+  UniqueFd fd;
+  struct stat status {};
+};
+
+OpenedLockFile OpenLockFile(const fs::path& workbook, const fs::path& lockPath) {
   // O_NOFOLLOW refuses a link without creating anything at its target;
   // O_NONBLOCK keeps a FIFO from holding the open. Opened for writing only
   // because exclusive byte locks need it: nothing is ever written to it.
@@ -129,7 +136,7 @@ UniqueFd OpenLockFile(const fs::path& workbook, const fs::path& lockPath) {
   struct stat status {};
   if (::fstat(fd.Get(), &status) != 0) FailLock(workbook, errno);
   if (!S_ISREG(status.st_mode)) FailNotRegular(workbook, lockPath, status.st_mode);
-  return fd;
+  return {std::move(fd), status};
 }
 
 // The lock file's two bytes: waiters queue on the first and then wait for
@@ -192,10 +199,9 @@ bool LockWithin(int fd, std::chrono::milliseconds wait, const fs::path& workbook
 // A lock proves anything only on the file that has the lock file's name:
 // one deleted (or moved away with its directory, a copy put back) locks
 // out no one who opens the name afresh.
-bool LockedFileAtItsName(int fd, const fs::path& lockPath, const fs::path& workbook) {
-  struct stat locked {};
+// `locked` is what fstat told of the locked file.
+bool LockedFileAtItsName(const struct stat& locked, const fs::path& lockPath, const fs::path& workbook) {
   struct stat named {};
-  if (::fstat(fd, &locked) != 0) FailLock(workbook, errno);
   if (::lstat(lockPath.c_str(), &named) != 0) {
     if (errno == ENOENT) return false;
     FailLock(workbook, errno);
@@ -213,22 +219,26 @@ FileLock FileLock::Acquire(const fs::path& workbook, std::chrono::milliseconds w
   const fs::path lockPath = SidecarPath(workbook, kLockSuffix);
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (int attempt = 0; attempt < kLockFileAttempts; ++attempt) {
-    UniqueFd fd = OpenLockFile(workbook, lockPath);
+    OpenedLockFile opened = OpenLockFile(workbook, lockPath);
     // A lock taken again waits only for what is left of the wait.
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     const auto waitNow = attempt == 0 ? wait : std::max(std::chrono::milliseconds(0), left);
-    if (!LockWithin(fd.Get(), waitNow, workbook)) FailBusy(workbook, wait);
-    if (LockedFileAtItsName(fd.Get(), lockPath, workbook)) return FileLock(std::move(fd), workbook, lockPath);
+    if (!LockWithin(opened.fd.Get(), waitNow, workbook)) FailBusy(workbook, wait);
+    if (LockedFileAtItsName(opened.status, lockPath, workbook)) {
+      return FileLock(std::move(opened.fd), opened.status, workbook, lockPath);
+    }
   }
   throw CDBException(LockFileText(workbook, lockPath) + "一再被删除或替换，无法确认已锁定工作簿；本次没有写入。");
 }
 
 bool FileLock::HoldAgainAtItsName() {
-  if (LockedFileAtItsName(m_fd.Get(), m_lockPath, m_workbook)) return true;
-  UniqueFd fd = OpenLockFile(m_workbook, m_lockPath);
-  if (!TryLockByte(fd.Get(), kLockByte, m_workbook) || !LockedFileAtItsName(fd.Get(), m_lockPath, m_workbook)) {
+  if (LockedFileAtItsName(m_status, m_lockPath, m_workbook)) return true;
+  OpenedLockFile opened = OpenLockFile(m_workbook, m_lockPath);
+  if (!TryLockByte(opened.fd.Get(), kLockByte, m_workbook) ||
+      !LockedFileAtItsName(opened.status, m_lockPath, m_workbook)) {
     return false;
   }
-  m_fd = std::move(fd);
+  m_fd = std::move(opened.fd);
+  m_status = opened.status;
   return true;
 }

@@ -4,6 +4,8 @@
 // not outlive the save.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 
@@ -36,10 +38,11 @@ class FileLock {
   bool HoldAgainAtItsName();
 
  private:
-  FileLock(UniqueFd fd, std::filesystem::path workbook, std::filesystem::path lockPath)
-      : m_fd(std::move(fd)), m_workbook(std::move(workbook)), m_lockPath(std::move(lockPath)) {}
+  FileLock(UniqueFd fd, const struct stat& status, std::filesystem::path workbook, std::filesystem::path lockPath)
+      : m_fd(std::move(fd)), m_status(status), m_workbook(std::move(workbook)), m_lockPath(std::move(lockPath)) {}
 
   UniqueFd m_fd;  // closing it releases the lock
+  struct stat m_status {};  // what fstat told of it when it was opened
   std::filesystem::path m_workbook;
   std::filesystem::path m_lockPath;
 };

@@ -450,7 +450,9 @@ Workbook::TableEdges Workbook::Edges(std::string_view name) const {
   edges.usedRows = layout.usedRows;
   if (layout.usedRows == 0) return edges;
   edges.first = ReadTableRow(layout, 0, impl_->globals.sst);
-  edges.last = ReadTableRow(layout, layout.usedRows - 1, impl_->globals.sst);
+  // A table of its header alone, as every new one is, has it as its last
+  // row too: it is not read twice.
+  edges.last = layout.usedRows == 1 ? edges.first : ReadTableRow(layout, layout.usedRows - 1, impl_->globals.sst);
   return edges;
 }
 

@@ -3,6 +3,7 @@
 // DIMENSIONS written again.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <list>
@@ -19,88 +20,103 @@ namespace xls {
 
 namespace {
 
-// A cell of a row being written: a value, or a formatted blank kept.
-struct NewCell {
-  std::uint16_t col = 0;
-  std::uint16_t xf = kDefaultCellXf;
-  enum Kind { Blank, Number, Text } kind = Blank;
-  double number = 0;
-  std::uint32_t sstIndex = 0;
-};
-
 // Little-endian fields written one after another into room made for
 // them: a row's records are written a cell at a time, and a record
-// writer's checks per field would cost several times the bytes.
+// writer's checks per field would cost several times the bytes. On a
+// little-endian machine a field's bytes are its value's own, copied in
+// one store each.
+static_assert(std::endian::native == std::endian::little, "cell fields are copied as the machine holds them");
 class CellBytes {
  public:
   explicit CellBytes(std::uint8_t* at) : at_(at) {}
-  CellBytes& U16(std::uint16_t v) {
-    at_[0] = static_cast<std::uint8_t>(v);
-    at_[1] = static_cast<std::uint8_t>(v >> 8);
-    at_ += 2;
-    return *this;
-  }
-  CellBytes& U32(std::uint32_t v) { return U16(static_cast<std::uint16_t>(v)).U16(static_cast<std::uint16_t>(v >> 16)); }
-  CellBytes& F64(double v) {
-    std::memcpy(at_, &v, sizeof v);  // little-endian, as RecordWriter writes it
-    at_ += sizeof v;
-    return *this;
-  }
+  CellBytes& U16(std::uint16_t v) { return Put(v); }
+  CellBytes& U32(std::uint32_t v) { return Put(v); }
+  CellBytes& F64(double v) { return Put(v); }
   // A record's header, for `length` bytes of data to follow.
   CellBytes& Header(std::uint16_t type, std::size_t length) {
     return U16(type).U16(static_cast<std::uint16_t>(length));
   }
   // The row, column and format that every cell record begins with.
-  CellBytes& Place(std::uint16_t row, const NewCell& c) { return U16(row).U16(c.col).U16(c.xf); }
+  CellBytes& Place(std::uint16_t row, std::uint16_t col, std::uint16_t xf) { return U16(row).U16(col).U16(xf); }
   std::uint8_t* End() const { return at_; }
 
  private:
+  template <class Field>
+  CellBytes& Put(Field v) {
+    std::memcpy(at_, &v, sizeof v);
+    at_ += sizeof v;
+    return *this;
+  }
+
   std::uint8_t* at_;
 };
 
-void PutBlanks(CellBytes& w, std::uint16_t row, std::span<const NewCell> run) {
-  if (run.size() == 1) {
-    w.Header(rec::kBlank, 6).Place(row, run.front());
-    return;
-  }
-  w.Header(rec::kMulBlank, 6 + 2 * run.size()).U16(row).U16(run.front().col);
-  for (const NewCell& c : run) w.U16(c.xf);
-  w.U16(run.back().col);
-}
+// A row's cell records, written as its cells come in column order; a run
+// of blanks in neighbouring columns is held back to share one MULBLANK.
+class RowCells {
+ public:
+  RowCells(std::uint16_t row, std::size_t width)
+      : row_(row), out_(width * kLargestCellRecord), w_(out_.data()) {}
 
-void PutValue(CellBytes& w, std::uint16_t row, const NewCell& c) {
-  if (c.kind == NewCell::Text) {
-    w.Header(rec::kLabelSst, 10).Place(row, c).U32(c.sstIndex);
-  } else if (const std::optional<std::uint32_t> rk = EncodeRk(c.number)) {
-    w.Header(rec::kRk, 10).Place(row, c).U32(*rk);
-  } else {
-    w.Header(rec::kNumber, 14).Place(row, c).F64(c.number);
+  void Number(std::uint16_t col, std::uint16_t xf, double number) {
+    PutBlanks();
+    if (const std::optional<std::uint32_t> rk = EncodeRk(number)) {
+      w_.Header(rec::kRk, 10).Place(row_, col, xf).U32(*rk);
+    } else {
+      w_.Header(rec::kNumber, 14).Place(row_, col, xf).F64(number);
+    }
+    Cover(col);
   }
-}
+  void Text(std::uint16_t col, std::uint16_t xf, std::uint32_t sstIndex) {
+    PutBlanks();
+    w_.Header(rec::kLabelSst, 10).Place(row_, col, xf).U32(sstIndex);
+    Cover(col);
+  }
+  void Blank(std::uint16_t col, std::uint16_t xf) {
+    if (blankCount_ > 0 && col != blankFirst_ + blankCount_) PutBlanks();
+    if (blankCount_ == 0) blankFirst_ = col;
+    blankXfs_[blankCount_++] = xf;
+    Cover(col);
+  }
 
-// Cells sorted by column; neighbouring blanks share one MULBLANK.
-std::vector<std::uint8_t> EncodeCells(std::uint16_t row, const std::vector<NewCell>& cells) {
+  // The first and last column written; -1 when none was.
+  int FirstCol() const { return firstCol_; }
+  int LastCol() const { return lastCol_; }
+  std::vector<std::uint8_t> Finish() {
+    PutBlanks();
+    out_.resize(static_cast<std::size_t>(w_.End() - out_.data()));
+    return std::move(out_);
+  }
+
+ private:
   // A NUMBER, the largest cell record: row, column, format and the double.
   // A run of blanks takes less a cell.
-  constexpr std::size_t kLargestCellRecord = kRecordHeaderSize + 14;
-  std::vector<std::uint8_t> out(cells.size() * kLargestCellRecord);
-  CellBytes w(out.data());
-  for (std::size_t i = 0; i < cells.size();) {
-    if (cells[i].kind != NewCell::Blank) {
-      PutValue(w, row, cells[i++]);
-      continue;
-    }
-    std::size_t end = i + 1;
-    while (end < cells.size() && cells[end].kind == NewCell::Blank &&
-           cells[end].col == cells[end - 1].col + 1) {
-      ++end;
-    }
-    PutBlanks(w, row, std::span(cells).subspan(i, end - i));
-    i = end;
+  static constexpr std::size_t kLargestCellRecord = kRecordHeaderSize + 14;
+
+  void Cover(std::uint16_t col) {
+    if (firstCol_ < 0) firstCol_ = col;
+    lastCol_ = col;
   }
-  out.resize(static_cast<std::size_t>(w.End() - out.data()));
-  return out;
-}
+  void PutBlanks() {
+    if (blankCount_ == 1) {
+      w_.Header(rec::kBlank, 6).Place(row_, blankFirst_, blankXfs_[0]);
+    } else if (blankCount_ > 1) {
+      w_.Header(rec::kMulBlank, 6 + 2 * blankCount_).U16(row_).U16(blankFirst_);
+      for (std::size_t k = 0; k < blankCount_; ++k) w_.U16(blankXfs_[k]);
+      w_.U16(static_cast<std::uint16_t>(blankFirst_ + blankCount_ - 1));
+    }
+    blankCount_ = 0;
+  }
+
+  std::uint16_t row_;
+  std::vector<std::uint8_t> out_;
+  CellBytes w_;
+  std::uint16_t blankFirst_ = 0;
+  std::size_t blankCount_ = 0;
+  std::array<std::uint16_t, kMaxColumns> blankXfs_;
+  int firstCol_ = -1;
+  int lastCol_ = -1;
+};
 
 // The formatted blanks of a row that holds no values, by column; a column
 // without one holds nothing.
@@ -145,76 +161,72 @@ ColumnFormatsByColumn ColumnFormats(const SheetLayout& layout, const XfTable& xf
   return formats;
 }
 
-// The format a new cell takes: that of a formatted blank already there, of
-// its row, of its column, or the default cell format.
-std::uint16_t FormatFor(std::uint16_t col, const BlankFormatsByColumn& blanks, const TableRow& row,
-                        const ColumnFormatsByColumn& columns, const XfTable& xfs) {
-  if (col < blanks.size() && blanks[col] && IsUsableCellXf(*blanks[col], xfs)) return *blanks[col];
-  if (row.hasRowRecord) {
-    std::uint16_t flags = GetU16(row.rowRecord, 4 + 12);
-    std::uint16_t xf = GetU16(row.rowRecord, 4 + 14) & 0x0FFF;
-    if ((flags & 0x0080) && IsUsableCellXf(xf, xfs)) return xf;
-  }
-  return columns[col].value_or(kDefaultCellXf);
-}
-
-// The cell a value makes, with the format its place gives it; none for an
-// empty value.
-std::optional<NewCell> ValueCell(std::uint16_t col, const CellValue& v, std::uint16_t ownXf,
-                                 const BlankFormatsByColumn& blanks, const TableRow& row,
-                                 const ColumnFormatsByColumn& columns, const XfTable& xfs,
-                                 SharedStrings& sst) {
-  const std::uint16_t xf =
-      ownXf != kPlaceXf && IsUsableCellXf(ownXf, xfs) ? ownXf : FormatFor(col, blanks, row, columns, xfs);
-  NewCell cell{col, xf, NewCell::Blank, 0, 0};
-  if (v.kind == CellKind::Number) {
-    if (!std::isfinite(v.number)) throw FormatError("数值不是有限的数，无法写入工作簿");
-    cell.kind = NewCell::Number;
-    cell.number = v.number;
-    return cell;
-  }
-  if (v.kind == CellKind::Text && !v.text.empty()) {
-    // An empty text is an empty cell: zero-length strings upset readers.
-    std::u16string text = Utf8ToUtf16(v.text);
-    if (text.size() > kMaxTextLength) throw FormatError("文本超过 32767 个字符，无法写入工作簿");
-    cell.kind = NewCell::Text;
-    cell.sstIndex = sst.Reference(text);
-    return cell;
-  }
+// The cell format a row's ROW record gives its cells, where it gives a
+// usable one.
+std::optional<std::uint16_t> RowFormat(const TableRow& row, const XfTable& xfs) {
+  if (!row.hasRowRecord) return std::nullopt;
+  const std::uint16_t flags = GetU16(row.rowRecord, 4 + 12);
+  const std::uint16_t xf = GetU16(row.rowRecord, 4 + 14) & 0x0FFF;
+  if ((flags & 0x0080) && IsUsableCellXf(xf, xfs)) return xf;
   return std::nullopt;
 }
 
+// The format a new cell takes: that of a formatted blank already there, of
+// its row (`rowXf`, from RowFormat), of its column, or the default cell
+// format.
+std::uint16_t FormatFor(std::uint16_t col, std::span<const std::optional<std::uint16_t>> blanks,
+                        std::optional<std::uint16_t> rowXf, const ColumnFormatsByColumn& columns,
+                        const XfTable& xfs) {
+  if (col < blanks.size() && blanks[col] && IsUsableCellXf(*blanks[col], xfs)) return *blanks[col];
+  if (rowXf) return *rowXf;
+  return columns[col].value_or(kDefaultCellXf);
+}
+
+// The shared string of a value's text, which becomes a cell.
+std::uint32_t TextCell(const std::string& utf8, SharedStrings& sst) {
+  std::u16string text = Utf8ToUtf16(utf8);
+  if (text.size() > kMaxTextLength) throw FormatError("文本超过 32767 个字符，无法写入工作簿");
+  return sst.Reference(text);
+}
+
 // Puts `values` into row `index`, which holds no values yet; a formatted
-// blank stays where no value comes.
+// blank stays where no value comes. The values are walked through a span,
+// as the bytes written may alias anything and a vector's bounds would be
+// read again after every cell.
 void FillRow(std::uint16_t index, const Row& values, std::span<const std::uint16_t> ownXfs,
              SheetLayout& layout, const ColumnFormatsByColumn& columns, const XfTable& xfs,
              SharedStrings& sst) {
   if (values.size() > kMaxColumns) throw FormatError("一行最多只能有 256 列");
   TableRow& row = layout.Row(index);
-  const BlankFormatsByColumn blanks = BlankFormats(layout.PiecesOf(row));
-  const std::size_t width = std::max(blanks.size(), values.size());
-  std::vector<NewCell> sorted;
-  sorted.reserve(width);
+  const BlankFormatsByColumn blankFormats = BlankFormats(layout.PiecesOf(row));
+  const std::span<const std::optional<std::uint16_t>> blanks = blankFormats;
+  const std::span<const CellValue> given = values;
+  const std::optional<std::uint16_t> rowXf = RowFormat(row, xfs);
+  const std::size_t width = std::max(blanks.size(), given.size());
+  RowCells cells(index, width);
   for (std::size_t c = 0; c < width; ++c) {
     const auto col = static_cast<std::uint16_t>(c);
-    if (c < values.size()) {
+    // An empty text is an empty cell: zero-length strings upset readers.
+    const CellValue* v = c < given.size() ? &given[c] : nullptr;
+    if (v != nullptr && (v->kind == CellKind::Number || (v->kind == CellKind::Text && !v->text.empty()))) {
       const std::uint16_t ownXf = c < ownXfs.size() ? ownXfs[c] : kPlaceXf;
-      const std::optional<NewCell> cell =
-          ValueCell(col, values[c], ownXf, blanks, row, columns, xfs, sst);
-      if (cell) {
-        sorted.push_back(*cell);
-        continue;
+      const std::uint16_t xf =
+          ownXf != kPlaceXf && IsUsableCellXf(ownXf, xfs) ? ownXf : FormatFor(col, blanks, rowXf, columns, xfs);
+      if (v->kind == CellKind::Text) {
+        cells.Text(col, xf, TextCell(v->text, sst));
+      } else {
+        if (!std::isfinite(v->number)) throw FormatError("数值不是有限的数，无法写入工作簿");
+        cells.Number(col, xf, v->number);
       }
-    }
-    if (c < blanks.size() && blanks[c]) {
-      sorted.push_back(NewCell{col, *blanks[c], NewCell::Blank, 0, 0});
+    } else if (c < blanks.size() && blanks[c]) {
+      cells.Blank(col, *blanks[c]);
     }
   }
-  if (sorted.empty()) return;
+  if (cells.FirstCol() < 0) return;
   row.pieceCount = 0;
-  row.written = EncodeCells(index, sorted);
-  row.firstCol = sorted.front().col;
-  row.lastCol = sorted.back().col;
+  row.firstCol = cells.FirstCol();
+  row.lastCol = cells.LastCol();
+  row.written = cells.Finish();
   if (!row.hasRowRecord) row.rowRecord = DefaultRowRecord(index, layout.defaultRowHeight);
   row.hasRowRecord = true;
   PutU16(row.rowRecord, 4 + 2, static_cast<std::uint16_t>(row.firstCol));
@@ -436,12 +448,12 @@ AppendedSheet AppendToSheet(std::span<const std::uint8_t> sheet, SheetLayout lay
 }
 
 RowRecord DefaultRowRecord(std::uint16_t row, std::uint16_t height) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(kRowRecordSize);
-  RecordWriter w(bytes);
-  w.Begin(rec::kRow).U16s({row, 0, 0, height, 0, 0, 0x0100, kDefaultCellXf}).Commit();
-  RowRecord out;
-  std::copy(bytes.begin(), bytes.end(), out.begin());
+  // Written field by field into the record itself: one is made for every
+  // new row.
+  constexpr auto kLength = static_cast<std::uint16_t>(kRowRecordSize - kRecordHeaderSize);
+  const std::uint16_t fields[] = {rec::kRow, kLength, row, 0, 0, height, 0, 0, 0x0100, kDefaultCellXf};
+  RowRecord out{};
+  for (std::size_t k = 0; k < std::size(fields); ++k) PutU16(out, 2 * k, fields[k]);
   return out;
 }
 

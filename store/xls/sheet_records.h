@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 
@@ -129,8 +130,25 @@ inline CellSpan DescribeCell(const RecordView& r) {
 }
 
 double DecodeRk(std::uint32_t rk);
-// The RK form of `v` when it holds `v` exactly without scaling.
-std::optional<std::uint32_t> EncodeRk(double v);
+// The RK form of `v` when it holds `v` exactly without scaling. Inline:
+// every number an append writes asks it.
+inline std::optional<std::uint32_t> EncodeRk(double v) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  // The float form keeps the double's top 30 bits: exact when the other 34
+  // are zero.
+  constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 34) - 1;
+  if ((bits & kDroppedBits) == 0) return static_cast<std::uint32_t>(bits >> 32);
+  // The integer form holds a whole number of 30 bits with its sign. In
+  // that range the conversion to an integer only drops a fraction, so the
+  // value is whole when it converts back unchanged: one conversion each
+  // way, where a call to trunc costs several times that.
+  if (v >= -536870912.0 && v <= 536870911.0) {
+    const auto whole = static_cast<std::int32_t>(v);
+    if (static_cast<double>(whole) == v) return (static_cast<std::uint32_t>(whole) << 2) | 0x02u;
+  }
+  return std::nullopt;
+}
 
 // The record of one value cell, at the end of `w`'s output: LABELSST for a
 // shared string, RK for a number that form holds exactly, NUMBER

@@ -266,25 +266,37 @@ TEST_F(FileSafetyTest, FaultsOfAnotherUserChangeNothing) {
 
 // A replacement is the old file again as far as the system goes: its
 // permission bits (not a set-id bit: see SetIdBitsTest), and (as root)
-// owner and group.
+// owner and group, whether the new file has them from the start or not.
 TEST_F(FileSafetyTest, ReplacementKeepsModeOwnerAndGroup) {
   const std::optional<OtherUser> nobody = Nobody();
-  const uid_t owner = nobody ? nobody->uid : ::geteuid();
-  const gid_t group = nobody ? nobody->gid : ::getegid();
-  for (const unsigned mode : {0600u, 0640u, 0604u, 02660u}) {
-    SCOPED_TRACE(mode);
-    const fs::path file = dir_ / (std::to_string(mode) + ".xls");
-    MakeWorkbook(file);
-    ASSERT_EQ(::chown(file.c_str(), owner, group), 0);
-    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
-    ASSERT_EQ(WorkbookStore::TryRunStatement(file.string(), ExperimentRowStatement("第1次计算", 1, 2, 3, 4, 5)),
-              std::nullopt);
-    struct stat status {};
-    ASSERT_EQ(::stat(file.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, mode & 0777);
-    EXPECT_EQ(status.st_uid, owner);
-    EXPECT_EQ(status.st_gid, group);
-    EXPECT_EQ(ReadDataSheet(file).size(), 2u);
+  struct Owners {
+    const char* what;
+    uid_t owner;
+    gid_t group;
+  };
+  std::vector<Owners> owners = {{"the user's own file", ::geteuid(), ::getegid()}};
+  if (nobody) {
+    owners.push_back({"another user's file", nobody->uid, nobody->gid});
+    owners.push_back({"the user's own file in another group", ::geteuid(), nobody->gid});
+  }
+  for (const Owners& o : owners) {
+    SCOPED_TRACE(o.what);
+    for (const unsigned mode : {0600u, 0640u, 0604u, 02660u}) {
+      SCOPED_TRACE(mode);
+      const fs::path file = dir_ / (std::to_string(o.owner) + "-" + std::to_string(o.group) + "-" +
+                                    std::to_string(mode) + ".xls");
+      MakeWorkbook(file);
+      ASSERT_EQ(::chown(file.c_str(), o.owner, o.group), 0);
+      ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+      ASSERT_EQ(WorkbookStore::TryRunStatement(file.string(), ExperimentRowStatement("第1次计算", 1, 2, 3, 4, 5)),
+                std::nullopt);
+      struct stat status {};
+      ASSERT_EQ(::stat(file.c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & 07777, mode & 0777);
+      EXPECT_EQ(status.st_uid, o.owner);
+      EXPECT_EQ(status.st_gid, o.group);
+      EXPECT_EQ(ReadDataSheet(file).size(), 2u);
+    }
   }
 }
 

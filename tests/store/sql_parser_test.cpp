@@ -310,6 +310,7 @@ TEST(StatementReader, ReadsARowOfNumbersAsItsText) {
   const GridRowValues notANumber = gridWith({std::numeric_limits<double>::quiet_NaN()});
   const std::string gridHead = GridRowStatement(grid).substr(0, GridRowStatement(grid).find("VALUES (") + 8);
   const std::string shorterHead = gridHead.substr(0, gridHead.size() - 1);
+  const std::string spacedHead = gridHead + " ";
   const std::string pairHead = "INSERT INTO t(a,\"b c\") VALUES (";
   const double pair[] = {1.5, -2.25};
   const double one[] = {7};
@@ -335,6 +336,8 @@ TEST(StatementReader, ReadsARowOfNumbersAsItsText) {
       {"a text row of another head", pairHead.substr(0, 14) + "(a) VALUES (3)"},
       {"the grid head once more", sql::NumberRow{gridHead, grid, 6}},
       {"a head the kept one begins", sql::NumberRow{shorterHead, grid, 6}},
+      {"a head that ends in a space", sql::NumberRow{spacedHead, grid, 6}},
+      {"a head that is no row statement's", sql::NumberRow{"CREATE TABLE v (a NUMBER", one, 6}},
       {"a broken head", sql::NumberRow{"INSERT INTO t(a VALUES (", one, 6}},
       {"a head of doubled names", sql::NumberRow{"INSERT INTO t(a,A) VALUES (", pair, 6}},
   };
