@@ -791,6 +791,103 @@ class TheoryCurvesTest : public MainWindowTestCase {
     QCOMPARE(curves.findChildren<QChartView*>().size(), qsizetype{3});
   }
 
+  // The porosity view 理论曲线 keeps between openings is shown by the next
+  // opening and drawn as a window of its own draws that sample's chart,
+  // with that sample's notes, whether its marks are those of the opening
+  // before or not.
+  void aKeptPorosityChartIsDrawnAsAFreshOne_data() {
+    QTest::addColumn<QStringList>("before");  // K%, ε of the opening before
+    QTest::addColumn<QStringList>("after");   // K%, ε, Kmax of this one
+    const QString k = QString::fromStdString(ReadmeSampleTexts().porosity);
+    const QString epsilon = QString::fromStdString(ReadmeSampleTexts().epsilon);
+    const QString kmax = QString::fromStdString(ReadmeSampleTexts().kmax);
+    QTest::newRow("the same sample again") << QStringList{k, epsilon} << QStringList{k, epsilon, kmax};
+    QTest::newRow("the same marks, another Kmax") << QStringList{k, epsilon} << QStringList{k, epsilon, "60"};
+    QTest::newRow("another K% and combination") << QStringList{k, epsilon} << QStringList{"45.5", "30", kmax};
+    QTest::newRow("marks left out, then whole") << QStringList{"", "abc"} << QStringList{k, epsilon, kmax};
+    QTest::newRow("whole, then marks left out") << QStringList{k, epsilon} << QStringList{"", "abc", kmax};
+  }
+  void aKeptPorosityChartIsDrawnAsAFreshOne() {
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    const auto sample = [](const QStringList& marks) {
+      calc::SampleTexts texts = ReadmeSampleTexts();
+      texts.porosity = marks[0].toStdString();
+      texts.epsilon = marks[1].toStdString();
+      if (marks.size() > 2) texts.kmax = marks[2].toStdString();
+      return texts;
+    };
+    TheoryCurvesKeep keep;
+    QChart* keptChart = nullptr;
+    {
+      CTheoryCurvesDlg first(sample(before));
+      first.KeepAcrossOpenings(keep);
+      first.Create();
+      QApplication::processEvents();
+      keptChart = first.Chart(TheoryChart::Porosity);
+    }
+    QVERIFY(keep.porosityView != nullptr);
+    CTheoryCurvesDlg kept(sample(after));
+    kept.KeepAcrossOpenings(keep);
+    kept.Create();
+    CTheoryCurvesDlg fresh(sample(after));
+    fresh.Create();
+    QApplication::processEvents();
+    QCOMPARE(kept.Chart(TheoryChart::Porosity), keptChart);
+    QVERIFY(fresh.Chart(TheoryChart::Porosity) != keptChart);
+    QCOMPARE(kept.Notes(TheoryChart::Porosity), fresh.Notes(TheoryChart::Porosity));
+    QCOMPARE(kept.Chart(TheoryChart::Porosity)->title(), fresh.Chart(TheoryChart::Porosity)->title());
+    QGraphicsView* keptView = kept.Chart(TheoryChart::Porosity)->scene()->views().value(0);
+    QGraphicsView* freshView = fresh.Chart(TheoryChart::Porosity)->scene()->views().value(0);
+    QVERIFY(keptView != nullptr && keptView->isVisible() && freshView != nullptr);
+    QCOMPARE(keptView->size(), freshView->size());
+    QCOMPARE(keptView->grab().toImage().convertToFormat(QImage::Format_RGB32),
+             freshView->grab().toImage().convertToFormat(QImage::Format_RGB32));
+  }
+
+  // The main window keeps the porosity chart between its 理论曲线 openings,
+  // and each opening marks the fields it shows then.
+  void theMainWindowShowsItsKeptPorosityChartMarkedAnew() {
+    CMainCalcDlg& d = RunChain();
+    QChart* firstChart = nullptr;
+    WhenModalOpens([&](QWidget* modal) {
+      auto* curves = dynamic_cast<CTheoryCurvesDlg*>(modal);
+      QVERIFY(curves != nullptr);
+      firstChart = curves->Chart(TheoryChart::Porosity);
+      QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    Click(d, IDC_THEORY_CURVES);
+    QVERIFY(firstChart != nullptr);
+    bool checked = false;
+    WhenModalOpens([&](QWidget* modal) {
+      auto* curves = dynamic_cast<CTheoryCurvesDlg*>(modal);
+      QVERIFY(curves != nullptr);
+      QCOMPARE(curves->Chart(TheoryChart::Porosity), firstChart);
+      CheckCharts(d, *curves);
+      checked = true;
+      QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    Click(d, IDC_THEORY_CURVES);
+    QVERIFY(checked);
+    // Another sample's K%: the kept chart marks it, not the one before.
+    TypeInto(d, IDC_POROSITY, "45.5");
+    LeaveWithTab(d);
+    bool marked = false;
+    WhenModalOpens([&](QWidget* modal) {
+      auto* curves = dynamic_cast<CTheoryCurvesDlg*>(modal);
+      QVERIFY(curves != nullptr);
+      QChart* porosity = curves->Chart(TheoryChart::Porosity);
+      QCOMPARE(porosity, firstChart);
+      const QList<QPointF> line = Named(porosity, kPorosityLine)->points();
+      QCOMPARE(line.size(), qsizetype{2});
+      for (const QPointF& p : line) QCOMPARE(p.y(), 45.5);
+      marked = true;
+      QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    Click(d, IDC_THEORY_CURVES);
+    QVERIFY(marked);
+  }
+
   // A chart button checked without a click shows its chart: a screen
   // reader offers a checkable button only its toggle, which checks it and
   // clicks nothing. The shown chart's button stays checked.
