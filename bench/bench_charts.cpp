@@ -271,7 +271,9 @@ double CpuMs(const std::function<void()>& work) {
   return ThreadCpuMs() - start;
 }
 
-// The batch's reports come from one drawer; 导出报告 draws with one of its own.
+// The batch's reports come from one drawer, and so do 导出报告's after the
+// first of a session, from the drawer the main window keeps for 理论曲线;
+// that first one is drawn by a drawer of its own.
 void BenchReport(int rounds) {
   SampleReportDrawer drawer;
   std::vector<double> batch, alone, floor;

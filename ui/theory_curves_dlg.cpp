@@ -118,6 +118,11 @@ CTheoryCurvesDlg::~CTheoryCurvesDlg() {
 TheoryCurvesKeep::TheoryCurvesKeep() = default;
 TheoryCurvesKeep::~TheoryCurvesKeep() = default;
 
+SampleReportDrawer& TheoryCurvesKeep::ReportDrawer() {
+  if (reportDrawer == nullptr) reportDrawer = std::make_unique<SampleReportDrawer>();
+  return *reportDrawer;
+}
+
 const std::vector<MessageEntry>& CTheoryCurvesDlg::GetMessageMap() const {
   using D = CTheoryCurvesDlg;
   static const std::vector<MessageEntry> kMap = {
@@ -389,5 +394,7 @@ void CTheoryCurvesDlg::OnExportReport() {
   report.poreWater = m_poreWater;
   report.soilType = m_soilType;
   report.fileName = QFileInfo(QString::fromStdString(*path)).fileName().toStdString();
-  if (const auto failure = WriteSampleReport(report, *path)) AfxMessageBox(*failure, MB_ICONWARNING);
+  const auto failure =
+      m_keep != nullptr ? WriteSampleReport(m_keep->ReportDrawer(), report, *path) : WriteSampleReport(report, *path);
+  if (failure) AfxMessageBox(*failure, MB_ICONWARNING);
 }

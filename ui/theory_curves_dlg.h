@@ -16,6 +16,7 @@
 #include "calc/sample_details.h"
 #include "calc/texture.h"
 #include "framework/cdialog.h"
+#include "ui/sample_report.h"
 #include "ui/theory_charts.h"
 
 class QAbstractButton;
@@ -27,8 +28,9 @@ class QStackedWidget;
 // What 理论曲线 keeps from one opening to the next, for a holder that goes
 // before the application object (the main window): the porosity chart's
 // view, whose fifty curves are the same for every sample, with the marks
-// of the sample it last showed. Building those curves and laying them out
-// is most of an opening; an opening for a sample of the same marks, at the
+// of the sample it last showed, and the drawer of 导出报告, which keeps
+// those curves for the report. Building the curves and laying them out is
+// most of an opening; an opening for a sample of the same marks, at the
 // window's last size, shows the view as it was left.
 struct TheoryCurvesKeep {
   TheoryCurvesKeep();
@@ -36,9 +38,13 @@ struct TheoryCurvesKeep {
   TheoryCurvesKeep(const TheoryCurvesKeep&) = delete;
   TheoryCurvesKeep& operator=(const TheoryCurvesKeep&) = delete;
 
+  // Made at the first 导出报告.
+  SampleReportDrawer& ReportDrawer();
+
   std::unique_ptr<QChartView> porosityView;  // none until first shown, and while a window holds it
   PorosityMarks marked;                      // what its chart is marked for
   BuiltChart built;                          // the title and notes of those marks, no chart
+  std::unique_ptr<SampleReportDrawer> reportDrawer;
 };
 
 class CTheoryCurvesDlg : public CDialog {

@@ -31,6 +31,7 @@
 #include "tests/ui/workbook_reading.h"
 #include "ui/main_calc_dlg.h"
 #include "ui/pore_water_dlg.h"
+#include "ui/sample_report.h"
 #include "ui/theory_curves_dlg.h"
 
 using namespace uitest;
@@ -124,6 +125,17 @@ QStringList KeyEntriesShown(QChart* chart) {
   }
   return shown;
 }
+
+// A PDF's page as poppler draws it; null when it cannot be read.
+QImage PdfPage(const QString& pdf) {
+  const QString image = pdf + QStringLiteral("-page");
+  PopplerOutput(QStringLiteral("pdftoppm"),
+                {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                 pdf, image});
+  return QImage(image + QStringLiteral(".png"));
+}
+
+QString MinuteNow() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
 
 // The first pixel nothing painted when the window is drawn into a picture
 // marked beforehand: there the mark shows through.
@@ -886,6 +898,48 @@ class TheoryCurvesTest : public MainWindowTestCase {
     });
     Click(d, IDC_THEORY_CURVES);
     QVERIFY(marked);
+  }
+
+  // 导出报告 with a keep draws with the keep's drawer, kept from the first
+  // export on, sample after sample: each page is the one drawn alone.
+  void reportsExportedWithAKeepAreThePagesDrawnAlone() {
+    calc::SampleTexts other = ReadmeSampleTexts();
+    other.porosity = std::string("45.5000%");
+    other.epsilon = std::string("30");
+    const std::pair<const char*, calc::SampleTexts> samples[] = {
+        {"a lab sample", ReadmeSampleTexts()},
+        {"another K% and combination", other},
+        {"the lab sample again", ReadmeSampleTexts()},
+    };
+    TheoryCurvesKeep keep;
+    QTemporaryDir out;
+    int exported = 0;
+    for (const auto& [name, texts] : samples) {
+      const QString path = out.filePath(QStringLiteral("报告%1.pdf").arg(++exported));
+      SaveFileAnswer answer(path);
+      CTheoryCurvesDlg curves(texts);
+      curves.KeepAcrossOpenings(keep);
+      curves.Create();
+      const QString before = MinuteNow();
+      Click(curves, IDC_EXPORT_REPORT);
+      const QString after = MinuteNow();
+      QVERIFY2(keep.reportDrawer != nullptr, name);
+      const QImage page = PdfPage(path);
+      QVERIFY2(!page.isNull(), name);
+      // Dated as it was exported, in the minute before the click or after.
+      bool drawnAlone = false;
+      for (const QString& dateTime : {before, after}) {
+        SampleReport report;
+        report.texts = texts;
+        report.dateTime = dateTime.toStdString();
+        report.fileName = QFileInfo(path).fileName().toStdString();
+        const QString alone = out.filePath(QStringLiteral("alone.pdf"));
+        QVERIFY(!WriteSampleReport(report, alone.toStdString()));
+        drawnAlone = drawnAlone || PdfPage(alone) == page;
+      }
+      QVERIFY2(drawnAlone, name);
+    }
+    QVERIFY(m_session->Log().messages.empty());
   }
 
   // A chart button checked without a click shows its chart: a screen
