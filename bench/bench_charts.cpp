@@ -13,7 +13,8 @@
 //                                           --tool=callgrind --collect-atstart=no
 //
 // Each window is opened as its button's handler opens it, from the texts a
-// full chain leaves in the main window; "drawn" is when the event loop comes
+// full chain leaves in the main window (理论曲线 with what it keeps between
+// openings, the first opening building it); "drawn" is when the event loop comes
 // back from the first paint of any of the window's widgets, the whole window
 // being painted in that one pass. The pairs are interleaved and alternate
 // their order; the first pair warms the caches and is not counted. The
@@ -140,6 +141,9 @@ class FirstPaintWatch : public QObject {
   Clock::time_point m_drawn;
 };
 
+// What 理论曲线 keeps between openings, held as the main window holds it.
+TheoryCurvesKeep* theoryCurvesKept = nullptr;
+
 // A window opened and drawn, and how long that took from the handler's
 // start. The window is closed but not yet destroyed: its destruction comes
 // after what is measured.
@@ -148,19 +152,25 @@ struct Opened {
   std::unique_ptr<CDialog> window;
 };
 
-template <class Dialog, class... Arguments>
-Opened OpenUntilDrawn(bool counted, Arguments&&... arguments) {
+// prepare: what the button's handler does to the window before it runs it.
+template <class Dialog, class Prepare, class... Arguments>
+Opened OpenUntilDrawn(bool counted, Prepare prepare, Arguments&&... arguments) {
   if (counted) QUORVEL_COUNT_FROM_HERE;
   const Clock::time_point clicked = Clock::now();
   auto window = std::make_unique<Dialog>(std::forward<Arguments>(arguments)...);
+  prepare(*window);
   FirstPaintWatch watch(*window, counted);
   window->DoModal();
   return {std::chrono::duration<double, std::milli>(watch.Drawn() - clicked).count(), std::move(window)};
 }
 
 Opened Open(Window which, bool counted = false) {
-  if (which == Window::Curves) return OpenUntilDrawn<CTheoryCurvesDlg>(counted, ReadmeSampleTexts());
-  return OpenUntilDrawn<CPoreWaterDlg>(counted);
+  if (which == Window::Curves) {
+    return OpenUntilDrawn<CTheoryCurvesDlg>(counted, [](CTheoryCurvesDlg& curves) {
+      curves.KeepAcrossOpenings(*theoryCurvesKept);
+    }, ReadmeSampleTexts());
+  }
+  return OpenUntilDrawn<CPoreWaterDlg>(counted, [](CPoreWaterDlg&) {});
 }
 
 void BenchWindows(int rounds) {
@@ -261,7 +271,9 @@ double CpuMs(const std::function<void()>& work) {
   return ThreadCpuMs() - start;
 }
 
-// The batch's reports come from one drawer; 导出报告 draws with one of its own.
+// The batch's reports come from one drawer, and so do 导出报告's after the
+// first of a session, from the drawer the main window keeps for 理论曲线;
+// that first one is drawn by a drawer of its own.
 void BenchReport(int rounds) {
   SampleReportDrawer drawer;
   std::vector<double> batch, alone, floor;
@@ -387,6 +399,8 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   InstallFontSubstitutes();
   QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
+  TheoryCurvesKeep kept;  // goes before the application, as the main window does
+  theoryCurvesKept = &kept;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 20;
   if (mode == "windows" && rounds > 0) {
     BenchWindows(rounds);

@@ -258,6 +258,7 @@ void CMainCalcDlg::OnPoreWater() {
 
 void CMainCalcDlg::OnTheoryCurves() {
   CTheoryCurvesDlg curves(ShownTexts(), m_sampleDetails, m_poreWater, m_soilType);
+  curves.KeepAcrossOpenings(m_theoryCurvesKept);
   curves.DoModal();
   m_soilType = curves.SoilType();
 }

@@ -15,6 +15,7 @@
 #include "calc/texture.h"
 #include "framework/cdialog.h"
 #include "store/workbook_statements.h"
+#include "ui/theory_curves_dlg.h"
 
 class CUserGuideDlg;
 
@@ -89,4 +90,6 @@ class CMainCalcDlg : public CDialog {
   // The scale 卡庆斯基制 classes by, as last chosen in 理论曲线, for this
   // session's charts, reports and batches.
   calc::KachinskySoilType m_soilType = calc::kDefaultSoilType;
+  // What 理论曲线 keeps between its openings, gone with the window.
+  TheoryCurvesKeep m_theoryCurvesKept;
 };

@@ -416,16 +416,22 @@ ReportPdf SampleReportDrawer::Draw(const SampleReport& report) {
 
 ReportPdf SampleReportPdf(const SampleReport& report) { return SampleReportDrawer().Draw(report); }
 
-std::optional<std::string> WriteSampleReport(const SampleReport& report, const std::string& path) {
+std::optional<std::string> WriteSampleReport(SampleReportDrawer& drawer, const SampleReport& report,
+                                             const std::string& path) {
   const auto failed = [&path](const std::string& why) { return "无法写入报告 " + path + "：" + why; };
   const QString file = QString::fromStdString(path);
   QSaveFile out(file);
   if (!out.open(QIODevice::WriteOnly)) return failed(out.errorString().toStdString());
-  const ReportPdf pdf = SampleReportPdf(report);
+  const ReportPdf pdf = drawer.Draw(report);
   if (pdf.failure) {
     out.cancelWriting();
     return failed(*pdf.failure);
   }
   if (out.write(pdf.bytes) != pdf.bytes.size() || !out.commit()) return failed(out.errorString().toStdString());
   return std::nullopt;
+}
+
+std::optional<std::string> WriteSampleReport(const SampleReport& report, const std::string& path) {
+  SampleReportDrawer drawer;
+  return WriteSampleReport(drawer, report, path);
 }

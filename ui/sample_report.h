@@ -60,5 +60,8 @@ ReportPdf SampleReportPdf(const SampleReport& report);
 
 // Writes the report to path (UTF-8), replacing the file only once the whole
 // page is written; for a file the user chose in a dialog. Returns nullopt
-// when written, else a sentence saying what failed.
+// when written, else a sentence saying what failed. Drawn by the drawer
+// given, or by one of its own.
+std::optional<std::string> WriteSampleReport(SampleReportDrawer& drawer, const SampleReport& report,
+                                             const std::string& path);
 std::optional<std::string> WriteSampleReport(const SampleReport& report, const std::string& path);

@@ -846,6 +846,10 @@ BuiltChart MarkPorosityCurves(QChart& chart, const calc::SampleTexts& texts) {
   return b.Finish();
 }
 
+PorosityMarks PorosityMarksOf(const calc::SampleTexts& texts) {
+  return {texts.porosity, texts.epsilon, texts.delta, texts.beta, texts.gamma};
+}
+
 BuiltChart BuildTheoryChart(TheoryChart which, const calc::SampleTexts& texts, const TextureChoice& texture) {
   switch (which) {
     case TheoryChart::Porosity:

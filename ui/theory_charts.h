@@ -10,6 +10,7 @@
 #include <QtCharts/QChart>
 #include <array>
 #include <memory>
+#include <string>
 
 #include "calc/chart_data.h"
 #include "calc/texture.h"
@@ -61,6 +62,11 @@ BuiltChart BuildTheoryChart(TheoryChart which, const calc::SampleTexts& texts, c
 // The chart ends as the porosity chart BuildTheoryChart makes for that sample.
 std::unique_ptr<QChart> PorosityCurvesChart();
 BuiltChart MarkPorosityCurves(QChart& chart, const calc::SampleTexts& texts);
+
+// The texts the porosity chart's marks and notes read (K%, ε, δ, β, γ): two
+// samples alike in them have the same porosity chart.
+using PorosityMarks = std::array<std::string, 5>;
+PorosityMarks PorosityMarksOf(const calc::SampleTexts& texts);
 
 // The face the charts and the report write in, and a field text as shown.
 QFont ChartFont(int pointSize, bool bold = false);

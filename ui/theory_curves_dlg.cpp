@@ -5,8 +5,10 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateTime>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGraphicsScene>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -51,6 +53,29 @@ constexpr double kMetresPerInch = 0.0254;
 
 std::size_t IndexOf(TheoryChart which) { return static_cast<std::size_t>(which); }
 
+// Keeps a window's activation from a chart's scene. A chart is drawn alike
+// in an active window and in an inactive one, but the scene has its items
+// drawn again when told, after the window's first paint: a kept view
+// shown in a new window would be painted twice before the user sees it.
+class ActivationFilter : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    return event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate;
+  }
+};
+
+// A chart's view, owning the chart.
+QChartView* ChartView(QChart* chart, QWidget* parent) {
+  auto* view = new QChartView(chart, parent);
+  view->setRenderHint(QPainter::Antialiasing);
+  view->setFocusPolicy(Qt::NoFocus);
+  view->scene()->installEventFilter(new ActivationFilter(view->scene()));
+  return view;
+}
+
 template <class T, std::size_t N>
 int PlaceOf(const std::array<T, N>& list, T value) {
   return static_cast<int>(std::find(list.begin(), list.end(), value) - list.begin());
@@ -81,6 +106,22 @@ CTheoryCurvesDlg::CTheoryCurvesDlg(calc::SampleTexts texts, calc::SampleDetails 
       m_details(std::move(details)),
       m_poreWater(std::move(poreWater)),
       m_soilType(soilType) {}
+
+CTheoryCurvesDlg::~CTheoryCurvesDlg() {
+  QChartView* porosity = m_views[IndexOf(TheoryChart::Porosity)];
+  if (m_keep == nullptr || porosity == nullptr) return;
+  m_stack->removeWidget(porosity);
+  porosity->setParent(nullptr);  // hidden, and no longer the window's to delete
+  m_keep->porosityView.reset(porosity);
+}
+
+TheoryCurvesKeep::TheoryCurvesKeep() = default;
+TheoryCurvesKeep::~TheoryCurvesKeep() = default;
+
+SampleReportDrawer& TheoryCurvesKeep::ReportDrawer() {
+  if (reportDrawer == nullptr) reportDrawer = std::make_unique<SampleReportDrawer>();
+  return *reportDrawer;
+}
 
 const std::vector<MessageEntry>& CTheoryCurvesDlg::GetMessageMap() const {
   using D = CTheoryCurvesDlg;
@@ -181,11 +222,7 @@ void CTheoryCurvesDlg::MakeTexturePage() {
 QChartView* CTheoryCurvesDlg::View(TheoryChart which) const {
   QChartView*& view = m_views[IndexOf(which)];
   if (view != nullptr) return view;
-  BuiltChart built = BuildTheoryChart(which, m_texts, {m_textureSystem, m_soilType});
-  Keep(which, built);
-  view = new QChartView(built.chart.release(), m_stack);  // the view owns its chart
-  view->setRenderHint(QPainter::Antialiasing);
-  view->setFocusPolicy(Qt::NoFocus);
+  view = which == TheoryChart::Porosity && m_keep != nullptr ? KeptPorosityView() : BuiltView(which);
   if (which == TheoryChart::Texture) {
     m_texturePage->layout()->addWidget(view);
     m_stack->addWidget(m_texturePage);
@@ -193,6 +230,31 @@ QChartView* CTheoryCurvesDlg::View(TheoryChart which) const {
     m_stack->addWidget(view);
   }
   return view;
+}
+
+QChartView* CTheoryCurvesDlg::BuiltView(TheoryChart which) const {
+  BuiltChart built = BuildTheoryChart(which, m_texts, {m_textureSystem, m_soilType});
+  Keep(which, built);
+  return ChartView(built.chart.release(), m_stack);
+}
+
+// The keep's view, its chart marked again only when this sample's marks
+// differ from those it shows: the chart is MarkPorosityCurves's for the
+// marks it was last given, whatever sample gave them.
+QChartView* CTheoryCurvesDlg::KeptPorosityView() const {
+  TheoryCurvesKeep& keep = *m_keep;
+  const PorosityMarks marks = PorosityMarksOf(m_texts);
+  if (keep.porosityView == nullptr) {
+    keep.porosityView.reset(ChartView(PorosityCurvesChart().release(), m_stack));
+  } else if (keep.marked == marks) {
+    Keep(TheoryChart::Porosity, keep.built);
+    return keep.porosityView.release();
+  }
+  BuiltChart built = MarkPorosityCurves(*keep.porosityView->chart(), m_texts);
+  Keep(TheoryChart::Porosity, built);
+  keep.marked = marks;
+  keep.built = std::move(built);
+  return keep.porosityView.release();
 }
 
 void CTheoryCurvesDlg::Keep(TheoryChart which, const BuiltChart& built) const {
@@ -332,5 +394,7 @@ void CTheoryCurvesDlg::OnExportReport() {
   report.poreWater = m_poreWater;
   report.soilType = m_soilType;
   report.fileName = QFileInfo(QString::fromStdString(*path)).fileName().toStdString();
-  if (const auto failure = WriteSampleReport(report, *path)) AfxMessageBox(*failure, MB_ICONWARNING);
+  const auto failure =
+      m_keep != nullptr ? WriteSampleReport(m_keep->ReportDrawer(), report, *path) : WriteSampleReport(report, *path);
+  if (failure) AfxMessageBox(*failure, MB_ICONWARNING);
 }

@@ -8,6 +8,7 @@
 
 #include <QStringList>
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "calc/chain.h"
@@ -15,6 +16,7 @@
 #include "calc/sample_details.h"
 #include "calc/texture.h"
 #include "framework/cdialog.h"
+#include "ui/sample_report.h"
 #include "ui/theory_charts.h"
 
 class QAbstractButton;
@@ -22,6 +24,28 @@ class QChartView;
 class QComboBox;
 class QPainter;
 class QStackedWidget;
+
+// What 理论曲线 keeps from one opening to the next, for a holder that goes
+// before the application object (the main window): the porosity chart's
+// view, whose fifty curves are the same for every sample, with the marks
+// of the sample it last showed, and the drawer of 导出报告, which keeps
+// those curves for the report. Building the curves and laying them out is
+// most of an opening; an opening for a sample of the same marks, at the
+// window's last size, shows the view as it was left.
+struct TheoryCurvesKeep {
+  TheoryCurvesKeep();
+  ~TheoryCurvesKeep();
+  TheoryCurvesKeep(const TheoryCurvesKeep&) = delete;
+  TheoryCurvesKeep& operator=(const TheoryCurvesKeep&) = delete;
+
+  // Made at the first 导出报告.
+  SampleReportDrawer& ReportDrawer();
+
+  std::unique_ptr<QChartView> porosityView;  // none until first shown, and while a window holds it
+  PorosityMarks marked;                      // what its chart is marked for
+  BuiltChart built;                          // the title and notes of those marks, no chart
+  std::unique_ptr<SampleReportDrawer> reportDrawer;
+};
 
 class CTheoryCurvesDlg : public CDialog {
  public:
@@ -31,6 +55,12 @@ class CTheoryCurvesDlg : public CDialog {
   explicit CTheoryCurvesDlg(calc::SampleTexts texts, calc::SampleDetails details = {},
                             std::optional<calc::PoreWaterTexts> poreWater = std::nullopt,
                             calc::KachinskySoilType soilType = calc::kDefaultSoilType, QWidget* parent = nullptr);
+  // Gives the porosity view back to the keep it came from.
+  ~CTheoryCurvesDlg() override;
+
+  // The window shows the porosity chart from the keep, and leaves it there
+  // when it goes; without a keep it builds its own.
+  void KeepAcrossOpenings(TheoryCurvesKeep& keep) { m_keep = &keep; }
 
   // The scale 卡庆斯基制 classes by: as given, or as last chosen here.
   calc::KachinskySoilType SoilType() const { return m_soilType; }
@@ -59,6 +89,8 @@ class CTheoryCurvesDlg : public CDialog {
   void LayOutControls();
   QAbstractButton* ChartButton(TheoryChart which) const;
   QChartView* View(TheoryChart which) const;
+  QChartView* BuiltView(TheoryChart which) const;
+  QChartView* KeptPorosityView() const;
   // The texture chart's page, its choosers above where its view goes.
   void MakeTexturePage();
   void ChooseTexture(calc::TextureSystem system, calc::KachinskySoilType soilType);
@@ -80,6 +112,7 @@ class CTheoryCurvesDlg : public CDialog {
   calc::SampleDetails m_details;
   std::optional<calc::PoreWaterTexts> m_poreWater;
   calc::KachinskySoilType m_soilType;
+  TheoryCurvesKeep* m_keep = nullptr;
   calc::TextureSystem m_textureSystem = calc::TextureSystem::Usda;
   QWidget* m_texturePage = nullptr;
   QWidget* m_soilTypeRow = nullptr;  // the soil type's chooser with its label

@@ -31,6 +31,7 @@
 #include "tests/ui/workbook_reading.h"
 #include "ui/main_calc_dlg.h"
 #include "ui/pore_water_dlg.h"
+#include "ui/sample_report.h"
 #include "ui/theory_curves_dlg.h"
 
 using namespace uitest;
@@ -124,6 +125,17 @@ QStringList KeyEntriesShown(QChart* chart) {
   }
   return shown;
 }
+
+// A PDF's page as poppler draws it; null when it cannot be read.
+QImage PdfPage(const QString& pdf) {
+  const QString image = pdf + QStringLiteral("-page");
+  PopplerOutput(QStringLiteral("pdftoppm"),
+                {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                 pdf, image});
+  return QImage(image + QStringLiteral(".png"));
+}
+
+QString MinuteNow() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
 
 // The first pixel nothing painted when the window is drawn into a picture
 // marked beforehand: there the mark shows through.
@@ -789,6 +801,145 @@ class TheoryCurvesTest : public MainWindowTestCase {
     Click(curves, IDC_SHOW_KMAX_CURVE);
     QCOMPARE(curves.Chart(TheoryChart::Kmax), kmax);
     QCOMPARE(curves.findChildren<QChartView*>().size(), qsizetype{3});
+  }
+
+  // The porosity view 理论曲线 keeps between openings is shown by the next
+  // opening and drawn as a window of its own draws that sample's chart,
+  // with that sample's notes, whether its marks are those of the opening
+  // before or not.
+  void aKeptPorosityChartIsDrawnAsAFreshOne_data() {
+    QTest::addColumn<QStringList>("before");  // K%, ε of the opening before
+    QTest::addColumn<QStringList>("after");   // K%, ε, Kmax of this one
+    const QString k = QString::fromStdString(ReadmeSampleTexts().porosity);
+    const QString epsilon = QString::fromStdString(ReadmeSampleTexts().epsilon);
+    const QString kmax = QString::fromStdString(ReadmeSampleTexts().kmax);
+    QTest::newRow("the same sample again") << QStringList{k, epsilon} << QStringList{k, epsilon, kmax};
+    QTest::newRow("the same marks, another Kmax") << QStringList{k, epsilon} << QStringList{k, epsilon, "60"};
+    QTest::newRow("another K% and combination") << QStringList{k, epsilon} << QStringList{"45.5", "30", kmax};
+    QTest::newRow("marks left out, then whole") << QStringList{"", "abc"} << QStringList{k, epsilon, kmax};
+    QTest::newRow("whole, then marks left out") << QStringList{k, epsilon} << QStringList{"", "abc", kmax};
+  }
+  void aKeptPorosityChartIsDrawnAsAFreshOne() {
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    const auto sample = [](const QStringList& marks) {
+      calc::SampleTexts texts = ReadmeSampleTexts();
+      texts.porosity = marks[0].toStdString();
+      texts.epsilon = marks[1].toStdString();
+      if (marks.size() > 2) texts.kmax = marks[2].toStdString();
+      return texts;
+    };
+    TheoryCurvesKeep keep;
+    QChart* keptChart = nullptr;
+    {
+      CTheoryCurvesDlg first(sample(before));
+      first.KeepAcrossOpenings(keep);
+      first.Create();
+      QApplication::processEvents();
+      keptChart = first.Chart(TheoryChart::Porosity);
+    }
+    QVERIFY(keep.porosityView != nullptr);
+    CTheoryCurvesDlg kept(sample(after));
+    kept.KeepAcrossOpenings(keep);
+    kept.Create();
+    CTheoryCurvesDlg fresh(sample(after));
+    fresh.Create();
+    QApplication::processEvents();
+    QCOMPARE(kept.Chart(TheoryChart::Porosity), keptChart);
+    QVERIFY(fresh.Chart(TheoryChart::Porosity) != keptChart);
+    QCOMPARE(kept.Notes(TheoryChart::Porosity), fresh.Notes(TheoryChart::Porosity));
+    QCOMPARE(kept.Chart(TheoryChart::Porosity)->title(), fresh.Chart(TheoryChart::Porosity)->title());
+    QGraphicsView* keptView = kept.Chart(TheoryChart::Porosity)->scene()->views().value(0);
+    QGraphicsView* freshView = fresh.Chart(TheoryChart::Porosity)->scene()->views().value(0);
+    QVERIFY(keptView != nullptr && keptView->isVisible() && freshView != nullptr);
+    QCOMPARE(keptView->size(), freshView->size());
+    QCOMPARE(keptView->grab().toImage().convertToFormat(QImage::Format_RGB32),
+             freshView->grab().toImage().convertToFormat(QImage::Format_RGB32));
+  }
+
+  // The main window keeps the porosity chart between its 理论曲线 openings,
+  // and each opening marks the fields it shows then.
+  void theMainWindowShowsItsKeptPorosityChartMarkedAnew() {
+    CMainCalcDlg& d = RunChain();
+    QChart* firstChart = nullptr;
+    WhenModalOpens([&](QWidget* modal) {
+      auto* curves = dynamic_cast<CTheoryCurvesDlg*>(modal);
+      QVERIFY(curves != nullptr);
+      firstChart = curves->Chart(TheoryChart::Porosity);
+      QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    Click(d, IDC_THEORY_CURVES);
+    QVERIFY(firstChart != nullptr);
+    bool checked = false;
+    WhenModalOpens([&](QWidget* modal) {
+      auto* curves = dynamic_cast<CTheoryCurvesDlg*>(modal);
+      QVERIFY(curves != nullptr);
+      QCOMPARE(curves->Chart(TheoryChart::Porosity), firstChart);
+      CheckCharts(d, *curves);
+      checked = true;
+      QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    Click(d, IDC_THEORY_CURVES);
+    QVERIFY(checked);
+    // Another sample's K%: the kept chart marks it, not the one before.
+    TypeInto(d, IDC_POROSITY, "45.5");
+    LeaveWithTab(d);
+    bool marked = false;
+    WhenModalOpens([&](QWidget* modal) {
+      auto* curves = dynamic_cast<CTheoryCurvesDlg*>(modal);
+      QVERIFY(curves != nullptr);
+      QChart* porosity = curves->Chart(TheoryChart::Porosity);
+      QCOMPARE(porosity, firstChart);
+      const QList<QPointF> line = Named(porosity, kPorosityLine)->points();
+      QCOMPARE(line.size(), qsizetype{2});
+      for (const QPointF& p : line) QCOMPARE(p.y(), 45.5);
+      marked = true;
+      QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    Click(d, IDC_THEORY_CURVES);
+    QVERIFY(marked);
+  }
+
+  // 导出报告 with a keep draws with the keep's drawer, kept from the first
+  // export on, sample after sample: each page is the one drawn alone.
+  void reportsExportedWithAKeepAreThePagesDrawnAlone() {
+    calc::SampleTexts other = ReadmeSampleTexts();
+    other.porosity = std::string("45.5000%");
+    other.epsilon = std::string("30");
+    const std::pair<const char*, calc::SampleTexts> samples[] = {
+        {"a lab sample", ReadmeSampleTexts()},
+        {"another K% and combination", other},
+        {"the lab sample again", ReadmeSampleTexts()},
+    };
+    TheoryCurvesKeep keep;
+    QTemporaryDir out;
+    int exported = 0;
+    for (const auto& [name, texts] : samples) {
+      const QString path = out.filePath(QStringLiteral("报告%1.pdf").arg(++exported));
+      SaveFileAnswer answer(path);
+      CTheoryCurvesDlg curves(texts);
+      curves.KeepAcrossOpenings(keep);
+      curves.Create();
+      const QString before = MinuteNow();
+      Click(curves, IDC_EXPORT_REPORT);
+      const QString after = MinuteNow();
+      QVERIFY2(keep.reportDrawer != nullptr, name);
+      const QImage page = PdfPage(path);
+      QVERIFY2(!page.isNull(), name);
+      // Dated as it was exported, in the minute before the click or after.
+      bool drawnAlone = false;
+      for (const QString& dateTime : {before, after}) {
+        SampleReport report;
+        report.texts = texts;
+        report.dateTime = dateTime.toStdString();
+        report.fileName = QFileInfo(path).fileName().toStdString();
+        const QString alone = out.filePath(QStringLiteral("alone.pdf"));
+        QVERIFY(!WriteSampleReport(report, alone.toStdString()));
+        drawnAlone = drawnAlone || PdfPage(alone) == page;
+      }
+      QVERIFY2(drawnAlone, name);
+    }
+    QVERIFY(m_session->Log().messages.empty());
   }
 
   // A chart button checked without a click shows its chart: a screen
