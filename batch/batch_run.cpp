@@ -380,33 +380,31 @@ std::string ReportNames::Take(const SampleRow& row) {
   }
 }
 
+// The result is made whole at the end of each path, so that the texts the
+// chain and the texture made are moved into it once, not assigned.
 SampleResult ComputeSample(const SampleTable& samples, const SampleRow& row, calc::KachinskySoilType soilType) {
-  SampleResult result;
-  std::vector<std::string> problems = InputProblems(row, result.inputNumbers);
-  result.details = CheckedDetailsOf(row, problems);
-  if (!problems.empty()) {
-    result.error = base::Joined(problems, "；");
-    return result;
-  }
+  std::array<double, kColumnCount> inputNumbers{};
+  std::vector<std::string> problems = InputProblems(row, inputNumbers);
+  std::optional<calc::SampleDetails> details = CheckedDetailsOf(row, problems);
+  if (!problems.empty()) return {{}, base::Joined(problems, "；"), {}, {}, std::move(details), {}, inputNumbers};
   const calc::ChainInput input = ChainInputOf(samples, row);
-  const calc::ChainInputNumbers numbers = ChainNumbersOf(input, result.inputNumbers);
+  const calc::ChainInputNumbers numbers = ChainNumbersOf(input, inputNumbers);
   calc::ChainRun run = calc::RunChain(input, numbers);
-  result.texts = std::move(run.texts);
-  result.numbers = run.numbers;
-  if (result.texts.refused) {
-    result.error = kDensityRefusal;
-    return result;
+  if (run.texts.refused) {
+    return {std::move(run.texts), kDensityRefusal, {}, {}, std::move(details), run.numbers, inputNumbers};
   }
   // As the window does: the composition is computed, and pointed out; the
   // texture's own hint follows, as Chinese sentences run on.
-  result.texture = calc::SampleTextureOfPercents(FieldPercents(input, numbers), soilType);
-  result.hint = calc::CompositionHint(run.composition) + result.texture.hint;
-  if (const auto bad = NonFiniteResults(result.texts, result.numbers); !bad.empty()) {
+  calc::SampleTexture texture = calc::SampleTextureOfPercents(FieldPercents(input, numbers), soilType);
+  std::string hint = calc::CompositionHint(run.composition) + texture.hint;
+  std::string error;
+  if (const auto bad = NonFiniteResults(run.texts, run.numbers); !bad.empty()) {
     std::vector<std::string> notFinite;
     for (const auto& [header, text] : bad) notFinite.push_back(header + "算得“" + text + "”，不是有限的数");
-    result.error = base::Joined(notFinite, "；");
+    error = base::Joined(notFinite, "；");
   }
-  return result;
+  return {std::move(run.texts), std::move(error),   std::move(hint), std::move(texture),
+          std::move(details),   run.numbers,        inputNumbers};
 }
 
 BatchSummary RunBatch(const BatchOptions& options, const Progress& progress) {

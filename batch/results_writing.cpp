@@ -117,12 +117,16 @@ bool IsPlainDecimal(std::string_view text) {
 // A cell of the results: its text, whether it holds a number and which,
 // and for an input the decimals typed, which its number format shows (-1:
 // its column's format). The text lies in the samples, in the result or in
-// the row's own texts.
+// the row's own texts. A plain cell's text is digits and what a number
+// shows beside them (a point, a sign, an exponent) and nothing else, as
+// the numbers the chain and the texture write and the inputs that pass the
+// numeric check: CSV takes it as it is, without looking for quotes.
 struct Cell {
   std::string_view text;
   bool number = false;
   double value = 0;
   int typedDecimals = -1;
+  bool plain = false;
 };
 
 // The decimals a plain decimal was typed with: 1 for "1.0", 3 for "2.650".
@@ -201,7 +205,7 @@ class RowCells {
   Cell InputCell(std::string_view text, double read) {
     if (IsPlainDecimal(text)) {
       const double value = std::isnan(read) ? base::ParseNumber(text) : read;
-      if (std::isfinite(value)) return {text, true, value, TypedDecimals(text)};
+      if (std::isfinite(value)) return {text, true, value, TypedDecimals(text), true};
     }
     return TextCell(text);
   }
@@ -220,14 +224,16 @@ class RowCells {
   static Cell ResultCell(std::string_view text, double number) {
     const bool computed = !text.empty();
     if (text.ends_with('%')) text.remove_suffix(1);
-    return {text, computed, number};
+    return {text, computed, number, -1, true};
   }
 
   // A texture text: a figure is a number when it starts with a digit, as
   // its digits are all it holds; "未定", "<0.001", ">1.0" and the classes
   // are texts.
   static Cell TextureCell(const std::string& text) {
-    if (!text.empty() && text.front() >= '0' && text.front() <= '9') return {text, true, base::ParseNumber(text)};
+    if (!text.empty() && text.front() >= '0' && text.front() <= '9') {
+      return {text, true, base::ParseNumber(text), -1, true};
+    }
     return {text};
   }
 
@@ -316,7 +322,7 @@ void AppendCsvField(std::string& out, std::string_view prefix, std::string_view 
 // formula gets a leading apostrophe, which spreadsheet programs read as
 // "this is text". A workbook holds its texts as texts already.
 bool LooksLikeAFormula(const Cell& cell) {
-  return !cell.number && !cell.text.empty() && CsvCharacterOf(cell.text.front()).startsFormula;
+  return !cell.plain && !cell.number && !cell.text.empty() && CsvCharacterOf(cell.text.front()).startsFormula;
 }
 
 void AppendCsvCell(std::string& out, const Cell& cell) {
@@ -328,7 +334,7 @@ void AppendCsvCell(std::string& out, const Cell& cell) {
 void AppendCsvRow(std::string& out, const std::vector<Cell>& cells) {
   std::size_t length = cells.size() + 1;  // the commas between the cells and the line end
   for (const Cell& cell : cells) {
-    if (NeedsQuotes(cell.text)) {
+    if (!cell.plain && NeedsQuotes(cell.text)) {
       for (std::size_t i = 0; i < cells.size(); ++i) {
         if (i > 0) out += ',';
         AppendCsvCell(out, cells[i]);
@@ -406,6 +412,7 @@ class WorkbookRows : public ResultsWriter::Rows {
       formats.push_back(column.numberFormat);
       widths_.push_back(xls::ShownWidth(column.header));
     }
+    lastMeasured_.resize(widths_.size());
     try {
       table_.emplace(book_.BeginTable(kSheetName, header, formats, xls::SheetLook{{}, true, true}));
     } catch (const xls::FormatError& failure) {
@@ -423,7 +430,7 @@ class WorkbookRows : public ResultsWriter::Rows {
       // No text is shown wider than its bytes (a character is at most two
       // wide, and one that wide takes two bytes or more): a text no longer
       // than its column is wide cannot widen it, and is not measured.
-      if (cell.text.size() > widths_[c]) widths_[c] = std::max(widths_[c], xls::ShownWidth(cell.text));
+      if (cell.text.size() > widths_[c]) widths_[c] = std::max(widths_[c], ShownWidthIn(c, cell.text));
     }
     if (failure_) return;
     try {
@@ -444,6 +451,18 @@ class WorkbookRows : public ResultsWriter::Rows {
   }
 
  private:
+  // A text's width in its column. A column mostly repeats the text of the
+  // row before (the hint, a class): the last text measured in each column
+  // is kept with its width, which depends on the text alone.
+  std::size_t ShownWidthIn(std::size_t column, std::string_view text) {
+    Measured& last = lastMeasured_[column];
+    if (last.text != text) {
+      last.text.assign(text);
+      last.width = xls::ShownWidth(text);
+    }
+    return last.width;
+  }
+
   // The number format of a number typed with that many decimals, made
   // once for each count.
   const std::string& TypedFormat(int decimals) {
@@ -457,6 +476,11 @@ class WorkbookRows : public ResultsWriter::Rows {
   std::optional<xls::Workbook::TableWriter> table_;
   std::optional<xls::FormatError> failure_;
   std::vector<std::size_t> widths_;
+  struct Measured {
+    std::string text;
+    std::size_t width = 0;
+  };
+  std::vector<Measured> lastMeasured_;  // per column
   xls::Row row_;
   std::vector<std::string> formats_;
   std::vector<std::string> typedFormats_;  // by decimals

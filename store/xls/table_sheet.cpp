@@ -82,7 +82,19 @@ void TableSheet::AddRow(const Row& values, const std::vector<std::string>& numbe
   }
 }
 
-std::uint32_t TableSheet::SharedStringOf(const std::string& utf8) {
+std::uint32_t TableSheet::SharedStringOf(std::size_t column, const std::string& utf8) {
+  // The column's text of the row before, whose index stays its own: the
+  // string table only grows.
+  std::pair<std::string, std::uint32_t>& last = lastTexts_[column];
+  if (last.first == utf8 && !utf8.empty()) {
+    globals_.sst.CountReference();
+    return last.second;
+  }
+  last = {utf8, SharedStringAmongAll(utf8)};
+  return last.second;
+}
+
+std::uint32_t TableSheet::SharedStringAmongAll(const std::string& utf8) {
   if (const auto known = sstIndexOfText_.find(utf8); known != sstIndexOfText_.end()) {
     globals_.sst.CountReference();
     return known->second;
@@ -112,7 +124,7 @@ bool TableSheet::EncodeRow(const Row& values, const std::vector<std::string>& nu
       PutNumberCell(w, index, col, xf, v.number);
     } else if (v.kind == CellKind::Text && !v.text.empty()) {
       // An empty text is an empty cell: zero-length strings upset readers.
-      PutTextCell(w, index, col, xf, SharedStringOf(v.text));
+      PutTextCell(w, index, col, xf, SharedStringOf(c, v.text));
     } else {
       continue;
     }
