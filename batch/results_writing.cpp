@@ -13,7 +13,6 @@
 #include "base/number_text.h"
 #include "base/text.h"
 #include "base/utf8.h"
-#include "calc/field_text.h"
 #include "calc/permeability.h"
 #include "calc/result_decimals.h"
 #include "store/file_access.h"
@@ -108,10 +107,23 @@ constexpr TextureColumn kTextureColumns[] = {
 };
 
 // Digits with at most one full stop: text that a spreadsheet holds as the
-// same number. Anything else an input holds is kept as its text.
-bool IsPlainDecimal(std::string_view text) {
-  return calc::PassesNumericCheck(text) && std::count(text.begin(), text.end(), '.') <= 1 &&
-         std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+// same number, and the decimals it was typed with (1 for "1.0", 3 for
+// "2.650"), read in one pass. Anything else an input holds is kept as its
+// text: nullopt.
+std::optional<int> PlainDecimals(std::string_view text) {
+  std::size_t point = std::string_view::npos;
+  bool digits = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] >= '0' && text[i] <= '9') {
+      digits = true;
+    } else if (text[i] != '.' || point != std::string_view::npos) {
+      return std::nullopt;
+    } else {
+      point = i;
+    }
+  }
+  if (!digits) return std::nullopt;
+  return point == std::string_view::npos ? 0 : static_cast<int>(text.size() - point - 1);
 }
 
 // A cell of the results: its text, whether it holds a number and which,
@@ -155,11 +167,17 @@ std::vector<std::size_t> InputsBehindTheDetails(const SampleTable& samples) {
   return inputs;
 }
 
-// A row's cells, made again for each row into the same storage.
+// A row's cells, made again for each row into the same storage. The
+// numbers that only texts of the results give (u's other units, the
+// grading figures) are read from them only for a form that holds numbers:
+// CSV holds the texts alone.
 class RowCells {
  public:
-  explicit RowCells(const SampleTable& samples)
-      : samples_(samples), details_(DetailsBehindTheError(samples)), inputs_(InputsBehindTheDetails(samples)) {}
+  RowCells(const SampleTable& samples, bool readNumbers)
+      : samples_(samples),
+        details_(DetailsBehindTheError(samples)),
+        inputs_(InputsBehindTheDetails(samples)),
+        readNumbers_(readNumbers) {}
 
   // The columns read first: the sample's name, then the error and the hint.
   const std::vector<Cell>& Of(const SampleRow& row, const SampleResult& result) {
@@ -177,7 +195,7 @@ class RowCells {
     if (computed) units_ = calc::PermeabilityUnits(result.numbers.permeability);
     for (const auto& column : kUnitColumns) {
       const std::string& text = units_.*column.text;
-      cells_.push_back(computed ? ResultCell(text, base::ParseNumber(text)) : Cell{});
+      cells_.push_back(computed ? ResultCell(text, NumberOf(text)) : Cell{});
     }
     for (const auto& column : kTextureColumns) {
       cells_.push_back(computed ? TextureCell(column.text(result.texture)) : Cell{});
@@ -203,9 +221,9 @@ class RowCells {
   // An input that is a plain decimal and a finite double is a number;
   // `read` is what its text was read as, NaN when it was not.
   Cell InputCell(std::string_view text, double read) {
-    if (IsPlainDecimal(text)) {
+    if (const std::optional<int> decimals = PlainDecimals(text)) {
       const double value = std::isnan(read) ? base::ParseNumber(text) : read;
-      if (std::isfinite(value)) return {text, true, value, TypedDecimals(text), true};
+      if (std::isfinite(value)) return {text, true, value, *decimals, true};
     }
     return TextCell(text);
   }
@@ -230,16 +248,18 @@ class RowCells {
   // A texture text: a figure is a number when it starts with a digit, as
   // its digits are all it holds; "未定", "<0.001", ">1.0" and the classes
   // are texts.
-  static Cell TextureCell(const std::string& text) {
-    if (!text.empty() && text.front() >= '0' && text.front() <= '9') {
-      return {text, true, base::ParseNumber(text), -1, true};
-    }
+  Cell TextureCell(const std::string& text) const {
+    if (!text.empty() && text.front() >= '0' && text.front() <= '9') return {text, true, NumberOf(text), -1, true};
     return {text};
   }
+
+  // A number text of the results as it reads, or 0 where no number is held.
+  double NumberOf(std::string_view text) const { return readNumbers_ ? base::ParseNumber(text) : 0; }
 
   const SampleTable& samples_;
   std::vector<std::size_t> details_;
   std::vector<std::size_t> inputs_;
+  bool readNumbers_;
   calc::PermeabilityInOtherUnits units_;  // of the row last made
   std::vector<Cell> cells_;
   std::deque<std::string> shown_;  // where a reference stays while more are added
@@ -388,7 +408,7 @@ std::string Described(const std::filesystem::path& file) { return "结果文件�
 // The results file's rows as they are made, in the file's form.
 class ResultsWriter::Rows {
  public:
-  explicit Rows(const SampleTable& samples) : cells(samples) {}
+  Rows(const SampleTable& samples, bool readNumbers) : cells(samples, readNumbers) {}
   virtual ~Rows() = default;
   virtual void Add(const std::vector<Cell>& rowCells) = 0;
   virtual void Write(const std::filesystem::path& file) = 0;
@@ -404,7 +424,7 @@ namespace {
 // written, as though it were made whole then.
 class WorkbookRows : public ResultsWriter::Rows {
  public:
-  explicit WorkbookRows(const SampleTable& samples) : Rows(samples), book_(xls::Workbook::New()) {
+  explicit WorkbookRows(const SampleTable& samples) : Rows(samples, true), book_(xls::Workbook::New()) {
     xls::Row header;
     std::vector<std::string> formats;
     for (const ResultColumn& column : ResultColumns(samples)) {
@@ -492,7 +512,7 @@ class WorkbookRows : public ResultsWriter::Rows {
 class CsvRows : public ResultsWriter::Rows {
  public:
   CsvRows(const std::filesystem::path& file, const SampleTable& samples)
-      : Rows(samples), file_(file, Described(file)) {
+      : Rows(samples, false), file_(file, Described(file)) {
     piece_.reserve(2 * kPieceBytes);
     piece_ += "\xEF\xBB\xBF";
     AppendCsvHeader(piece_, ResultHeaders(samples));
