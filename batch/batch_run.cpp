@@ -313,8 +313,8 @@ std::optional<std::string> WriteReport(const BatchOptions& options, const Sample
   const SampleResult& result = results[report.index];
   ReportContent content;
   content.details = *result.details;  // a computed sample's details are right
-  content.texts = calc::SampleTextsOf(ChainInputOf(samples, row), result.texts);
-  content.poreWater = result.texts.poreWater;
+  content.texts = calc::SampleTextsOf(ChainInputOf(samples, row), result.chain.texts);
+  content.poreWater = result.chain.texts.poreWater;
   content.soilType = options.soilType;
   content.fileName = report.file;
   const MadeReport made = options.makeReport(content);
@@ -361,6 +361,31 @@ std::string UnwrittenList(const std::vector<UnwrittenReport>& unwritten) {
   return base::JoinedAtMost(texts, "\n", base::kListedValues);
 }
 
+// A sample whose inputs are right, through the chain and the texture. The
+// chain's run is made where the result keeps it, and the result where the
+// caller keeps it, so that no text is moved.
+SampleResult ChainedSample(const SampleTable& samples, const SampleRow& row, calc::KachinskySoilType soilType,
+                           std::optional<calc::SampleDetails> details,
+                           const std::array<double, kColumnCount>& inputNumbers) {
+  const calc::ChainInput input = ChainInputOf(samples, row);
+  const calc::ChainInputNumbers numbers = ChainNumbersOf(input, inputNumbers);
+  SampleResult result{calc::RunChain(input, numbers), {}, {}, {}, std::move(details), inputNumbers};
+  if (result.chain.texts.refused) {
+    result.error = kDensityRefusal;
+    return result;
+  }
+  // As the window does: the composition is computed, and pointed out; the
+  // texture's own hint follows, as Chinese sentences run on.
+  result.texture = calc::SampleTextureOfPercents(FieldPercents(input, numbers), soilType);
+  result.hint = calc::CompositionHint(result.chain.composition) + result.texture.hint;
+  if (const auto bad = NonFiniteResults(result.chain.texts, result.chain.numbers); !bad.empty()) {
+    std::vector<std::string> notFinite;
+    for (const auto& [header, text] : bad) notFinite.push_back(header + "算得“" + text + "”，不是有限的数");
+    result.error = base::Joined(notFinite, "；");
+  }
+  return result;
+}
+
 }  // namespace
 
 fs::path DefaultResultsPath(const fs::path& samples) {
@@ -380,31 +405,12 @@ std::string ReportNames::Take(const SampleRow& row) {
   }
 }
 
-// The result is made whole at the end of each path, so that the texts the
-// chain and the texture made are moved into it once, not assigned.
 SampleResult ComputeSample(const SampleTable& samples, const SampleRow& row, calc::KachinskySoilType soilType) {
   std::array<double, kColumnCount> inputNumbers{};
   std::vector<std::string> problems = InputProblems(row, inputNumbers);
   std::optional<calc::SampleDetails> details = CheckedDetailsOf(row, problems);
-  if (!problems.empty()) return {{}, base::Joined(problems, "；"), {}, {}, std::move(details), {}, inputNumbers};
-  const calc::ChainInput input = ChainInputOf(samples, row);
-  const calc::ChainInputNumbers numbers = ChainNumbersOf(input, inputNumbers);
-  calc::ChainRun run = calc::RunChain(input, numbers);
-  if (run.texts.refused) {
-    return {std::move(run.texts), kDensityRefusal, {}, {}, std::move(details), run.numbers, inputNumbers};
-  }
-  // As the window does: the composition is computed, and pointed out; the
-  // texture's own hint follows, as Chinese sentences run on.
-  calc::SampleTexture texture = calc::SampleTextureOfPercents(FieldPercents(input, numbers), soilType);
-  std::string hint = calc::CompositionHint(run.composition) + texture.hint;
-  std::string error;
-  if (const auto bad = NonFiniteResults(run.texts, run.numbers); !bad.empty()) {
-    std::vector<std::string> notFinite;
-    for (const auto& [header, text] : bad) notFinite.push_back(header + "算得“" + text + "”，不是有限的数");
-    error = base::Joined(notFinite, "；");
-  }
-  return {std::move(run.texts), std::move(error),   std::move(hint), std::move(texture),
-          std::move(details),   run.numbers,        inputNumbers};
+  if (!problems.empty()) return {{}, base::Joined(problems, "；"), {}, {}, std::move(details), inputNumbers};
+  return ChainedSample(samples, row, soilType, std::move(details), inputNumbers);
 }
 
 BatchSummary RunBatch(const BatchOptions& options, const Progress& progress) {

@@ -190,9 +190,9 @@ class RowCells {
     for (std::size_t c : inputs_) cells_.push_back(InputCell(row.cells[c], result.inputNumbers[c]));
     const bool computed = result.error.empty();
     for (const auto& column : kChainColumns) {
-      cells_.push_back(computed ? ResultCell(result.texts.*column.text, result.numbers.*column.number) : Cell{});
+      cells_.push_back(computed ? ResultCell(result.chain.texts.*column.text, result.chain.numbers.*column.number) : Cell{});
     }
-    if (computed) units_ = calc::PermeabilityUnits(result.numbers.permeability);
+    if (computed) units_ = calc::PermeabilityUnits(result.chain.numbers.permeability);
     for (const auto& column : kUnitColumns) {
       const std::string& text = units_.*column.text;
       cells_.push_back(computed ? ResultCell(text, NumberOf(text)) : Cell{});
@@ -201,10 +201,10 @@ class RowCells {
       cells_.push_back(computed ? TextureCell(column.text(result.texture)) : Cell{});
     }
     if (HasPoreColumns(samples_)) {
-      const bool pore = computed && result.texts.poreWater.has_value();
+      const bool pore = computed && result.chain.texts.poreWater.has_value();
       for (const auto& column : calc::kPoreWaterResults) {
-        cells_.push_back(pore ? ResultCell(*result.texts.poreWater.*column.text,
-                                           result.numbers.poreWater.*column.number)
+        cells_.push_back(pore ? ResultCell(*result.chain.texts.poreWater.*column.text,
+                                           result.chain.numbers.poreWater.*column.number)
                               : Cell{});
       }
     }
