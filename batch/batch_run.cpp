@@ -9,6 +9,7 @@
 #include <ostream>
 #include <span>
 #include <system_error>
+#include <utility>
 
 #include "base/ascii.h"
 #include "base/code_page.h"
@@ -119,16 +120,15 @@ std::vector<std::string> InputProblems(const SampleRow& row, std::array<double, 
   return problems;
 }
 
+// Each text made once, where the input keeps it.
 calc::ChainInput ChainInputOf(const SampleTable& samples, const SampleRow& row) {
-  calc::ChainInput input{std::string(row.cells[kParticleDensity]), std::string(row.cells[kBulkDensity]), {},
-                         std::nullopt};
-  for (std::size_t i = 0; i < input.classPercents.size(); ++i) {
-    input.classPercents[i] = row.cells[kFirstClass + i];
-  }
-  if (samples.present[kSaturatedWater] && !row.cells[kSaturatedWater].empty()) {
-    input.saturatedWater = row.cells[kSaturatedWater];
-  }
-  return input;
+  const auto text = [&](std::size_t column) { return std::string(row.cells[column]); };
+  const auto classes = [&]<std::size_t... kClass>(std::index_sequence<kClass...>) {
+    return calc::ClassTexts{text(kFirstClass + kClass)...};
+  };
+  const bool water = samples.present[kSaturatedWater] && !row.cells[kSaturatedWater].empty();
+  return {text(kParticleDensity), text(kBulkDensity), classes(std::make_index_sequence<kLastClass - kFirstClass + 1>()),
+          water ? std::optional<std::string>(text(kSaturatedWater)) : std::nullopt};
 }
 
 // The inputs' numbers as the chain takes them: those read already, the
@@ -362,21 +362,27 @@ std::string UnwrittenList(const std::vector<UnwrittenReport>& unwritten) {
 }
 
 // A sample whose inputs are right, through the chain and the texture. The
-// chain's run is made where the result keeps it, and the result where the
-// caller keeps it, so that no text is moved.
+// chain's run and the texture are made where the result keeps them, and the
+// result where the caller keeps it, so that no text is moved. The texture
+// takes the inputs alone; it means nothing when the chain refuses the
+// densities, as none of the results does.
 SampleResult ChainedSample(const SampleTable& samples, const SampleRow& row, calc::KachinskySoilType soilType,
-                           std::optional<calc::SampleDetails> details,
+                           std::optional<calc::SampleDetails>&& details,
                            const std::array<double, kColumnCount>& inputNumbers) {
   const calc::ChainInput input = ChainInputOf(samples, row);
   const calc::ChainInputNumbers numbers = ChainNumbersOf(input, inputNumbers);
-  SampleResult result{calc::RunChain(input, numbers), {}, {}, {}, std::move(details), inputNumbers};
+  SampleResult result{calc::RunChain(input, numbers),
+                      {},
+                      {},
+                      calc::SampleTextureOfPercents(FieldPercents(input, numbers), soilType),
+                      std::move(details),
+                      inputNumbers};
   if (result.chain.texts.refused) {
     result.error = kDensityRefusal;
     return result;
   }
   // As the window does: the composition is computed, and pointed out; the
   // texture's own hint follows, as Chinese sentences run on.
-  result.texture = calc::SampleTextureOfPercents(FieldPercents(input, numbers), soilType);
   result.hint = calc::CompositionHint(result.chain.composition) + result.texture.hint;
   if (const auto bad = NonFiniteResults(result.chain.texts, result.chain.numbers); !bad.empty()) {
     std::vector<std::string> notFinite;
