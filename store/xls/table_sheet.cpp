@@ -121,27 +121,24 @@ void TableSheet::AddRow(const Row& values, const std::vector<std::string>& numbe
 }
 
 std::uint32_t TableSheet::SharedStringOf(std::size_t column, const std::string& utf8) {
-  // The column's text of the row before, whose index stays its own: the
-  // string table only grows.
-  std::pair<std::string, std::uint32_t>& last = lastTexts_[column];
-  if (last.first == utf8 && !utf8.empty()) {
+  const TextIndex*& last = lastTexts_[column];
+  if (last != nullptr && last->first == utf8) {
     globals_.sst.CountReference();
-    return last.second;
+  } else {
+    last = &ReferencedText(utf8);
   }
-  last = {utf8, SharedStringAmongAll(utf8)};
-  return last.second;
+  return last->second;
 }
 
-std::uint32_t TableSheet::SharedStringAmongAll(const std::string& utf8) {
+const TableSheet::TextIndex& TableSheet::ReferencedText(const std::string& utf8) {
   if (const auto known = sstIndexOfText_.find(utf8); known != sstIndexOfText_.end()) {
     globals_.sst.CountReference();
-    return known->second;
+    return *known;
   }
   const std::u16string text = Utf8ToUtf16(utf8);
   if (text.size() > kMaxTextLength) throw FormatError("文本超过 32767 个字符，无法写入工作簿");
   const std::uint32_t index = globals_.sst.Reference(text);
-  sstIndexOfText_.emplace(utf8, index);
-  return index;
+  return *sstIndexOfText_.emplace(utf8, index).first;
 }
 
 bool TableSheet::EncodeRow(const Row& values, const std::vector<std::string>& numberFormats) {

@@ -52,10 +52,11 @@ class TableSheet {
   std::uint16_t CellFormat(std::size_t column, const std::string& code);
   // False when the row holds no value.
   bool EncodeRow(const Row& values, const std::vector<std::string>& numberFormats);
-  // The shared string of a text in a column: the column's last, or
-  // any text's.
+  // The shared string of a text in a column, one more reference counted:
+  // the column's last text's, or any text's.
+  using TextIndex = std::pair<const std::string, std::uint32_t>;
   std::uint32_t SharedStringOf(std::size_t column, const std::string& utf8);
-  std::uint32_t SharedStringAmongAll(const std::string& utf8);
+  const TextIndex& ReferencedText(const std::string& utf8);
   void FlushBlock();
   std::vector<std::uint8_t>& Chunk();
 
@@ -74,10 +75,10 @@ class TableSheet {
   // table repeats its texts (classes, hints), and this spares their
   // conversion and the string table's lookup.
   std::unordered_map<std::string, std::uint32_t> sstIndexOfText_;
-  // Per column, the last text written and its shared string: a column
-  // mostly repeats the text of the row before, and its comparison is
-  // cheaper than the hash.
-  std::array<std::pair<std::string, std::uint32_t>, kMaxColumns> lastTexts_{};
+  // Per column, the last text written there, as the map above holds it:
+  // a column mostly repeats the text of the row before, which a comparison
+  // finds for less than the hash. The map's entries never move nor leave.
+  std::array<const TextIndex*, kMaxColumns> lastTexts_{};
   // Cell formats by code, so that a code is looked up in the globals once,
   // and the last one of each column, which the next row mostly repeats.
   std::map<std::string, std::uint16_t> formats_;
