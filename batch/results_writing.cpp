@@ -446,7 +446,9 @@ class WorkbookRows : public ResultsWriter::Rows {
     for (std::size_t c = 0; c < rowCells.size(); ++c) {
       const Cell& cell = rowCells[c];
       PutWorkbookCell(cell, row_[c]);
-      formats_[c] = cell.typedDecimals < 0 ? std::string_view() : TypedFormat(cell.typedDecimals);
+      // Mostly the format of the row before, which stays.
+      const std::string_view format = cell.typedDecimals < 0 ? std::string_view() : TypedFormat(cell.typedDecimals);
+      if (formats_[c] != format) formats_[c] = format;
       // No text is shown wider than its bytes (a character is at most two
       // wide, and one that wide takes two bytes or more): a text no longer
       // than its column is wide cannot widen it, and is not measured.
