@@ -78,7 +78,7 @@ TableSheet::TableSheet(Globals globals, std::size_t sheetIndex, std::string_view
   // row height of new rows, read from the sheet as an append reads them.
   const std::vector<std::uint8_t> empty = EmptyWorksheet(selected_, columns_, look_);
   const SheetLayout layout = ScanSheet(empty, 0);
-  rowHeight_ = layout.defaultRowHeight;
+  newRow_ = DefaultRowRecord(0, layout.defaultRowHeight);
   for (const ColumnFormat& c : layout.columns) {
     if (!IsUsableCellXf(c.xf, globals_.xfs)) continue;
     for (std::size_t col = c.first; col <= c.last && col < kMaxColumns; ++col) {
@@ -194,7 +194,8 @@ void TableSheet::FlushBlock() {
   std::vector<std::uint8_t>& out = Chunk();
   const std::size_t firstRowAt = out.size();
   for (const BlockRow& row : blockRows_) {
-    RowRecord record = DefaultRowRecord(row.index, rowHeight_);
+    RowRecord record = newRow_;
+    PutU16(record, 4, row.index);
     PutU16(record, 4 + 2, row.firstCol);
     PutU16(record, 4 + 4, static_cast<std::uint16_t>(row.lastCol + 1));
     out.insert(out.end(), record.begin(), record.end());

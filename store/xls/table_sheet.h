@@ -67,9 +67,10 @@ class TableSheet {
   bool selected_;
   SheetLook look_;
   std::vector<NewColumn> columns_;
-  // What a new row of the sheet takes from it: its height, and per column
+  // What a new row of the sheet takes from it: its ROW record (height and
+  // all, made once; each row puts in its index and columns), and per column
   // the cell format of a value without one of its own.
-  std::uint16_t rowHeight_ = 0;
+  RowRecord newRow_{};
   std::array<std::optional<std::uint16_t>, kMaxColumns> placeXfs_{};
   // The shared string each text already written has, by its UTF-8: a
   // table repeats its texts (classes, hints), and this spares their
