@@ -189,8 +189,9 @@ class RowCells {
     for (std::size_t c : details_) cells_.push_back(DetailCell(row, result, c));
     for (std::size_t c : inputs_) cells_.push_back(InputCell(row.cells[c], result.inputNumbers[c]));
     const bool computed = result.error.empty();
+    const calc::ChainRun& chain = result.chain;
     for (const auto& column : kChainColumns) {
-      cells_.push_back(computed ? ResultCell(result.chain.texts.*column.text, result.chain.numbers.*column.number) : Cell{});
+      cells_.push_back(computed ? ResultCell(chain.texts.*column.text, chain.numbers.*column.number) : Cell{});
     }
     if (computed) units_ = calc::PermeabilityUnits(result.chain.numbers.permeability);
     for (const auto& column : kUnitColumns) {

@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
-#include "store/xls/sheet_records.h"
 #include "store/xls/text.h"
 
 namespace xls {
@@ -17,46 +15,10 @@ namespace {
 // The table is held in pieces of about this size, so that it never lies
 // twice in memory while a growing buffer is copied.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
-// A NUMBER, the largest cell record: row, column, format and the double.
-constexpr std::size_t kLargestCellRecord = kRecordHeaderSize + 14;
 // A row block at most: 32 full rows of the largest cell record.
 constexpr std::size_t kLargestBlock =
-    kRowsPerBlock * (kRowRecordSize + kMaxColumns * kLargestCellRecord) + kRecordHeaderSize + 4 + 2 * kRowsPerBlock;
-
-// A row's cell records, the same as PutTextCell and PutNumberCell write,
-// written field after field into room made for the whole row: a record
-// writer's checks and growth per record cost several times the bytes, and
-// a table writes hundreds of thousands of cells.
-class CellBytes {
- public:
-  explicit CellBytes(std::uint8_t* at) : at_(at) {}
-  void Text(std::uint16_t row, std::uint16_t col, std::uint16_t xf, std::uint32_t sstIndex) {
-    Header(rec::kLabelSst, 10).Place(row, col, xf).U32(sstIndex);
-  }
-  void Number(std::uint16_t row, std::uint16_t col, std::uint16_t xf, double number) {
-    if (const std::optional<std::uint32_t> rk = EncodeRk(number)) {
-      Header(rec::kRk, 10).Place(row, col, xf).U32(*rk);
-    } else {
-      Header(rec::kNumber, 14).Place(row, col, xf);
-      std::memcpy(at_, &number, sizeof number);  // little-endian, as RecordWriter writes it
-      at_ += sizeof number;
-    }
-  }
-  std::uint8_t* End() const { return at_; }
-
- private:
-  CellBytes& U16(std::uint16_t v) {
-    at_[0] = static_cast<std::uint8_t>(v);
-    at_[1] = static_cast<std::uint8_t>(v >> 8);
-    at_ += 2;
-    return *this;
-  }
-  CellBytes& U32(std::uint32_t v) { return U16(static_cast<std::uint16_t>(v)).U16(static_cast<std::uint16_t>(v >> 16)); }
-  CellBytes& Header(std::uint16_t type, std::uint16_t length) { return U16(type).U16(length); }
-  CellBytes& Place(std::uint16_t row, std::uint16_t col, std::uint16_t xf) { return U16(row).U16(col).U16(xf); }
-
-  std::uint8_t* at_;
-};
+    kRowsPerBlock * (kRowRecordSize + kMaxColumns * (kRecordHeaderSize + 14)) + kRecordHeaderSize + 4 +
+    2 * kRowsPerBlock;
 
 }  // namespace
 
@@ -147,8 +109,7 @@ bool TableSheet::EncodeRow(const Row& values, const std::vector<std::string>& nu
   if (!blockRows_.empty() && blockRows_.front().index / kRowsPerBlock != index / kRowsPerBlock) FlushBlock();
   BlockRow row{index, 0, 0, blockCells_.size()};
   bool any = false;
-  blockCells_.resize(row.cellsAt + values.size() * kLargestCellRecord);
-  CellBytes w(blockCells_.data() + row.cellsAt);
+  RecordWriter w(blockCells_);
   for (std::size_t c = 0; c < values.size(); ++c) {
     const CellValue& v = values[c];
     const auto col = static_cast<std::uint16_t>(c);
@@ -157,10 +118,10 @@ bool TableSheet::EncodeRow(const Row& values, const std::vector<std::string>& nu
         ownXf != kPlaceXf && IsUsableCellXf(ownXf, globals_.xfs) ? ownXf : placeXfs_[col].value_or(kDefaultCellXf);
     if (v.kind == CellKind::Number) {
       if (!std::isfinite(v.number)) throw FormatError("数值不是有限的数，无法写入工作簿");
-      w.Number(index, col, xf, v.number);
+      PutNumberCell(w, index, col, xf, v.number);
     } else if (v.kind == CellKind::Text && !v.text.empty()) {
       // An empty text is an empty cell: zero-length strings upset readers.
-      w.Text(index, col, xf, SharedStringOf(c, v.text));
+      PutTextCell(w, index, col, xf, SharedStringOf(c, v.text));
     } else {
       continue;
     }
@@ -168,7 +129,6 @@ bool TableSheet::EncodeRow(const Row& values, const std::vector<std::string>& nu
     row.lastCol = col;
     any = true;
   }
-  blockCells_.resize(static_cast<std::size_t>(w.End() - blockCells_.data()));
   ++rows_;
   if (!any) return false;
   blockRows_.push_back(row);

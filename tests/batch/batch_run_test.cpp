@@ -599,8 +599,9 @@ TEST_F(BatchRun, TheWorkbookAndTheCsvHoldTheSameCells) {
                                             "0,0,30,30,20,10,10,0,0", "0,0,0,0,0,0,0,0,100"};
   const std::vector<std::string> densities = {"2.65,1.25", "2.7,1.35", "2.650,1.180", "2.65,2.70", "2.65,1.25",
                                               "2.66,1.52", "2.65,abc"};
-  const std::vector<std::string> details = {"0,10,2026/3/5,李明,", "0,10,2026/3/5,李明,", "5,20.5,,王,\"表层, 有根\"",
-                                            ",,2026-02-30,,", "0,10,2026/3/5,李明,", ",,,,"};
+  const std::vector<std::string> details = {"0,10,2026/3/5,李明,",     "0,10,2026/3/5,李明,",
+                                            "5,20.5,,王,\"表层, 有根\"", ",,2026-02-30,,",
+                                            "0,10,2026/3/5,李明,",     ",,,,"};
   std::string text = kDetailsHeader;
   for (std::size_t i = 0; i < 3 * names.size(); ++i) {
     text += names[i % names.size()] + "," + densities[i % densities.size()] + "," + classes[(i / 2) % classes.size()] +
