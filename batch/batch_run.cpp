@@ -9,6 +9,7 @@
 #include <ostream>
 #include <span>
 #include <system_error>
+#include <utility>
 
 #include "base/ascii.h"
 #include "base/code_page.h"
@@ -119,16 +120,15 @@ std::vector<std::string> InputProblems(const SampleRow& row, std::array<double, 
   return problems;
 }
 
+// Each text made once, where the input keeps it.
 calc::ChainInput ChainInputOf(const SampleTable& samples, const SampleRow& row) {
-  calc::ChainInput input{std::string(row.cells[kParticleDensity]), std::string(row.cells[kBulkDensity]), {},
-                         std::nullopt};
-  for (std::size_t i = 0; i < input.classPercents.size(); ++i) {
-    input.classPercents[i] = row.cells[kFirstClass + i];
-  }
-  if (samples.present[kSaturatedWater] && !row.cells[kSaturatedWater].empty()) {
-    input.saturatedWater = row.cells[kSaturatedWater];
-  }
-  return input;
+  const auto text = [&](std::size_t column) { return std::string(row.cells[column]); };
+  const auto classes = [&]<std::size_t... kClass>(std::index_sequence<kClass...>) {
+    return calc::ClassTexts{text(kFirstClass + kClass)...};
+  };
+  const bool water = samples.present[kSaturatedWater] && !row.cells[kSaturatedWater].empty();
+  return {text(kParticleDensity), text(kBulkDensity), classes(std::make_index_sequence<kLastClass - kFirstClass + 1>()),
+          water ? std::optional<std::string>(text(kSaturatedWater)) : std::nullopt};
 }
 
 // The inputs' numbers as the chain takes them: those read already, the
@@ -313,8 +313,8 @@ std::optional<std::string> WriteReport(const BatchOptions& options, const Sample
   const SampleResult& result = results[report.index];
   ReportContent content;
   content.details = *result.details;  // a computed sample's details are right
-  content.texts = calc::SampleTextsOf(ChainInputOf(samples, row), result.texts);
-  content.poreWater = result.texts.poreWater;
+  content.texts = calc::SampleTextsOf(ChainInputOf(samples, row), result.chain.texts);
+  content.poreWater = result.chain.texts.poreWater;
   content.soilType = options.soilType;
   content.fileName = report.file;
   const MadeReport made = options.makeReport(content);
@@ -361,6 +361,37 @@ std::string UnwrittenList(const std::vector<UnwrittenReport>& unwritten) {
   return base::JoinedAtMost(texts, "\n", base::kListedValues);
 }
 
+// A sample whose inputs are right, through the chain and the texture. The
+// chain's run and the texture are made where the result keeps them, and the
+// result where the caller keeps it, so that no text is moved. The texture
+// takes the inputs alone; it means nothing when the chain refuses the
+// densities, as none of the results does.
+SampleResult ChainedSample(const SampleTable& samples, const SampleRow& row, calc::KachinskySoilType soilType,
+                           std::optional<calc::SampleDetails>&& details,
+                           const std::array<double, kColumnCount>& inputNumbers) {
+  const calc::ChainInput input = ChainInputOf(samples, row);
+  const calc::ChainInputNumbers numbers = ChainNumbersOf(input, inputNumbers);
+  SampleResult result{calc::RunChain(input, numbers),
+                      {},
+                      {},
+                      calc::SampleTextureOfPercents(FieldPercents(input, numbers), soilType),
+                      std::move(details),
+                      inputNumbers};
+  if (result.chain.texts.refused) {
+    result.error = kDensityRefusal;
+    return result;
+  }
+  // As the window does: the composition is computed, and pointed out; the
+  // texture's own hint follows, as Chinese sentences run on.
+  result.hint = calc::CompositionHint(result.chain.composition) + result.texture.hint;
+  if (const auto bad = NonFiniteResults(result.chain.texts, result.chain.numbers); !bad.empty()) {
+    std::vector<std::string> notFinite;
+    for (const auto& [header, text] : bad) notFinite.push_back(header + "算得“" + text + "”，不是有限的数");
+    result.error = base::Joined(notFinite, "；");
+  }
+  return result;
+}
+
 }  // namespace
 
 fs::path DefaultResultsPath(const fs::path& samples) {
@@ -381,32 +412,11 @@ std::string ReportNames::Take(const SampleRow& row) {
 }
 
 SampleResult ComputeSample(const SampleTable& samples, const SampleRow& row, calc::KachinskySoilType soilType) {
-  SampleResult result;
-  std::vector<std::string> problems = InputProblems(row, result.inputNumbers);
-  result.details = CheckedDetailsOf(row, problems);
-  if (!problems.empty()) {
-    result.error = base::Joined(problems, "；");
-    return result;
-  }
-  const calc::ChainInput input = ChainInputOf(samples, row);
-  const calc::ChainInputNumbers numbers = ChainNumbersOf(input, result.inputNumbers);
-  calc::ChainRun run = calc::RunChain(input, numbers);
-  result.texts = std::move(run.texts);
-  result.numbers = run.numbers;
-  if (result.texts.refused) {
-    result.error = kDensityRefusal;
-    return result;
-  }
-  // As the window does: the composition is computed, and pointed out; the
-  // texture's own hint follows, as Chinese sentences run on.
-  result.texture = calc::SampleTextureOfPercents(FieldPercents(input, numbers), soilType);
-  result.hint = calc::CompositionHint(run.composition) + result.texture.hint;
-  if (const auto bad = NonFiniteResults(result.texts, result.numbers); !bad.empty()) {
-    std::vector<std::string> notFinite;
-    for (const auto& [header, text] : bad) notFinite.push_back(header + "算得“" + text + "”，不是有限的数");
-    result.error = base::Joined(notFinite, "；");
-  }
-  return result;
+  std::array<double, kColumnCount> inputNumbers{};
+  std::vector<std::string> problems = InputProblems(row, inputNumbers);
+  std::optional<calc::SampleDetails> details = CheckedDetailsOf(row, problems);
+  if (!problems.empty()) return {{}, base::Joined(problems, "；"), {}, {}, std::move(details), inputNumbers};
+  return ChainedSample(samples, row, soilType, std::move(details), inputNumbers);
 }
 
 BatchSummary RunBatch(const BatchOptions& options, const Progress& progress) {

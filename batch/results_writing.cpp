@@ -13,7 +13,6 @@
 #include "base/number_text.h"
 #include "base/text.h"
 #include "base/utf8.h"
-#include "calc/field_text.h"
 #include "calc/permeability.h"
 #include "calc/result_decimals.h"
 #include "store/file_access.h"
@@ -108,21 +107,38 @@ constexpr TextureColumn kTextureColumns[] = {
 };
 
 // Digits with at most one full stop: text that a spreadsheet holds as the
-// same number. Anything else an input holds is kept as its text.
-bool IsPlainDecimal(std::string_view text) {
-  return calc::PassesNumericCheck(text) && std::count(text.begin(), text.end(), '.') <= 1 &&
-         std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+// same number, and the decimals it was typed with (1 for "1.0", 3 for
+// "2.650"), read in one pass. Anything else an input holds is kept as its
+// text: nullopt.
+std::optional<int> PlainDecimals(std::string_view text) {
+  std::size_t point = std::string_view::npos;
+  bool digits = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] >= '0' && text[i] <= '9') {
+      digits = true;
+    } else if (text[i] != '.' || point != std::string_view::npos) {
+      return std::nullopt;
+    } else {
+      point = i;
+    }
+  }
+  if (!digits) return std::nullopt;
+  return point == std::string_view::npos ? 0 : static_cast<int>(text.size() - point - 1);
 }
 
 // A cell of the results: its text, whether it holds a number and which,
 // and for an input the decimals typed, which its number format shows (-1:
 // its column's format). The text lies in the samples, in the result or in
-// the row's own texts.
+// the row's own texts. A plain cell's text is digits and what a number
+// shows beside them (a point, a sign, an exponent) and nothing else, as
+// the numbers the chain and the texture write and the inputs that pass the
+// numeric check: CSV takes it as it is, without looking for quotes.
 struct Cell {
   std::string_view text;
   bool number = false;
   double value = 0;
   int typedDecimals = -1;
+  bool plain = false;
 };
 
 // The decimals a plain decimal was typed with: 1 for "1.0", 3 for "2.650".
@@ -151,11 +167,17 @@ std::vector<std::size_t> InputsBehindTheDetails(const SampleTable& samples) {
   return inputs;
 }
 
-// A row's cells, made again for each row into the same storage.
+// A row's cells, made again for each row into the same storage. The
+// numbers that only texts of the results give (u's other units, the
+// grading figures) are read from them only for a form that holds numbers:
+// CSV holds the texts alone.
 class RowCells {
  public:
-  explicit RowCells(const SampleTable& samples)
-      : samples_(samples), details_(DetailsBehindTheError(samples)), inputs_(InputsBehindTheDetails(samples)) {}
+  RowCells(const SampleTable& samples, bool readNumbers)
+      : samples_(samples),
+        details_(DetailsBehindTheError(samples)),
+        inputs_(InputsBehindTheDetails(samples)),
+        readNumbers_(readNumbers) {}
 
   // The columns read first: the sample's name, then the error and the hint.
   const std::vector<Cell>& Of(const SampleRow& row, const SampleResult& result) {
@@ -167,22 +189,23 @@ class RowCells {
     for (std::size_t c : details_) cells_.push_back(DetailCell(row, result, c));
     for (std::size_t c : inputs_) cells_.push_back(InputCell(row.cells[c], result.inputNumbers[c]));
     const bool computed = result.error.empty();
+    const calc::ChainRun& chain = result.chain;
     for (const auto& column : kChainColumns) {
-      cells_.push_back(computed ? ResultCell(result.texts.*column.text, result.numbers.*column.number) : Cell{});
+      cells_.push_back(computed ? ResultCell(chain.texts.*column.text, chain.numbers.*column.number) : Cell{});
     }
-    if (computed) units_ = calc::PermeabilityUnits(result.numbers.permeability);
+    if (computed) units_ = calc::PermeabilityUnits(result.chain.numbers.permeability);
     for (const auto& column : kUnitColumns) {
       const std::string& text = units_.*column.text;
-      cells_.push_back(computed ? ResultCell(text, base::ParseNumber(text)) : Cell{});
+      cells_.push_back(computed ? ResultCell(text, NumberOf(text)) : Cell{});
     }
     for (const auto& column : kTextureColumns) {
       cells_.push_back(computed ? TextureCell(column.text(result.texture)) : Cell{});
     }
     if (HasPoreColumns(samples_)) {
-      const bool pore = computed && result.texts.poreWater.has_value();
+      const bool pore = computed && result.chain.texts.poreWater.has_value();
       for (const auto& column : calc::kPoreWaterResults) {
-        cells_.push_back(pore ? ResultCell(*result.texts.poreWater.*column.text,
-                                           result.numbers.poreWater.*column.number)
+        cells_.push_back(pore ? ResultCell(*result.chain.texts.poreWater.*column.text,
+                                           result.chain.numbers.poreWater.*column.number)
                               : Cell{});
       }
     }
@@ -199,9 +222,9 @@ class RowCells {
   // An input that is a plain decimal and a finite double is a number;
   // `read` is what its text was read as, NaN when it was not.
   Cell InputCell(std::string_view text, double read) {
-    if (IsPlainDecimal(text)) {
+    if (const std::optional<int> decimals = PlainDecimals(text)) {
       const double value = std::isnan(read) ? base::ParseNumber(text) : read;
-      if (std::isfinite(value)) return {text, true, value, TypedDecimals(text)};
+      if (std::isfinite(value)) return {text, true, value, *decimals, true};
     }
     return TextCell(text);
   }
@@ -220,20 +243,24 @@ class RowCells {
   static Cell ResultCell(std::string_view text, double number) {
     const bool computed = !text.empty();
     if (text.ends_with('%')) text.remove_suffix(1);
-    return {text, computed, number};
+    return {text, computed, number, -1, true};
   }
 
   // A texture text: a figure is a number when it starts with a digit, as
   // its digits are all it holds; "未定", "<0.001", ">1.0" and the classes
   // are texts.
-  static Cell TextureCell(const std::string& text) {
-    if (!text.empty() && text.front() >= '0' && text.front() <= '9') return {text, true, base::ParseNumber(text)};
+  Cell TextureCell(const std::string& text) const {
+    if (!text.empty() && text.front() >= '0' && text.front() <= '9') return {text, true, NumberOf(text), -1, true};
     return {text};
   }
+
+  // A number text of the results as it reads, or 0 where no number is held.
+  double NumberOf(std::string_view text) const { return readNumbers_ ? base::ParseNumber(text) : 0; }
 
   const SampleTable& samples_;
   std::vector<std::size_t> details_;
   std::vector<std::size_t> inputs_;
+  bool readNumbers_;
   calc::PermeabilityInOtherUnits units_;  // of the row last made
   std::vector<Cell> cells_;
   std::deque<std::string> shown_;  // where a reference stays while more are added
@@ -316,7 +343,7 @@ void AppendCsvField(std::string& out, std::string_view prefix, std::string_view 
 // formula gets a leading apostrophe, which spreadsheet programs read as
 // "this is text". A workbook holds its texts as texts already.
 bool LooksLikeAFormula(const Cell& cell) {
-  return !cell.number && !cell.text.empty() && CsvCharacterOf(cell.text.front()).startsFormula;
+  return !cell.plain && !cell.number && !cell.text.empty() && CsvCharacterOf(cell.text.front()).startsFormula;
 }
 
 void AppendCsvCell(std::string& out, const Cell& cell) {
@@ -328,7 +355,7 @@ void AppendCsvCell(std::string& out, const Cell& cell) {
 void AppendCsvRow(std::string& out, const std::vector<Cell>& cells) {
   std::size_t length = cells.size() + 1;  // the commas between the cells and the line end
   for (const Cell& cell : cells) {
-    if (NeedsQuotes(cell.text)) {
+    if (!cell.plain && NeedsQuotes(cell.text)) {
       for (std::size_t i = 0; i < cells.size(); ++i) {
         if (i > 0) out += ',';
         AppendCsvCell(out, cells[i]);
@@ -382,7 +409,7 @@ std::string Described(const std::filesystem::path& file) { return "结果文件�
 // The results file's rows as they are made, in the file's form.
 class ResultsWriter::Rows {
  public:
-  explicit Rows(const SampleTable& samples) : cells(samples) {}
+  Rows(const SampleTable& samples, bool readNumbers) : cells(samples, readNumbers) {}
   virtual ~Rows() = default;
   virtual void Add(const std::vector<Cell>& rowCells) = 0;
   virtual void Write(const std::filesystem::path& file) = 0;
@@ -398,7 +425,7 @@ namespace {
 // written, as though it were made whole then.
 class WorkbookRows : public ResultsWriter::Rows {
  public:
-  explicit WorkbookRows(const SampleTable& samples) : Rows(samples), book_(xls::Workbook::New()) {
+  explicit WorkbookRows(const SampleTable& samples) : Rows(samples, true), book_(xls::Workbook::New()) {
     xls::Row header;
     std::vector<std::string> formats;
     for (const ResultColumn& column : ResultColumns(samples)) {
@@ -406,6 +433,7 @@ class WorkbookRows : public ResultsWriter::Rows {
       formats.push_back(column.numberFormat);
       widths_.push_back(xls::ShownWidth(column.header));
     }
+    lastMeasured_.resize(widths_.size());
     try {
       table_.emplace(book_.BeginTable(kSheetName, header, formats, xls::SheetLook{{}, true, true}));
     } catch (const xls::FormatError& failure) {
@@ -419,11 +447,13 @@ class WorkbookRows : public ResultsWriter::Rows {
     for (std::size_t c = 0; c < rowCells.size(); ++c) {
       const Cell& cell = rowCells[c];
       PutWorkbookCell(cell, row_[c]);
-      formats_[c] = cell.typedDecimals < 0 ? std::string_view() : TypedFormat(cell.typedDecimals);
+      // Mostly the format of the row before, which stays.
+      const std::string_view format = cell.typedDecimals < 0 ? std::string_view() : TypedFormat(cell.typedDecimals);
+      if (formats_[c] != format) formats_[c] = format;
       // No text is shown wider than its bytes (a character is at most two
       // wide, and one that wide takes two bytes or more): a text no longer
       // than its column is wide cannot widen it, and is not measured.
-      if (cell.text.size() > widths_[c]) widths_[c] = std::max(widths_[c], xls::ShownWidth(cell.text));
+      if (cell.text.size() > widths_[c]) widths_[c] = std::max(widths_[c], ShownWidthIn(c, cell.text));
     }
     if (failure_) return;
     try {
@@ -444,6 +474,18 @@ class WorkbookRows : public ResultsWriter::Rows {
   }
 
  private:
+  // A text's width in its column. A column mostly repeats the text of the
+  // row before (the hint, a class): the last text measured in each column
+  // is kept with its width, which depends on the text alone.
+  std::size_t ShownWidthIn(std::size_t column, std::string_view text) {
+    Measured& last = lastMeasured_[column];
+    if (last.text != text) {
+      last.text.assign(text);
+      last.width = xls::ShownWidth(text);
+    }
+    return last.width;
+  }
+
   // The number format of a number typed with that many decimals, made
   // once for each count.
   const std::string& TypedFormat(int decimals) {
@@ -457,6 +499,11 @@ class WorkbookRows : public ResultsWriter::Rows {
   std::optional<xls::Workbook::TableWriter> table_;
   std::optional<xls::FormatError> failure_;
   std::vector<std::size_t> widths_;
+  struct Measured {
+    std::string text;
+    std::size_t width = 0;
+  };
+  std::vector<Measured> lastMeasured_;  // per column
   xls::Row row_;
   std::vector<std::string> formats_;
   std::vector<std::string> typedFormats_;  // by decimals
@@ -468,7 +515,7 @@ class WorkbookRows : public ResultsWriter::Rows {
 class CsvRows : public ResultsWriter::Rows {
  public:
   CsvRows(const std::filesystem::path& file, const SampleTable& samples)
-      : Rows(samples), file_(file, Described(file)) {
+      : Rows(samples, false), file_(file, Described(file)) {
     piece_.reserve(2 * kPieceBytes);
     piece_ += "\xEF\xBB\xBF";
     AppendCsvHeader(piece_, ResultHeaders(samples));

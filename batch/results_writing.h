@@ -19,8 +19,11 @@
 namespace batch {
 
 struct SampleResult {
-  calc::ChainTexts texts;  // meaningful only without an error
-  std::string error;       // why the sample was not computed; empty when it was
+  // The chain's texts and the numbers they read as, so that the results
+  // are not parsed again; meaningful only without an error. Kept as the
+  // chain gives them, which spares moving every text.
+  calc::ChainRun chain;
+  std::string error;  // why the sample was not computed; empty when it was
   // The main window's hint on its composition, then the texture's; empty
   // when neither has one.
   std::string hint;
@@ -28,10 +31,8 @@ struct SampleResult {
   // The sample's details as they are kept (the date as yyyy-mm-dd); none
   // when they are at fault, which the error names.
   std::optional<calc::SampleDetails> details;
-  // What the texts read as, so that the results are not parsed again: the
-  // chain's results, and the inputs whose whole texts were read as numbers
-  // (NaN for one that was not, which no text of digits reads as).
-  calc::ChainNumbers numbers;
+  // The inputs whose whole texts were read as numbers (NaN for one that
+  // was not, which no text of digits reads as).
   std::array<double, kColumnCount> inputNumbers{};
 };
 

@@ -40,7 +40,7 @@ TableSheet::TableSheet(Globals globals, std::size_t sheetIndex, std::string_view
   // row height of new rows, read from the sheet as an append reads them.
   const std::vector<std::uint8_t> empty = EmptyWorksheet(selected_, columns_, look_);
   const SheetLayout layout = ScanSheet(empty, 0);
-  rowHeight_ = layout.defaultRowHeight;
+  newRow_ = DefaultRowRecord(0, layout.defaultRowHeight);
   for (const ColumnFormat& c : layout.columns) {
     if (!IsUsableCellXf(c.xf, globals_.xfs)) continue;
     for (std::size_t col = c.first; col <= c.last && col < kMaxColumns; ++col) {
@@ -82,16 +82,25 @@ void TableSheet::AddRow(const Row& values, const std::vector<std::string>& numbe
   }
 }
 
-std::uint32_t TableSheet::SharedStringOf(const std::string& utf8) {
+std::uint32_t TableSheet::SharedStringOf(std::size_t column, const std::string& utf8) {
+  const TextIndex*& last = lastTexts_[column];
+  if (last != nullptr && last->first == utf8) {
+    globals_.sst.CountReference();
+  } else {
+    last = &ReferencedText(utf8);
+  }
+  return last->second;
+}
+
+const TableSheet::TextIndex& TableSheet::ReferencedText(const std::string& utf8) {
   if (const auto known = sstIndexOfText_.find(utf8); known != sstIndexOfText_.end()) {
     globals_.sst.CountReference();
-    return known->second;
+    return *known;
   }
   const std::u16string text = Utf8ToUtf16(utf8);
   if (text.size() > kMaxTextLength) throw FormatError("文本超过 32767 个字符，无法写入工作簿");
   const std::uint32_t index = globals_.sst.Reference(text);
-  sstIndexOfText_.emplace(utf8, index);
-  return index;
+  return *sstIndexOfText_.emplace(utf8, index).first;
 }
 
 bool TableSheet::EncodeRow(const Row& values, const std::vector<std::string>& numberFormats) {
@@ -112,7 +121,7 @@ bool TableSheet::EncodeRow(const Row& values, const std::vector<std::string>& nu
       PutNumberCell(w, index, col, xf, v.number);
     } else if (v.kind == CellKind::Text && !v.text.empty()) {
       // An empty text is an empty cell: zero-length strings upset readers.
-      PutTextCell(w, index, col, xf, SharedStringOf(v.text));
+      PutTextCell(w, index, col, xf, SharedStringOf(c, v.text));
     } else {
       continue;
     }
@@ -145,7 +154,8 @@ void TableSheet::FlushBlock() {
   std::vector<std::uint8_t>& out = Chunk();
   const std::size_t firstRowAt = out.size();
   for (const BlockRow& row : blockRows_) {
-    RowRecord record = DefaultRowRecord(row.index, rowHeight_);
+    RowRecord record = newRow_;
+    PutU16(record, 4, row.index);
     PutU16(record, 4 + 2, row.firstCol);
     PutU16(record, 4 + 4, static_cast<std::uint16_t>(row.lastCol + 1));
     out.insert(out.end(), record.begin(), record.end());

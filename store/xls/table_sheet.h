@@ -52,7 +52,11 @@ class TableSheet {
   std::uint16_t CellFormat(std::size_t column, const std::string& code);
   // False when the row holds no value.
   bool EncodeRow(const Row& values, const std::vector<std::string>& numberFormats);
-  std::uint32_t SharedStringOf(const std::string& utf8);
+  // The shared string of a text in a column, one more reference counted:
+  // the column's last text's, or any text's.
+  using TextIndex = std::pair<const std::string, std::uint32_t>;
+  std::uint32_t SharedStringOf(std::size_t column, const std::string& utf8);
+  const TextIndex& ReferencedText(const std::string& utf8);
   void FlushBlock();
   std::vector<std::uint8_t>& Chunk();
 
@@ -63,14 +67,19 @@ class TableSheet {
   bool selected_;
   SheetLook look_;
   std::vector<NewColumn> columns_;
-  // What a new row of the sheet takes from it: its height, and per column
+  // What a new row of the sheet takes from it: its ROW record (height and
+  // all, made once; each row puts in its index and columns), and per column
   // the cell format of a value without one of its own.
-  std::uint16_t rowHeight_ = 0;
+  RowRecord newRow_{};
   std::array<std::optional<std::uint16_t>, kMaxColumns> placeXfs_{};
   // The shared string each text already written has, by its UTF-8: a
   // table repeats its texts (classes, hints), and this spares their
   // conversion and the string table's lookup.
   std::unordered_map<std::string, std::uint32_t> sstIndexOfText_;
+  // Per column, the last text written there, as the map above holds it:
+  // a column mostly repeats the text of the row before, which a comparison
+  // finds for less than the hash. The map's entries never move nor leave.
+  std::array<const TextIndex*, kMaxColumns> lastTexts_{};
   // Cell formats by code, so that a code is looked up in the globals once,
   // and the last one of each column, which the next row mostly repeats.
   std::map<std::string, std::uint16_t> formats_;

@@ -573,6 +573,59 @@ TEST_F(BatchRun, CsvTextsThatLookLikeFormulasStayTexts) {
   EXPECT_EQ(results[9][4], CellValue::Text("-1.25"));
 }
 
+// A workbook cell as its CSV field shows it: a text as itself, in quotes
+// when it holds a comma (none of these texts holds a quote or starts like a
+// formula), a number as the text that reads as it, nothing as nothing.
+void ExpectSameCell(const CellValue& cell, const std::string& field) {
+  if (cell.kind == xls::CellKind::Number) {
+    EXPECT_EQ(base::ParseNumber(field), cell.number) << field;
+  } else if (cell.kind == xls::CellKind::Text) {
+    EXPECT_EQ(field, cell.text.find(',') != std::string::npos ? "\"" + cell.text + "\"" : cell.text);
+  } else {
+    EXPECT_EQ(field, "");
+  }
+}
+
+// The two forms of the results hold the same cells: every text of a
+// workbook cell is its CSV field, every number reads from it. Texts repeat
+// down a column in runs and in turns (names, hints, errors, classes, dates),
+// beside texts met only once, and rows are computed, refused for their
+// densities and refused for their inputs.
+TEST_F(BatchRun, TheWorkbookAndTheCsvHoldTheSameCells) {
+  const std::vector<std::string> names = {"A", "A", "A", "B", "A", "B", "B", "黄土", "黄土", "A", "",
+                                          "甲, 乙", "单独的名字", "B", "B", "A"};
+  const std::vector<std::string> classes = {kGoodClasses, kGoodClasses, "0,0,30,30,20,10,10,0,0",
+                                            "12.5,20.25,30,15,10,5,3,2.25,2", "0,0,2,5,8,15,20,25,25",
+                                            "0,0,30,30,20,10,10,0,0", "0,0,0,0,0,0,0,0,100"};
+  const std::vector<std::string> densities = {"2.65,1.25", "2.7,1.35", "2.650,1.180", "2.65,2.70", "2.65,1.25",
+                                              "2.66,1.52", "2.65,abc"};
+  const std::vector<std::string> details = {"0,10,2026/3/5,李明,",     "0,10,2026/3/5,李明,",
+                                            "5,20.5,,王,\"表层, 有根\"", ",,2026-02-30,,",
+                                            "0,10,2026/3/5,李明,",     ",,,,"};
+  std::string text = kDetailsHeader;
+  for (std::size_t i = 0; i < 3 * names.size(); ++i) {
+    text += names[i % names.size()] + "," + densities[i % densities.size()] + "," + classes[(i / 2) % classes.size()] +
+            "," + (i % 5 == 4 ? "" : "45") + "," + details[i % details.size()] + "\n";
+  }
+  WriteSamples(text);
+  EXPECT_EQ(Run(Options("results.xls")), 1);
+  EXPECT_EQ(Run(Options("results.csv")), 1);
+  const std::vector<xls::Row> workbook = ResultRows();
+  const std::vector<std::uint8_t> bytes = store_test::ReadBytes(PathOf("results.csv"));
+  const std::vector<std::vector<std::string>> csv = CsvFields(std::string(bytes.begin(), bytes.end()));
+  ASSERT_EQ(workbook.size(), 3 * names.size() + 1);
+  ASSERT_EQ(csv.size(), workbook.size() - 1);
+  for (std::size_t r = 0; r < csv.size(); ++r) {
+    SCOPED_TRACE("sample " + std::to_string(r + 1));
+    const xls::Row& row = workbook[r + 1];
+    ASSERT_LE(row.size(), csv[r].size());
+    for (std::size_t c = 0; c < csv[r].size(); ++c) {
+      SCOPED_TRACE(workbook[0][c].text);
+      ExpectSameCell(c < row.size() ? row[c] : CellValue{}, csv[r][c]);
+    }
+  }
+}
+
 // Results files the batch will not write: nothing is created or changed,
 // and the status says the output was not written.
 TEST_F(BatchRun, ResultsFilesItWillNotWrite) {
