@@ -57,6 +57,15 @@ QString LaidOutText(const QString& path) {
   return PopplerOutput("pdftotext", {"-layout", "-enc", "UTF-8", path, "-"});
 }
 
+// Writes the report to path and reads it back as its laid-out text; the
+// checks fail unless it is written whole on one page.
+void WriteOnePage(const SampleReport& report, const QString& path, QString& page) {
+  const auto failure = WriteSampleReport(report, path.toStdString());
+  QVERIFY2(!failure, failure ? failure->c_str() : "");
+  QVERIFY(PopplerOutput("pdfinfo", {path}).contains(QRegularExpression("Pages:\\s+1\\n")));
+  page = LaidOutText(path);
+}
+
 // The page as poppler draws it.
 QImage PageImage(const QTemporaryDir& dir, const ReportPdf& pdf) {
   if (pdf.failure) return {};
@@ -218,10 +227,9 @@ class SampleReportTest : public QObject {
     report.fileName = "北坡-报告.pdf";
     QTemporaryDir dir;
     const QString path = dir.filePath("r.pdf");
-    const auto failure = WriteSampleReport(report, path.toStdString());
-    QVERIFY2(!failure, failure ? failure->c_str() : "");
-    QVERIFY(PopplerOutput("pdfinfo", {path}).contains(QRegularExpression("Pages:\\s+1\\n")));
-    const QString page = LaidOutText(path);
+    QString page;
+    WriteOnePage(report, path, page);
+    if (QTest::currentTestFailed()) return;
 
     QVERIFY2(page.contains(QRegularExpression("Quorvel " QUORVEL_VERSION "\\s+生成时间：2026-12-21 01:30")),
              qPrintable(page.left(400)));
@@ -266,9 +274,9 @@ class SampleReportTest : public QObject {
     report.fileName = "r.pdf";
     QTemporaryDir dir;
     const QString path = dir.filePath("r.pdf");
-    QVERIFY(!WriteSampleReport(report, path.toStdString()));
-    QVERIFY(PopplerOutput("pdfinfo", {path}).contains(QRegularExpression("Pages:\\s+1\\n")));
-    const QString page = LaidOutText(path);
+    QString page;
+    WriteOnePage(report, path, page);
+    if (QTest::currentTestFailed()) return;
     QVERIFY(page.contains("备注：林下表层有枯落物"));
     QVERIFY(page.contains(RowOf("无效水 (Kg)", "144.5952")));
     for (const char* title : {"理论孔隙度曲线", "A–Kmax 曲线", "颗粒级配曲线"}) {
@@ -388,10 +396,9 @@ class SampleReportTest : public QObject {
     }
     QTemporaryDir dir;
     const QString path = dir.filePath("r.pdf");
-    const auto failure = WriteSampleReport(report, path.toStdString());
-    QVERIFY2(!failure, failure ? failure->c_str() : "");
-    QVERIFY(PopplerOutput("pdfinfo", {path}).contains(QRegularExpression("Pages:\\s+1\\n")));
-    const QString page = LaidOutText(path);
+    QString page;
+    WriteOnePage(report, path, page);
+    if (QTest::currentTestFailed()) return;
 
     QVERIFY(page.contains("质地与级配"));
     for (const auto& [label, value] : TextureShown(texts, calc::kDefaultSoilType)) {
@@ -430,9 +437,9 @@ class SampleReportTest : public QObject {
     report.poreWater = PoreWaterResults();
     QTemporaryDir dir;
     const QString path = dir.filePath("r.pdf");
-    QVERIFY(!WriteSampleReport(report, path.toStdString()));
-    QVERIFY(PopplerOutput("pdfinfo", {path}).contains(QRegularExpression("Pages:\\s+1\\n")));
-    const QString page = LaidOutText(path);
+    QString page;
+    WriteOnePage(report, path, page);
+    if (QTest::currentTestFailed()) return;
     for (const char* title : {"理论孔隙度曲线", "A–Kmax 曲线", "颗粒级配曲线", "质地与级配"}) {
       QVERIFY2(page.contains(QString::fromUtf8(title)), title);
     }
@@ -454,9 +461,9 @@ class SampleReportTest : public QObject {
     report.soilType = type;
     QTemporaryDir dir;
     const QString path = dir.filePath("r.pdf");
-    QVERIFY(!WriteSampleReport(report, path.toStdString()));
-    QVERIFY(PopplerOutput("pdfinfo", {path}).contains(QRegularExpression("Pages:\\s+1\\n")));
-    const QString page = LaidOutText(path);
+    QString page;
+    WriteOnePage(report, path, page);
+    if (QTest::currentTestFailed()) return;
     const auto [label, value] = KachinskyShown(texts, type);
     QVERIFY2(page.contains(RowOf(label, value)), qPrintable(label + " " + value));
     for (const calc::KachinskySoilType other : calc::kKachinskySoilTypes) {
