@@ -277,7 +277,7 @@ std::vector<std::size_t> BuildTable(const SheetLayout& layout, std::size_t fromR
   return dbCells;
 }
 
-void PutDimensions(RecordWriter& w, const SheetLayout& layout) {
+void PutDimensionsOf(RecordWriter& w, const SheetLayout& layout) {
   std::size_t firstRow = kMaxRows, lastRow = 0, firstCol = kMaxColumns, lastCol = 0;
   for (const std::size_t index : layout.rows.Touched()) {
     const TableRow& row = layout.rows[index];
@@ -292,14 +292,7 @@ void PutDimensions(RecordWriter& w, const SheetLayout& layout) {
     firstCol = std::min(firstCol, static_cast<std::size_t>(layout.unreadFirstCol));
     lastCol = std::max(lastCol, static_cast<std::size_t>(layout.unreadLastCol));
   }
-  w.Begin(rec::kDimensions);
-  if (firstRow < kMaxRows) {
-    w.U32(static_cast<std::uint32_t>(firstRow)).U32(static_cast<std::uint32_t>(lastRow + 1));
-    w.U16(static_cast<std::uint16_t>(firstCol)).U16(static_cast<std::uint16_t>(lastCol + 1));
-  } else {
-    w.U32(0).U32(0).U16(0).U16(0);
-  }
-  w.U16(0).Commit();
+  PutDimensions(w, firstRow, lastRow, firstCol, lastCol);
 }
 
 // The appended sheet's parts laid end to end: spans into the sheet as it
@@ -393,7 +386,7 @@ AppendedSheet AppendToSheet(std::span<const std::uint8_t> sheet, SheetLayout lay
       .Commit();
   std::vector<std::uint8_t> dimensions;
   RecordWriter dimensionsWriter(dimensions);
-  PutDimensions(dimensionsWriter, layout);
+  PutDimensionsOf(dimensionsWriter, layout);
   struct Replaced {
     std::size_t at, end;
     std::vector<std::uint8_t>* bytes;
@@ -445,6 +438,18 @@ AppendedSheet AppendToSheet(std::span<const std::uint8_t> sheet, SheetLayout lay
     PutU32(*indexRecord, std::exchange(slot, slot + 4), static_cast<std::uint32_t>(tableAt + at));
   }
   return parts.Finish(indexPart, usedBefore);
+}
+
+void PutDimensions(RecordWriter& w, std::size_t firstRow, std::size_t lastRow, std::size_t firstCol,
+                   std::size_t lastCol) {
+  w.Begin(rec::kDimensions);
+  if (firstRow < kMaxRows) {
+    w.U32(static_cast<std::uint32_t>(firstRow)).U32(static_cast<std::uint32_t>(lastRow + 1));
+    w.U16(static_cast<std::uint16_t>(firstCol)).U16(static_cast<std::uint16_t>(lastCol + 1));
+  } else {
+    w.U32(0).U32(0).U16(0).U16(0);
+  }
+  w.U16(0).Commit();
 }
 
 RowRecord DefaultRowRecord(std::uint16_t row, std::uint16_t height) {

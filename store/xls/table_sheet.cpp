@@ -199,14 +199,7 @@ TableSheet::Made TableSheet::Finish(std::vector<std::size_t> widths) {
   RecordWriter(index).Begin(rec::kIndex).Zeros(kIndexFixedSize + 4 * dbCells_.size()).Commit();
   std::vector<std::uint8_t> dimensions;
   RecordWriter w(dimensions);
-  w.Begin(rec::kDimensions);
-  if (firstRow_ < kMaxRows) {
-    w.U32(static_cast<std::uint32_t>(firstRow_)).U32(static_cast<std::uint32_t>(lastRow_ + 1));
-    w.U16(static_cast<std::uint16_t>(firstCol_)).U16(static_cast<std::uint16_t>(lastCol_ + 1));
-  } else {
-    w.U32(0).U32(0).U16(0).U16(0);
-  }
-  w.U16(0).Commit();
+  PutDimensions(w, firstRow_, lastRow_, firstCol_, lastCol_);
 
   // BOF, INDEX, the records up to DIMENSIONS, DIMENSIONS, the table, the
   // rest: INDEX points at DEFCOLWIDTH and at the DBCELLs where they land.

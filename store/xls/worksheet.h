@@ -58,6 +58,11 @@ inline bool IsUsableCellXf(std::uint16_t xf, const XfTable& xfs) {
 // columns to be filled in.
 RowRecord DefaultRowRecord(std::uint16_t row, std::uint16_t height);
 
+// The DIMENSIONS record of cells in rows firstRow to lastRow and columns
+// firstCol to lastCol; firstRow kMaxRows stands for a sheet of no cells.
+void PutDimensions(RecordWriter& w, std::size_t firstRow, std::size_t lastRow, std::size_t firstCol,
+                   std::size_t lastCol);
+
 // A sheet after an append: parts laid end to end, spans into the sheet as
 // it was and into the records made anew, which `made` holds. Its INDEX,
 // part `indexPart`, counts its file pointers from the sheet's start.

@@ -1,7 +1,10 @@
-"""Compares a results file of `quorvel --batch` with the independent model
-of the chain, cell by cell.
+"""Compares a results file of `quorvel --batch` with the independent models
+of the chain and of the texture, cell by cell.
 
-    check_results.py SAMPLES.csv RESULTS.(xls|csv)
+    check_results.py SAMPLES.csv RESULTS.(xls|csv) [SOIL_TYPE]
+
+SOIL_TYPE is the batch's --soil-type, its key or its Chinese name (steppe
+unless given).
 
 SAMPLES.csv is UTF-8 with a comma between cells and the Chinese header in
 the window's labels, as the test writes it before encoding it in other
@@ -9,7 +12,6 @@ ways. Rows the model refuses must carry the error text; every other row
 must hold the model's texts, as numbers in a workbook. Exits non-zero with
 the first difference."""
 import csv
-import math
 import os
 import re
 import sys
@@ -18,6 +20,7 @@ import xlrd
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "model"))
 import chain_model  # noqa: E402
+import texture_model  # noqa: E402
 
 INPUTS = ["样品", "土粒密度", "土壤容重", ">1.0mm", "1.0～0.5mm", "0.5～0.25mm", "0.25～0.10mm",
           "0.10～0.05mm", "0.05～0.01mm", "0.01～0.003mm", "0.003～0.001mm", "<0.001mm", "饱和持水量"]
@@ -25,9 +28,8 @@ MAIN = ["porosity", "epsilon", "delta", "beta", "gamma", "coefficientA", "kmax",
         "compositionSum", "permeability"]
 DETAILS = ["上界深度", "下界深度", "采样日期", "操作者", "备注"]
 UNITS = ["u (cm/h)", "u (m/s)"]
-CLASSES = ["美国制质地", "国际制质地", "卡庆斯基制质地", "中国制质地"]
-FIGURES = ["物理性黏粒 (%)", "石砾 (%)", "d10 (mm)", "d30 (mm)", "d50 (mm)", "d60 (mm)", "Cu", "Cc"]
-TEXTURE = CLASSES + FIGURES
+TEXTURE = texture_model.COLUMNS
+CLASSES, FIGURES = TEXTURE[:4], TEXTURE[4:]
 PORE = ["airShare", "airPercentage", "gravityWater", "capillaryShare", "capillaryPercentage",
         "capillaryWater", "ineffectiveShare", "ineffectivePercentage", "ineffectiveWater"]
 
@@ -91,58 +93,10 @@ def composition_hint(classes):
     return "" if abs(total - 100) <= 0.5 else "九个径级的机械组成合计 %.1f%%，不是 100%%。" % total
 
 
-BOUNDARIES = [0.001, 0.003, 0.01, 0.05, 0.10, 0.25, 0.5, 1.0]  # mm, the classes' limits, fine to coarse
-ROUNDING = 1e-9  # percentage points that are rounding of sums, not of the sample
-COARSE_AS_SAND = "美国制和国际制把“>1.0mm”一级计为砂粒，按 1～2 mm 的颗粒计。"
-
-
-def diameter(finer, percent):
-    """The finest diameter at which the grading curve, known at the
-    boundaries and straight in log10 of the diameter between them, reaches
-    the percentage; beyond the curve "<0.001" or ">1.0"."""
-    if finer[0] > percent + ROUNDING:
-        return "<0.001", None
-    if finer[0] >= percent - ROUNDING:
-        return "%.4g" % BOUNDARIES[0], BOUNDARIES[0]
-    for k in range(1, len(BOUNDARIES)):
-        if finer[k] < percent - ROUNDING:
-            continue
-        t = min(1.0, max(0.0, (percent - finer[k - 1]) / (finer[k] - finer[k - 1])))
-        low, high = math.log10(BOUNDARIES[k - 1]), math.log10(BOUNDARIES[k])
-        mm = 10 ** (low + t * (high - low))
-        return "%.4g" % mm, mm
-    return ">1.0", None
-
-
-def grading(classes):
-    """The grading figures' texts (FIGURES) and the texture's hint, from the
-    nine class texts coarse to fine read as the fields read them: shares of
-    their total when it is not 100; physical clay < 0.01 mm of the fine
-    earth < 1 mm, 石砾 the class > 1.0 mm of the total; "未定" for what the
-    curve cannot give."""
-    percents = [chain_model.atof(chain_model.read(t)) for t in reversed(classes)]
-    total = sum(percents)
-    if total == 0:
-        return ["未定"] * len(FIGURES), "九个径级的机械组成都是 0，质地与粒径特征未定。"
-    relative = abs(total - 100) > ROUNDING
-    shares = [p / total * 100 if relative else p for p in percents]
-    finer = []
-    for share in shares[:len(BOUNDARIES)]:
-        finer.append((finer[-1] if finer else 0) + share)
-    (d10, m10), (d30, m30), (d50, _), (d60, m60) = [diameter(finer, p) for p in (10, 30, 50, 60)]
-    cu = "%.2f" % (m60 / m10) if m10 and m60 else "未定"
-    cc = "%.2f" % (m30 * m30 / (m10 * m60)) if m10 and m30 and m60 else "未定"
-    clay = "%.1f" % (finer[2] / finer[-1] * 100) if finer[-1] > 0 else "未定"
-    hint = ""
-    if relative:
-        hint = "质地与粒径特征按九个径级占其合计 %s%% 的比例计算。" % ("%.4f" % total).rstrip("0").rstrip(".")
-    if shares[-1] > 0:
-        hint += COARSE_AS_SAND
-    return [clay, "%.1f" % shares[-1], d10, d30, d50, d60, cu, cc], hint
-
-
 def main():
     samples_path, results_path = sys.argv[1], sys.argv[2]
+    soil_type = sys.argv[3] if len(sys.argv) > 3 else "steppe"
+    soil_type = texture_model.SOIL_TYPE_NAMES.get(soil_type, soil_type)
     with open(samples_path, encoding="utf-8", newline="") as f:
         samples = list(csv.reader(f))
     header, samples = samples[0], samples[1:]
@@ -188,14 +142,15 @@ def main():
             continue
         if error:
             fail("line %d: refused with %r, the model computes it" % (line, error))
-        figures, texture_hint = grading([cells[n] for n in INPUTS[3:12]])
-        hint = composition_hint([cells[n] for n in INPUTS[3:12]]) + texture_hint
+        classes = [cells[n] for n in INPUTS[3:12]]
+        modelled = texture_model.texture_texts(classes, soil_type)
+        hint = composition_hint(classes) + texture_model.texture_hint(classes)
         if not same(row[column["提示"]], hint, False):
             fail("line %d: hint %r, expected %r" % (line, row[column["提示"]], hint))
-        # The classes are texts; the C++ tests hold them against the tables.
         for name, cell in zip(CLASSES, texture):
-            if cell[0] != "text" or not cell[1]:
-                fail("line %d: %s is %r, no class" % (line, name, cell))
+            if not same(cell, modelled[name], False):
+                fail("line %d: %s is %r, the model gives %r" % (line, name, cell, modelled[name]))
+        figures = [modelled[name] for name in FIGURES]
         expected = [texts[n].rstrip("%") for n in MAIN] + other_units(texts["permeability"]) + figures
         if water:
             expected += [texts.get(n, "") for n in PORE]

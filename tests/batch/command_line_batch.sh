@@ -19,8 +19,8 @@ fail() {
   exit 1
 }
 
-check() {  # check SAMPLES.csv RESULTS
-  /usr/bin/python3 "$here/check_results.py" "$1" "$2" >/dev/null || fail "results of $2 differ from the model"
+check() {  # check SAMPLES.csv RESULTS [SOIL_TYPE]
+  /usr/bin/python3 "$here/check_results.py" "$@" >/dev/null || fail "results of $2 differ from the model"
 }
 
 # batch EXPECTED-STATUS ARGS...: runs the batch, keeps its standard error.
@@ -273,7 +273,7 @@ for soil in "" podzolic steppe solonetzic 灰化土类 草原土及红黄壤类 
     *) want=中壤土 ;;
   esac
   batch 0 loam.csv -o loam.csv.csv --force ${soil:+--soil-type "$soil"}
-  check loam.csv loam.csv.csv
+  check loam.csv loam.csv.csv ${soil:+"$soil"}
   [ "$(kachinsky loam.csv.csv)" = "$want" ] || fail "--soil-type '$soil': $(kachinsky loam.csv.csv), expected $want"
 done
 rm loam.csv.csv

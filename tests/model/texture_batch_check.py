@@ -22,8 +22,6 @@ import xlrd
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import texture_model  # noqa: E402
 
-COLUMNS = ["美国制质地", "国际制质地", "卡庆斯基制质地", "中国制质地", "物理性黏粒 (%)", "石砾 (%)",
-           "d10 (mm)", "d30 (mm)", "d50 (mm)", "d60 (mm)", "Cu", "Cc"]
 CLASSES = [">1.0mm", "1.0～0.5mm", "0.5～0.25mm", "0.25～0.10mm", "0.10～0.05mm", "0.05～0.01mm",
            "0.01～0.003mm", "0.003～0.001mm", "<0.001mm"]
 
@@ -93,7 +91,7 @@ def main():
                     sys.exit("%s: %d rows for %d samples" % (results, len(rows), count))
                 for n, (parts, row) in enumerate(zip(samples, rows), start=2):
                     expected = texture_model.texture_texts(parts, soil)
-                    for name in COLUMNS:
+                    for name in texture_model.COLUMNS:
                         if name not in row:
                             sys.exit("%s: no column %s" % (results, name))
                         if not same(row[name], expected[name]):

@@ -3,6 +3,7 @@ sample, written from the published rules and not from the program's code:
 the twelve texts the batch's texture columns hold.
 
     texture_texts(classes, soil_type="steppe") -> dict
+    texture_hint(classes) -> str
 
 classes are the nine class texts from ">1.0mm" to "<0.001mm"; soil_type is
 the 卡庆斯基制 scale (podzolic, steppe, solonetzic). The classifiers are
@@ -155,6 +156,7 @@ KACHINSKY = [
     ("轻黏土", 50, 60, 40), ("中黏土", 65, 75, 50), ("重黏土", 80, 85, 65),
 ]
 SOIL_TYPES = {"podzolic": 1, "steppe": 2, "solonetzic": 3}
+SOIL_TYPE_NAMES = {"灰化土类": "podzolic", "草原土及红黄壤类": "steppe", "碱化及强碱化土类": "solonetzic"}
 
 
 def at_least(x, limit):
@@ -188,12 +190,34 @@ def china(sand, coarse_silt, fine_clay):
 
 # ---------------------------------------------------------------- the texts
 
+# The batch's texture columns, in their order.
+COLUMNS = ["美国制质地", "国际制质地", "卡庆斯基制质地", "中国制质地", "物理性黏粒 (%)", "石砾 (%)",
+           "d10 (mm)", "d30 (mm)", "d50 (mm)", "d60 (mm)", "Cu", "Cc"]
+
+
+COARSE_AS_SAND = "美国制和国际制把“>1.0mm”一级计为砂粒，按 1～2 mm 的颗粒计。"
+
+
+def texture_hint(classes):
+    """The texture's 提示 for classes the batch computes (none negative):
+    no curve when all are 0; the total the shares are taken of when it is
+    not 100; that ">1.0mm" counts as sand when the sample has any."""
+    given = given_of(classes)
+    total = sum(given)
+    if total == 0:
+        return "九个径级的机械组成都是 0，质地与粒径特征未定。"
+    hint = ""
+    if abs(total - 100) > ROUNDING:
+        hint = "质地与粒径特征按九个径级占其合计 %s%% 的比例计算。" % ("%.4f" % total).rstrip("0").rstrip(".")
+    if given[8] > 0:
+        hint += COARSE_AS_SAND
+    return hint
+
+
 def texture_texts(classes, soil_type="steppe"):
     shares = shares_of(classes)
-    names = ["美国制质地", "国际制质地", "卡庆斯基制质地", "中国制质地", "物理性黏粒 (%)", "石砾 (%)",
-             "d10 (mm)", "d30 (mm)", "d50 (mm)", "d60 (mm)", "Cu", "Cc"]
     if shares is None:
-        return {n: UNDETERMINED for n in names}
+        return {n: UNDETERMINED for n in COLUMNS}
     out = {}
     clay = finer_at(shares, 0.002)
     for name, classify, silt_top in (("美国制质地", usda, 0.05), ("国际制质地", isss, 0.02)):
