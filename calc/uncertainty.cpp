@@ -116,13 +116,18 @@ StructureCombination CombinationOfCell(std::size_t cell) {
 ResultUncertainty StatisticsOf(double value, std::vector<double>& draws) {
   ResultUncertainty result;
   result.value = value;
+  // Reckoned from the first draw, so that equal draws give exactly their
+  // value and no deviation.
+  const double origin = draws.front();
+  const double count = static_cast<double>(draws.size());
   double sum = 0;
-  for (const double draw : draws) sum += draw;
-  result.mean = sum / static_cast<double>(draws.size());
+  for (const double draw : draws) sum += draw - origin;
+  const double offset = sum / count;
+  result.mean = origin + offset;
   double squares = 0;
-  for (const double draw : draws) squares += (draw - result.mean) * (draw - result.mean);
+  for (const double draw : draws) squares += (draw - origin - offset) * (draw - origin - offset);
   // The sample standard deviation: divisor M − 1.
-  result.uncertainty = std::sqrt(squares / static_cast<double>(draws.size() - 1));
+  result.uncertainty = std::sqrt(squares / (count - 1));
   std::sort(draws.begin(), draws.end());
   result.low = Quantile(draws, 0.025);
   result.high = Quantile(draws, 0.975);
