@@ -131,6 +131,7 @@ TEST(Replicates, RefuseABadTokenByName) {
       {"a number with a unit", "1.25 1.31g", "“1.31g”"},
       {"two decimal marks", "1.2.5", "“1.2.5”"},
       {"not finite", "1.25 inf", "“inf”"},
+      {"full-width digits", "1.25 １.３１", "“１.３１”"},
       {"nothing typed", "  ,; ", "没有"},
   };
   for (const Case& c : cases) {
@@ -357,8 +358,8 @@ TEST(RunUncertainty, CancelGivesNoResults) {
     int pollsAllowed;
   };
   const Case cases[] = {
-      {"refused at the first poll on one thread", 1, 0},
-      {"refused at the third poll on eight threads", 8, 2},
+      {"refused at the first poll on eight threads", 8, 0},
+      {"refused at the third poll on one thread", 1, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.meaning);
