@@ -180,7 +180,65 @@ std::optional<double> FiniteNumber(std::string_view token) {
 
 }  // namespace
 
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kLargestExactPower = 22;
+
+// x · 10^(8 − exponent), which the powers up to 10^22 give with one rounding.
+std::optional<double> ScaledToNineDigits(double x, int exponent) {
+  const int shift = 8 - exponent;
+  if (shift > kLargestExactPower || shift < -kLargestExactPower) return std::nullopt;
+  return shift >= 0 ? x * kPowersOfTen[shift] : x / kPowersOfTen[-shift];
+}
+
+// "%.9g" of a positive finite x from its nine digits, rounded in double
+// precision: that one rounding moves the scaled value by less than 2^-23,
+// so where it lies farther than 10^-5 from a half the rounding is the
+// exact value's, as printf's is. Nothing elsewhere.
+std::optional<std::string> QuickSignificantText(double x) {
+  int exponent = static_cast<int>(std::floor(std::log10(x)));
+  std::optional<double> scaled = ScaledToNineDigits(x, exponent);
+  if (scaled && *scaled < 1e8) scaled = ScaledToNineDigits(x, --exponent);
+  if (scaled && *scaled >= 1e9) scaled = ScaledToNineDigits(x, ++exponent);
+  if (!scaled || *scaled < 1e8 || *scaled >= 1e9) return std::nullopt;
+  const double whole = std::floor(*scaled);
+  if (std::fabs(*scaled - whole - 0.5) < 1e-5) return std::nullopt;
+  auto digits = static_cast<std::uint64_t>(whole) + (*scaled - whole > 0.5 ? 1 : 0);
+  if (digits == 1000000000) {
+    digits = 100000000;
+    ++exponent;
+  }
+  char nine[9];
+  for (int i = 8; i >= 0; --i, digits /= 10) nine[i] = static_cast<char>('0' + digits % 10);
+  int kept = 9;  // the digits left once trailing zeros go, as %g drops them
+  while (kept > 1 && nine[kept - 1] == '0') --kept;
+  std::string text;
+  if (exponent >= -4 && exponent < 9) {
+    if (exponent >= 0) {
+      text.append(nine, static_cast<std::size_t>(exponent + 1));
+      if (kept > exponent + 1) text.append(".").append(nine + exponent + 1, static_cast<std::size_t>(kept - exponent - 1));
+    } else {
+      text.append("0.").append(static_cast<std::size_t>(-exponent - 1), '0').append(nine, static_cast<std::size_t>(kept));
+    }
+    return text;
+  }
+  text.push_back(nine[0]);
+  if (kept > 1) text.append(".").append(nine + 1, static_cast<std::size_t>(kept - 1));
+  text.append(exponent < 0 ? "e-" : "e+");
+  const int magnitude = std::abs(exponent);
+  if (magnitude < 10) text.push_back('0');
+  text.append(std::to_string(magnitude));
+  return text;
+}
+
+}  // namespace
+
 std::string SignificantText(double value) {
+  if (std::isfinite(value) && value > 0) {
+    if (std::optional<std::string> quick = QuickSignificantText(value)) return *std::move(quick);
+  }
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 9);
   return std::string(buffer, result.ptr);

@@ -53,13 +53,27 @@ UncertaintyResults ResultsOf(const UncertaintyInput& input) {
 TEST(SignificantText, WritesAsPrintfWritesNineSignificantDigits) {
   std::vector<double> values = {1.35,   2.65,        0.1,         1e-5,        0.000123456789123, 52.123456789,
                                 100.0,  123456789.5, 1234567890., 9.999999999, 0.0,               1.0 / 3.0,
-                                1e-300, 5e-324,      2.5e+17,     99.99999995};
+                                1e-300, 5e-324,      2.5e+17,     99.99999995,
+                                // ties and their neighbours at the ninth digit, powers of ten and
+                                // the edges between fixed and exponent forms
+                                12345678.25, 12345678.75, 1.25, 0.5, 999999999.5, 999999999.4, 1e9,
+                                999999999.0, 1e-4, 0.99999999995e-4, 9.9999999949e-5, 1e-5,
+                                0.000123456785, 1.5e-7, 123456789.0, 1.0000000005, 9.9999999950,
+                                9.9999999949, 1e22, 1e23, 1e-22, 1e-23, -1.35, -0.0, 1e308,
+                                std::numeric_limits<double>::infinity(), std::nan("")};
+  for (int power = -30; power <= 30; ++power) {
+    const double p = std::pow(10.0, power);
+    values.insert(values.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300), 2.65 * p, 1.35 * p});
+  }
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> percent(0, 100);
   std::uniform_real_distribution<double> exponent(-12, 12);
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 200000; ++i) {
     values.push_back(percent(random));
     values.push_back(std::pow(10.0, exponent(random)));
+    // nine digits and a half, and the doubles either side of it
+    const double half = (std::floor(percent(random) * 1e7) + 0.5) / 1e7;
+    values.insert(values.end(), {half, std::nextafter(half, 0.0), std::nextafter(half, 1.0)});
   }
   for (const double value : values) {
     char printed[64];
