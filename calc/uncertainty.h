@@ -110,8 +110,10 @@ struct TrialOutcome {
 };
 
 // The quantile of sorted values by linear interpolation between order
-// statistics (Hyndman and Fan's type 7): h = (n − 1)·p, the value at
-// ⌊h⌋ (0-based) plus (h − ⌊h⌋) times the step to the next.
+// statistics (Hyndman and Fan's type 7, R's and NumPy's default):
+// h = (n − 1)·p, the value at ⌊h⌋ (0-based) plus (h − ⌊h⌋) times the step
+// to the next. It differs from JCGM 101's pick of one order statistic by
+// less than a step between neighbouring draws, far inside the scatter.
 double Quantile(const std::vector<double>& sorted, double p);
 
 struct ResultUncertainty {
