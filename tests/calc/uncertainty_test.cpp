@@ -215,6 +215,72 @@ TEST(DrawTrial, KeepsThePairOrderedAndTheClassesNonNegativeWithTheirTotal) {
   }
 }
 
+// The generator as the header tells it, written again from its words, so
+// that a Monte Carlo built elsewhere from them draws the same numbers.
+class HeaderStream {
+ public:
+  HeaderStream(std::uint64_t seed, std::uint64_t trial) : state_(Mix(seed ^ Mix(trial))) {}
+  double Normal() {
+    const double u1 = Uniform();
+    const double u2 = Uniform();
+    return std::sqrt(-2 * std::log(u1)) * std::cos(2 * M_PI * u2);
+  }
+
+ private:
+  static std::uint64_t Mix(std::uint64_t z) {
+    z ^= z >> 30;
+    z *= 0xBF58476D1CE4E5B9ULL;
+    z ^= z >> 27;
+    z *= 0x94D049BB133111EBULL;
+    z ^= z >> 31;
+    return z;
+  }
+  double Uniform() {
+    state_ += 0x9E3779B97F4A7C15ULL;
+    return (static_cast<double>(Mix(state_) >> 11) + 0.5) / 9007199254740992.0;
+  }
+  std::uint64_t state_;
+};
+
+TEST(DrawTrial, DrawsWhatTheHeaderDescribes) {
+  calc::DrawModel model;
+  model.particleDensity = 2.65;
+  model.bulkDensity = 2.60;  // near enough for the pair to be drawn again now and then
+  model.classPercents = {2, 5, 10, 20, 20, 18, 10, 10, 5};
+  std::size_t redrawn = 0;
+  for (const std::uint64_t seed : {std::uint64_t{0}, std::uint64_t{1}, calc::kDefaultSeed}) {
+    for (std::uint64_t trial = 0; trial < 2000; ++trial) {
+      HeaderStream stream(seed, trial);
+      std::string particle;
+      std::string bulk;
+      for (int attempt = 0;; ++attempt) {
+        particle = calc::SignificantText(2.65 + 0.02 * stream.Normal());
+        bulk = calc::SignificantText(2.60 + 0.05 * stream.Normal());
+        const double p = base::ParseNumber(particle);
+        const double b = base::ParseNumber(bulk);
+        if (b > 0 && b < p) break;
+        if (attempt == 0) ++redrawn;
+      }
+      std::array<double, calc::kSizeClasses> classes{};
+      double drawnTotal = 0;
+      for (std::size_t i = 0; i < calc::kSizeClasses; ++i) {
+        do {
+          classes[i] = model.classPercents[i] + 1.0 * stream.Normal();
+        } while (classes[i] < 0);
+        drawnTotal += classes[i];
+      }
+      const std::optional<calc::TrialInput> drawn = calc::DrawTrial(model, seed, trial);
+      ASSERT_TRUE(drawn.has_value());
+      ASSERT_EQ(drawn->texts.particleDensity, particle);
+      ASSERT_EQ(drawn->texts.bulkDensity, bulk);
+      for (std::size_t i = 0; i < calc::kSizeClasses; ++i) {
+        ASSERT_EQ(drawn->texts.classPercents[i], calc::SignificantText(classes[i] * (100 / drawnTotal)));
+      }
+    }
+  }
+  EXPECT_GT(redrawn, 100u);
+}
+
 TEST(DrawTrial, GivesTheChainTheTextsItsNumbersReadAs) {
   calc::DrawModel model;
   model.particleDensity = 2.65;
