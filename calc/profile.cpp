@@ -94,6 +94,7 @@ ProfileFigures FiguresOfProfile(std::span<const ProfileLayer> layers) {
   const auto deepest = std::max_element(placed.begin(), placed.end(), [](const PlacedLayer& a, const PlacedLayer& b) {
     return a.bottom < b.bottom;
   });
+  for (const PlacedLayer& layer : placed) figures.depthOrder.push_back(layer.place);
   figures.depthRange = RangeText(layers[placed.front().place].topDepth, layers[deepest->place].bottomDepth);
   for (std::size_t i = 1; i < placed.size(); ++i) NoteNeighbours(layers, placed[i - 1], placed[i], figures.notes);
 

@@ -35,6 +35,8 @@ struct LayerNote {
 struct ProfileFigures {
   std::size_t layers = 0;
   std::string depthRange;  // "0–60 cm", from the shallowest top to the deepest bottom
+  // The layers' places in depth order; empty when a layer lacks a depth.
+  std::vector<std::size_t> depthOrder;
   // K% averaged with each layer weighted by its own thickness; the
   // vertical permeability of the layers in series (their thickness over
   // the sum of thickness / u, a harmonic mean); the least permeable layer

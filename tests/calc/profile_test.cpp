@@ -35,6 +35,9 @@ TEST(FiguresOfProfile, WeighsEachLayerByItsThicknessInWhateverOrderTheyAreGiven)
     const calc::ProfileFigures figures = calc::FiguresOfProfile(layers);
     EXPECT_EQ(figures.layers, 3u);
     EXPECT_EQ(figures.depthRange, "0–60 cm");
+    ASSERT_EQ(figures.depthOrder.size(), 3u);
+    EXPECT_EQ(layers[figures.depthOrder[0]].horizon, "A");
+    EXPECT_EQ(layers[figures.depthOrder[2]].horizon, "C");
     ASSERT_TRUE(figures.porosity && figures.permeability) << figures.why;
     EXPECT_DOUBLE_EQ(*figures.porosity, 2600.0 / 60);
     EXPECT_DOUBLE_EQ(*figures.permeability, 0.8);
