@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "calc/chain.h"
+#include "calc/chart_data.h"
 #include "calc/uncertainty.h"
 
 namespace calc {
@@ -16,20 +16,20 @@ namespace calc {
 inline constexpr int kCoverageFactor = 2;
 
 // Each result of kUncertainQuantities, in its order, as the window and the
-// report name it: its label, its unit ("" for none) and the chain's text of
-// its value.
+// report state it: its label, its unit ("" for none) and the text of its
+// value as the main window shows it.
 struct StatedQuantity {
   const char* label;
   const char* unit;
-  std::string ChainTexts::*text;
+  std::string SampleTexts::*text;
 };
 inline constexpr StatedQuantity kStatedQuantities[] = {
-    {"K", "%", &ChainTexts::porosity},
-    {"A", "", &ChainTexts::coefficientA},
-    {"Kmax", "%", &ChainTexts::kmax},
-    {"λij", "%", &ChainTexts::permeableShare},
-    {"Σ di² λi %", "cm²", &ChainTexts::compositionSum},
-    {"u", "mm·min⁻¹", &ChainTexts::permeability},
+    {"K", "%", &SampleTexts::porosity},
+    {"A", "", &SampleTexts::coefficientA},
+    {"Kmax", "%", &SampleTexts::kmax},
+    {"λij", "%", &SampleTexts::permeableShare},
+    {"Σ di² λi %", "cm²", &SampleTexts::compositionSum},
+    {"u", "mm·min⁻¹", &SampleTexts::permeability},
 };
 static_assert(std::size(kStatedQuantities) == kUncertainCount);
 
