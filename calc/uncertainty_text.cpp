@@ -59,6 +59,10 @@ std::string ExpandedText(const StatedUncertainty& stated, std::string_view unit)
   return WithUnit(stated.value + " ± " + stated.expanded, unit) + ", k = " + base::FormatInteger(kCoverageFactor);
 }
 
+std::string StandardText(const StatedUncertainty& stated, std::string_view unit) {
+  return WithUnit(stated.standard, unit);
+}
+
 std::string IntervalText(const StatedUncertainty& stated, std::string_view unit) {
   return WithUnit("[" + stated.low + ", " + stated.high + "]", unit);
 }

@@ -48,6 +48,8 @@ StatedUncertainty StateUncertainty(const ResultUncertainty& result, std::string_
 
 // "7.01 ± 0.85 mm·min⁻¹, k = 2" (no unit: "0.61 ± 0.05, k = 2").
 std::string ExpandedText(const StatedUncertainty& stated, std::string_view unit);
+// "0.42 mm·min⁻¹".
+std::string StandardText(const StatedUncertainty& stated, std::string_view unit);
 // "[6.21, 7.86] mm·min⁻¹".
 std::string IntervalText(const StatedUncertainty& stated, std::string_view unit);
 

@@ -100,6 +100,8 @@ calc::Replicates DensityOf(const calc::ChainInput& sample, const DensityRow& row
   return calc::CombineReplicates(replicates, stated);
 }
 
+// A value shown beside its field, to four significant digits; the run
+// takes it whole.
 QString Short(double value) { return QString::number(value, 'g', 4); }
 
 QTableWidgetItem* Cell(const std::string& text) {
@@ -383,7 +385,7 @@ void CUncertaintyDlg::ShowResults() {
     const int row = static_cast<int>(q);
     m_table->setItem(row, 0, Cell(calc::kUncertainQuantities[q].name));
     m_table->setItem(row, 1, Cell(shown));
-    m_table->setItem(row, 2, Cell(unit.empty() ? stated.standard : stated.standard + " " + unit));
+    m_table->setItem(row, 2, Cell(calc::StandardText(stated, unit)));
     m_table->setItem(row, 3, Cell(calc::ExpandedText(stated, unit)));
     m_table->setItem(row, 4, Cell(calc::IntervalText(stated, unit)));
   }

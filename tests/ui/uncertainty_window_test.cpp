@@ -85,7 +85,7 @@ QStringList ExpectedRow(const calc::UncertaintyResults& results, const calc::Sam
   const std::string& value = shown.*quantity.text;
   const calc::StatedUncertainty stated = calc::StateUncertainty(results.results[q], value);
   const std::string unit = quantity.unit;
-  return {QString::fromStdString(value), QString::fromStdString(unit.empty() ? stated.standard : stated.standard + " " + unit),
+  return {QString::fromStdString(value), QString::fromStdString(calc::StandardText(stated, unit)),
           QString::fromStdString(calc::ExpandedText(stated, unit)),
           QString::fromStdString(calc::IntervalText(stated, unit))};
 }
