@@ -67,7 +67,8 @@ DialogTemplate BuildUncertainty() {
   t.controls.push_back({ControlKind::Frame, IDC_UNC_HISTOGRAM, {}, kLeft + kTableWidth + 5, resultsY,
                         kWidth - 2 * kLeft - kTableWidth - 5, kResultsHeight, 0, 0});
   const int summaryY = resultsY + kResultsHeight + 4;
-  t.controls.push_back({ControlKind::Text, IDC_UNC_SUMMARY, {}, kLeft, summaryY, kWidth - 2 * kLeft - 60, 28, SS_LEFT, 0});
+  t.controls.push_back(
+      {ControlKind::Text, IDC_UNC_SUMMARY, {}, kLeft, summaryY, kWidth - 2 * kLeft - 60, 28, SS_LEFT, 0});
   t.controls.push_back(Button(IDCANCEL, "关闭", kWidth - kLeft - 50, kHeight - 7 - kButtonHeight, 50, kButtonHeight));
   return t;
 }

@@ -222,6 +222,7 @@ int CUncertaintyDlg::OnInitDialog() {
   m_table = new QTableWidget(static_cast<int>(calc::kUncertainCount), static_cast<int>(kTableHeadings.size()));
   m_table->setHorizontalHeaderLabels(kTableHeadings);
   m_table->verticalHeader()->hide();
+  m_table->horizontalHeader()->setStretchLastSection(true);
   m_table->setAccessibleName(QStringLiteral("各结果的不确定度"));
   m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_table->setTabKeyNavigation(false);
