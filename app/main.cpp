@@ -45,7 +45,8 @@ int RunBatch(const Invocation& invocation, int argc, char** argv) {
       drawer.emplace();
     }
     const ReportPdf pdf = drawer->Draw(
-        {content.details, dateTime, content.texts, content.poreWater, content.fileName, content.soilType});
+        {content.details, dateTime, content.texts, content.poreWater, content.fileName, content.soilType,
+         std::nullopt});
     return batch::MadeReport{{pdf.bytes.begin(), pdf.bytes.end()}, pdf.failure};
   };
   return batch::RunBatchCommand(options, std::cerr);
