@@ -54,7 +54,14 @@ TEST(CommandLine, ReadsABatchAndTheOptionsThatGoWithIt) {
   using calc::KachinskySoilType;
   const auto batch = [](const char* samples, const char* results, const char* reports, bool force,
                         std::optional<KachinskySoilType> soilType = std::nullopt) {
-    return Invocation{Mode::Batch, samples, results, reports, force, soilType, std::nullopt};
+    Invocation invocation;
+    invocation.mode = Mode::Batch;
+    invocation.samples = samples;
+    invocation.results = results;
+    invocation.reports = reports;
+    invocation.force = force;
+    invocation.soilType = soilType;
+    return invocation;
   };
   const char* const notWithoutBatch = "options '-o', '--reports', '--force' and '--soil-type' go with '--batch'";
   const char* const unknownSoilType =
