@@ -53,7 +53,7 @@ const std::vector<CommandLineOption> kOptions = {
        invocation.mode = Invocation::Mode::Batch;
        invocation.samples = samples;
      }},
-    {"--output", "-o", "RESULTS", "with --batch: the results file (.xls, or .csv)",
+    {"--output", "-o", "RESULTS", "with --batch: the results file (.xls, .xlsx or .csv)",
      [](Invocation& invocation, const std::string& results) { invocation.results = results; }},
     {"--reports", "", "DIR", "with --batch: write each sample's one-page PDF report into DIR",
      [](Invocation& invocation, const std::string& directory) { invocation.reports = directory; }},

@@ -564,9 +564,11 @@ BatchSummary RunBatch(const BatchOptions& options, const Progress& progress) {
   summary.uncertaintyColumns = UncertaintyColumnsIn(samples);
   if (!options.uncertainty) SetAsideUncertaintyColumns(samples);
   const std::size_t total = samples.rows.size();
-  if (total > kMaxWorkbookSamples && !IsCsvPath(summary.results)) {
-    throw BatchFailure("样品有 " + std::to_string(total) + " 个，Excel 97-2003 工作表最多容纳 " +
-                       std::to_string(kMaxWorkbookSamples) + " 个；请用 -o 给出 .csv 结果文件。");
+  if (const std::optional<std::size_t> most = MostSamplesIn(summary.results); most && total > *most) {
+    const bool xlsx = IsXlsxPath(summary.results);
+    throw BatchFailure("样品有 " + std::to_string(total) + " 个，" +
+                       (xlsx ? "Excel 2007 及以后的" : "Excel 97-2003 ") + "工作表最多容纳 " + std::to_string(*most) +
+                       " 个；请用 -o 给出 " + (xlsx ? ".csv" : ".xlsx 或 .csv") + " 结果文件。");
   }
 
   const auto goOn = [&](std::size_t done) { return !progress || progress(done, total); };

@@ -487,10 +487,6 @@ void PutWorkbookCell(const Cell& cell, xls::CellValue& value) {
   }
 }
 
-[[noreturn]] void WorkbookFailure(const xls::FormatError& failure) {
-  throw BatchFailure(std::string("无法生成结果工作簿：") + failure.what() + "。");
-}
-
 std::string Described(const std::filesystem::path& file) { return "结果文件“" + file.string() + "”"; }
 
 }  // namespace
@@ -509,30 +505,22 @@ class ResultsWriter::Rows {
 
 namespace {
 
-// The results sheet: columns as wide as their widest text, the header row
-// and the sample's name kept in view, and printed one page wide with the
-// header on every page. A failure of the workbook is told when it is
-// written, as though it were made whole then.
-class WorkbookRows : public ResultsWriter::Rows {
+// The results sheet, in a workbook of either form: columns as wide as their
+// widest text, the header row and the sample's name kept in view, and
+// printed one page wide with the header on every page. A failure of the
+// workbook is told when it is written, as though it were made whole then.
+class SheetRows : public ResultsWriter::Rows {
  public:
-  WorkbookRows(const SampleTable& samples, bool uncertainty)
-      : Rows(samples, true, uncertainty), book_(xls::Workbook::New()) {
-    xls::Row header;
-    std::vector<std::string> formats;
+  SheetRows(const SampleTable& samples, bool uncertainty) : Rows(samples, true, uncertainty) {
     for (const ResultColumn& column : ResultColumns(samples, uncertainty)) {
-      header.push_back(xls::CellValue::Text(column.header));
-      formats.push_back(column.numberFormat);
+      header_.push_back(xls::CellValue::Text(column.header));
+      columnFormats_.push_back(column.numberFormat);
       widths_.push_back(xls::ShownWidth(column.header));
     }
     lastMeasured_.resize(widths_.size());
-    try {
-      table_.emplace(book_.BeginTable(kSheetName, header, formats, xls::SheetLook{{}, true, true}));
-    } catch (const xls::FormatError& failure) {
-      failure_ = failure;
-    }
   }
 
-  void Add(const std::vector<Cell>& rowCells) override {
+  void Add(const std::vector<Cell>& rowCells) final {
     row_.resize(rowCells.size());
     formats_.resize(rowCells.size());
     for (std::size_t c = 0; c < rowCells.size(); ++c) {
@@ -547,22 +535,25 @@ class WorkbookRows : public ResultsWriter::Rows {
       if (cell.text.size() > widths_[c]) widths_[c] = std::max(widths_[c], ShownWidthIn(c, cell.text));
     }
     if (failure_) return;
-    try {
-      table_->AddRow(row_, formats_);
-    } catch (const xls::FormatError& failure) {
-      failure_ = failure;
-    }
+    failure_ = PutRow(row_, formats_);
   }
 
-  void Write(const std::filesystem::path& file) override {
-    try {
-      if (failure_) throw *failure_;
-      table_->End(std::move(widths_));
-      ReplaceFileAtomically(file, [this](int fd) { return book_.WriteTo(fd); }, Described(file));
-    } catch (const xls::FormatError& failure) {
-      WorkbookFailure(failure);
-    }
+  void Write(const std::filesystem::path& file) final {
+    if (failure_) throw BatchFailure(*failure_);
+    Finish(file, std::move(widths_));
   }
+
+ protected:
+  static constexpr xls::SheetLook kLook{{}, true, true};
+
+  // Each gives the failure's message, or nothing.
+  virtual std::optional<std::string> PutRow(const xls::Row& row, const std::vector<std::string>& formats) = 0;
+  // Throws BatchFailure.
+  virtual void Finish(const std::filesystem::path& file, std::vector<std::size_t> widths) = 0;
+
+  xls::Row header_;
+  std::vector<std::string> columnFormats_;
+  std::optional<std::string> failure_;
 
  private:
   // A text's width in its column. A column mostly repeats the text of the
@@ -586,9 +577,6 @@ class WorkbookRows : public ResultsWriter::Rows {
     return typedFormats_[index];
   }
 
-  xls::Workbook book_;
-  std::optional<xls::Workbook::TableWriter> table_;
-  std::optional<xls::FormatError> failure_;
   std::vector<std::size_t> widths_;
   struct Measured {
     std::string text;
@@ -598,6 +586,78 @@ class WorkbookRows : public ResultsWriter::Rows {
   xls::Row row_;
   std::vector<std::string> formats_;
   std::vector<std::string> typedFormats_;  // by decimals
+};
+
+std::string WorkbookFailureText(const xls::FormatError& failure) {
+  return std::string("无法生成结果工作簿：") + failure.what() + "。";
+}
+
+// An Excel 97-2003 workbook.
+class WorkbookRows : public SheetRows {
+ public:
+  WorkbookRows(const SampleTable& samples, bool uncertainty)
+      : SheetRows(samples, uncertainty), book_(xls::Workbook::New()) {
+    try {
+      table_.emplace(book_.BeginTable(kSheetName, header_, columnFormats_, kLook));
+    } catch (const xls::FormatError& failure) {
+      failure_ = WorkbookFailureText(failure);
+    }
+  }
+
+ private:
+  std::optional<std::string> PutRow(const xls::Row& row, const std::vector<std::string>& formats) override {
+    try {
+      table_->AddRow(row, formats);
+      return std::nullopt;
+    } catch (const xls::FormatError& failure) {
+      return WorkbookFailureText(failure);
+    }
+  }
+
+  void Finish(const std::filesystem::path& file, std::vector<std::size_t> widths) override {
+    try {
+      table_->End(std::move(widths));
+      ReplaceFileAtomically(file, [this](int fd) { return book_.WriteTo(fd); }, Described(file));
+    } catch (const xls::FormatError& failure) {
+      throw BatchFailure(WorkbookFailureText(failure));
+    }
+  }
+
+  xls::Workbook book_;
+  std::optional<xls::Workbook::TableWriter> table_;
+};
+
+// An Excel 2007+ workbook, for results longer than an .xls sheet holds.
+class XlsxRows : public SheetRows {
+ public:
+  XlsxRows(const SampleTable& samples, bool uncertainty) : SheetRows(samples, uncertainty) {
+    try {
+      book_.emplace(kSheetName, header_, columnFormats_, kLook);
+    } catch (const xlsx::WriteFailure& failure) {
+      failure_ = failure.what();
+    }
+  }
+
+ private:
+  std::optional<std::string> PutRow(const xls::Row& row, const std::vector<std::string>& formats) override {
+    try {
+      book_->AddRow(row, formats);
+      return std::nullopt;
+    } catch (const xlsx::WriteFailure& failure) {
+      return failure.what();
+    }
+  }
+
+  void Finish(const std::filesystem::path& file, std::vector<std::size_t> widths) override {
+    try {
+      book_->End(widths);
+      ReplaceFileAtomically(file, [this](int fd) { return book_->WriteTo(fd); }, Described(file));
+    } catch (const xlsx::WriteFailure& failure) {
+      throw BatchFailure(failure.what());
+    }
+  }
+
+  std::optional<xlsx::TableBook> book_;
 };
 
 // UTF-8 with a byte order mark, so that spreadsheet programs take it as
@@ -640,6 +700,15 @@ bool IsCsvPath(const std::filesystem::path& file) {
   return base::EqualsIgnoringAsciiCase(file.extension().string(), ".csv");
 }
 
+bool IsXlsxPath(const std::filesystem::path& file) {
+  return base::EqualsIgnoringAsciiCase(file.extension().string(), ".xlsx");
+}
+
+std::optional<std::size_t> MostSamplesIn(const std::filesystem::path& results) {
+  if (IsCsvPath(results)) return std::nullopt;
+  return IsXlsxPath(results) ? kMaxXlsxSamples : kMaxWorkbookSamples;
+}
+
 bool FitsACell(std::string_view text) {
   if (text.size() <= kMaxCellCharacters) return true;
   std::size_t units = 0;
@@ -670,6 +739,8 @@ ResultsWriter::ResultsWriter(std::filesystem::path file, const SampleTable& samp
   const bool withUncertainty = uncertainty == Uncertainty::With;
   if (IsCsvPath(file_)) {
     rows_ = std::make_unique<CsvRows>(file_, samples, withUncertainty);
+  } else if (IsXlsxPath(file_)) {
+    rows_ = std::make_unique<XlsxRows>(samples, withUncertainty);
   } else {
     rows_ = std::make_unique<WorkbookRows>(samples, withUncertainty);
   }

@@ -1,5 +1,5 @@
 // The results of a batch: one row per sample, in the order of the samples,
-// written as an Excel 97-2003 workbook or as UTF-8 CSV, atomically.
+// written as an Excel 97-2003 or 2007+ workbook or as UTF-8 CSV, atomically.
 #pragma once
 
 #include <array>
@@ -16,6 +16,7 @@
 #include "calc/texture.h"
 #include "calc/uncertainty.h"
 #include "store/xls_workbook.h"
+#include "store/xlsx_table.h"
 
 namespace batch {
 
@@ -41,10 +42,15 @@ struct SampleResult {
   std::optional<calc::UncertaintyResults> uncertainty;
 };
 
-// A sheet's rows, less the header.
+// A sheet's rows, less the header: an .xls one's, an .xlsx one's.
 inline constexpr std::size_t kMaxWorkbookSamples = xls::kMaxRows - 1;
+inline constexpr std::size_t kMaxXlsxSamples = xlsx::kMaxRows - 1;
 
+// The results' form goes by the file's extension: .csv, .xlsx, else .xls.
 bool IsCsvPath(const std::filesystem::path& file);
+bool IsXlsxPath(const std::filesystem::path& file);
+// How many samples results of that form hold; CSV has no limit.
+std::optional<std::size_t> MostSamplesIn(const std::filesystem::path& results);
 
 // What a results cell holds, in UTF-16 units as an .xls cell counts them;
 // the CSV results keep to it too, so that both formats take the same rows.
