@@ -628,7 +628,7 @@ std::string SummaryText(const BatchSummary& summary) {
     text += "\n未识别而略过的列：" + base::ListedValues(summary.ignoredHeaders) + "。";
   }
   if (!summary.uncertainty && !summary.uncertaintyColumns.empty()) {
-    text += "\n没有加 --uncertainty，略过了这些列：" + base::Joined(summary.uncertaintyColumns, "、") + "。";
+    text += "\n没有要求计算不确定度（--uncertainty），略过了这些列：" + base::Joined(summary.uncertaintyColumns, "、") + "。";
   }
   if (summary.uncertainty && summary.computed > 0) text += UncertaintyText(summary);
   // Once for the whole batch, not on every row that shows such a figure.

@@ -303,7 +303,7 @@ TEST_F(BatchUncertainty, WithoutItTheColumnsAreSetAside) {
     WriteSamples(with);
     EXPECT_EQ(Run(Options(std::string("with") + extension, false)), 1);
     EXPECT_EQ(Bytes(std::string("with") + extension), Bytes(std::string("plain") + extension));
-    EXPECT_NE(err_.str().find("\n没有加 --uncertainty，略过了这些列：土粒密度不确定度、土壤容重不确定度、机械组成不确定度。\n"),
+    EXPECT_NE(err_.str().find("\n没有要求计算不确定度（--uncertainty），略过了这些列：土粒密度不确定度、土壤容重不确定度、机械组成不确定度。\n"),
               std::string::npos)
         << err_.str();
   }
