@@ -138,6 +138,30 @@ TEST_F(BatchUncertainty, ColumnsFollowEveryOtherInTheirOrder) {
   }
 }
 
+// The workbook holds as numbers what the CSV shows as texts, and nothing
+// where it shows nothing.
+TEST_F(BatchUncertainty, TheWorkbookHoldsTheNumbersTheCsvShows) {
+  WriteSamples(std::string(kHeader) + "\nA,2.65,1.25," + kClasses + "\nB,2.65,0," + kClasses + "\nC,1.25,2.65," +
+               kClasses + "\n");
+  ASSERT_EQ(Run(Options("results.csv")), 1);
+  ASSERT_EQ(Run(Options("results.xls")), 1);
+  const std::vector<std::string> headers = Headers();
+  const std::vector<CsvRow> csv = Rows();
+  const std::vector<xls::Row> sheet = xls::Workbook::Parse(store_test::ReadBytes(PathOf("results.xls"))).ReadSheet("结果");
+  ASSERT_EQ(sheet.size(), csv.size() + 1);
+  const std::size_t first = headers.size() - (3 * std::size(kStated) + 1);
+  for (std::size_t r = 0; r < csv.size(); ++r) {
+    SCOPED_TRACE(csv[r].at("样品"));
+    xls::Row row = sheet[r + 1];
+    row.resize(headers.size());
+    for (std::size_t c = first; c < headers.size(); ++c) {
+      SCOPED_TRACE(headers[c]);
+      const std::string& text = csv[r].at(headers[c]);
+      EXPECT_EQ(row[c], text.empty() ? xls::CellValue{} : xls::CellValue::Number(base::ParseNumber(text)));
+    }
+  }
+}
+
 // Each sample's uncertainties reach the Monte Carlo: an empty cell as the
 // built-in default, a typed one as itself, each to the input it names.
 TEST_F(BatchUncertainty, TheSamplesOwnUncertaintiesOrTheDefaults) {
