@@ -106,6 +106,62 @@ constexpr TextureColumn kTextureColumns[] = {
     {"Cc", "cc", FigureOf<&GradingTexts::cc>, "0.00"},
 };
 
+// The results stated with their Monte Carlo uncertainty, behind every other
+// column, so that the columns before them stand where they stand without
+// it: for each result its standard uncertainty and the ends of its 95 %
+// coverage interval, headed by the result column's own header and shown
+// with its decimals, as the value they qualify; then the share of the draws
+// that give the measured structure combination, in percent. Kmax, a step
+// of the table A picks, gets none. The English keys (porosity_u,
+// porosity_low, porosity_high, …) are kept for an English interface.
+constexpr std::size_t ChainColumnOf(double ChainNumbers::*number) {
+  std::size_t column = 0;
+  while (kChainColumns[column].number != number) ++column;
+  return column;
+}
+constexpr std::size_t QuantityOf(double ChainNumbers::*number) {
+  std::size_t quantity = 0;
+  while (calc::kUncertainQuantities[quantity].number != number) ++quantity;
+  return quantity;
+}
+struct UncertainColumn {
+  std::size_t chainColumn;  // in kChainColumns
+  std::size_t quantity;     // in calc::kUncertainQuantities
+  const char* english;
+};
+// Found when compiled: a number that is no column or no quantity fails the build.
+constexpr UncertainColumn Uncertain(double ChainNumbers::*number, const char* english) {
+  return {ChainColumnOf(number), QuantityOf(number), english};
+}
+constexpr UncertainColumn kUncertainColumns[] = {
+    Uncertain(&ChainNumbers::porosity, "porosity"),
+    Uncertain(&ChainNumbers::coefficientA, "coefficient_a"),
+    Uncertain(&ChainNumbers::permeableShare, "permeable_share"),
+    Uncertain(&ChainNumbers::compositionSum, "composition_sum"),
+    Uncertain(&ChainNumbers::permeability, "permeability"),
+};
+struct IntervalColumn {
+  const char* header;   // after the result's header
+  const char* english;  // after the result's key
+  double calc::ResultUncertainty::*statistic;
+};
+constexpr IntervalColumn kIntervalColumns[] = {
+    {" 标准不确定度", "_u", &calc::ResultUncertainty::uncertainty},
+    {" 95%下限", "_low", &calc::ResultUncertainty::low},
+    {" 95%上限", "_high", &calc::ResultUncertainty::high},
+};
+struct ProbabilityColumn {
+  const char* header;
+  const char* english;
+  int decimals;
+};
+constexpr ProbabilityColumn kCombinationProbability = {"结构组合概率 (%)", "combination_probability", 2};
+constexpr std::size_t kUncertaintyCells = std::size(kUncertainColumns) * std::size(kIntervalColumns) + 1;
+
+std::string IntervalHeader(const UncertainColumn& result, const IntervalColumn& interval) {
+  return std::string(kChainColumns[result.chainColumn].header) + interval.header;
+}
+
 // Digits with at most one full stop: text that a spreadsheet holds as the
 // same number, and the decimals it was typed with (1 for "1.0", 3 for
 // "2.650"), read in one pass. Anything else an input holds is kept as its
@@ -173,11 +229,12 @@ std::vector<std::size_t> InputsBehindTheDetails(const SampleTable& samples) {
 // CSV holds the texts alone.
 class RowCells {
  public:
-  RowCells(const SampleTable& samples, bool readNumbers)
+  RowCells(const SampleTable& samples, bool readNumbers, bool uncertainty)
       : samples_(samples),
         details_(DetailsBehindTheError(samples)),
         inputs_(InputsBehindTheDetails(samples)),
-        readNumbers_(readNumbers) {}
+        readNumbers_(readNumbers),
+        uncertainty_(uncertainty) {}
 
   // The columns read first: the sample's name, then the error and the hint.
   const std::vector<Cell>& Of(const SampleRow& row, const SampleResult& result) {
@@ -209,6 +266,7 @@ class RowCells {
                               : Cell{});
       }
     }
+    if (uncertainty_) AddUncertaintyCells(computed ? result.uncertainty : std::nullopt);
     return cells_;
   }
 
@@ -254,6 +312,27 @@ class RowCells {
     return {text};
   }
 
+  // Empty cells for a sample without an uncertainty.
+  void AddUncertaintyCells(const std::optional<calc::UncertaintyResults>& uncertainty) {
+    if (!uncertainty) {
+      cells_.insert(cells_.end(), kUncertaintyCells, Cell{});
+      return;
+    }
+    std::size_t text = 0;
+    const auto add = [&](double value, int decimals) {
+      uncertaintyTexts_[text].clear();
+      const double shown = base::AppendFixedAndRead(uncertaintyTexts_[text], value, decimals);
+      cells_.push_back(ResultCell(uncertaintyTexts_[text++], shown));
+    };
+    for (const UncertainColumn& result : kUncertainColumns) {
+      const calc::ResultUncertainty& statistics = uncertainty->results[result.quantity];
+      for (const IntervalColumn& interval : kIntervalColumns) {
+        add(statistics.*interval.statistic, kChainColumns[result.chainColumn].decimals);
+      }
+    }
+    add(100 * uncertainty->measured.share, kCombinationProbability.decimals);
+  }
+
   // A number text of the results as it reads, or 0 where no number is held.
   double NumberOf(std::string_view text) const { return readNumbers_ ? base::ParseNumber(text) : 0; }
 
@@ -261,7 +340,9 @@ class RowCells {
   std::vector<std::size_t> details_;
   std::vector<std::size_t> inputs_;
   bool readNumbers_;
+  bool uncertainty_;  // the row ends in the uncertainty columns
   calc::PermeabilityInOtherUnits units_;  // of the row last made
+  std::array<std::string, kUncertaintyCells> uncertaintyTexts_;  // of the row last made
   std::vector<Cell> cells_;
   std::deque<std::string> shown_;  // where a reference stays while more are added
 };
@@ -278,7 +359,7 @@ std::string InputHeader(std::size_t column) {
   return std::string(names.chinese) + (*names.unit != '\0' ? std::string(" (") + names.unit + ")" : std::string());
 }
 
-std::vector<ResultColumn> ResultColumns(const SampleTable& samples) {
+std::vector<ResultColumn> ResultColumns(const SampleTable& samples, bool uncertainty) {
   std::vector<ResultColumn> columns;
   if (samples.present[kSampleName]) columns.push_back({InputHeader(kSampleName), ""});
   columns.push_back({kErrorHeader, ""});
@@ -295,12 +376,20 @@ std::vector<ResultColumn> ResultColumns(const SampleTable& samples) {
       columns.push_back({column.name, NumberFormatWithDecimals(calc::kPoreWaterDecimals)});
     }
   }
+  if (uncertainty) {
+    for (const UncertainColumn& result : kUncertainColumns) {
+      const std::string format = NumberFormatWithDecimals(kChainColumns[result.chainColumn].decimals);
+      for (const IntervalColumn& interval : kIntervalColumns) columns.push_back({IntervalHeader(result, interval), format});
+    }
+    columns.push_back(
+        {kCombinationProbability.header, NumberFormatWithDecimals(kCombinationProbability.decimals)});
+  }
   return columns;
 }
 
-std::vector<std::string> ResultHeaders(const SampleTable& samples) {
+std::vector<std::string> ResultHeaders(const SampleTable& samples, bool uncertainty) {
   std::vector<std::string> headers;
-  for (const ResultColumn& column : ResultColumns(samples)) headers.push_back(column.header);
+  for (const ResultColumn& column : ResultColumns(samples, uncertainty)) headers.push_back(column.header);
   return headers;
 }
 
@@ -405,7 +494,8 @@ std::string Described(const std::filesystem::path& file) { return "结果文件�
 // The results file's rows as they are made, in the file's form.
 class ResultsWriter::Rows {
  public:
-  Rows(const SampleTable& samples, bool readNumbers) : cells(samples, readNumbers) {}
+  Rows(const SampleTable& samples, bool readNumbers, bool uncertainty)
+      : cells(samples, readNumbers, uncertainty) {}
   virtual ~Rows() = default;
   virtual void Add(const std::vector<Cell>& rowCells) = 0;
   virtual void Write(const std::filesystem::path& file) = 0;
@@ -421,8 +511,8 @@ namespace {
 // workbook is told when it is written, as though it were made whole then.
 class SheetRows : public ResultsWriter::Rows {
  public:
-  explicit SheetRows(const SampleTable& samples) : Rows(samples, true) {
-    for (const ResultColumn& column : ResultColumns(samples)) {
+  SheetRows(const SampleTable& samples, bool uncertainty) : Rows(samples, true, uncertainty) {
+    for (const ResultColumn& column : ResultColumns(samples, uncertainty)) {
       header_.push_back(xls::CellValue::Text(column.header));
       columnFormats_.push_back(column.numberFormat);
       widths_.push_back(xls::ShownWidth(column.header));
@@ -505,7 +595,8 @@ std::string WorkbookFailureText(const xls::FormatError& failure) {
 // An Excel 97-2003 workbook.
 class WorkbookRows : public SheetRows {
  public:
-  explicit WorkbookRows(const SampleTable& samples) : SheetRows(samples), book_(xls::Workbook::New()) {
+  WorkbookRows(const SampleTable& samples, bool uncertainty)
+      : SheetRows(samples, uncertainty), book_(xls::Workbook::New()) {
     try {
       table_.emplace(book_.BeginTable(kSheetName, header_, columnFormats_, kLook));
     } catch (const xls::FormatError& failure) {
@@ -539,7 +630,7 @@ class WorkbookRows : public SheetRows {
 // An Excel 2007+ workbook, for results longer than an .xls sheet holds.
 class XlsxRows : public SheetRows {
  public:
-  explicit XlsxRows(const SampleTable& samples) : SheetRows(samples) {
+  XlsxRows(const SampleTable& samples, bool uncertainty) : SheetRows(samples, uncertainty) {
     try {
       book_.emplace(kSheetName, header_, columnFormats_, kLook);
     } catch (const xlsx::WriteFailure& failure) {
@@ -574,11 +665,11 @@ class XlsxRows : public SheetRows {
 // the rows come, so that the results are never held.
 class CsvRows : public ResultsWriter::Rows {
  public:
-  CsvRows(const std::filesystem::path& file, const SampleTable& samples)
-      : Rows(samples, false), file_(file, Described(file)) {
+  CsvRows(const std::filesystem::path& file, const SampleTable& samples, bool uncertainty)
+      : Rows(samples, false, uncertainty), file_(file, Described(file)) {
     piece_.reserve(2 * kPieceBytes);
     piece_ += "\xEF\xBB\xBF";
-    AppendCsvHeader(piece_, ResultHeaders(samples));
+    AppendCsvHeader(piece_, ResultHeaders(samples, uncertainty));
   }
 
   void Add(const std::vector<Cell>& rowCells) override {
@@ -643,13 +734,15 @@ std::vector<HeaderAndText> NonFiniteResults(const ChainTexts& texts, const Chain
   return bad;
 }
 
-ResultsWriter::ResultsWriter(std::filesystem::path file, const SampleTable& samples) : file_(std::move(file)) {
+ResultsWriter::ResultsWriter(std::filesystem::path file, const SampleTable& samples, Uncertainty uncertainty)
+    : file_(std::move(file)) {
+  const bool withUncertainty = uncertainty == Uncertainty::With;
   if (IsCsvPath(file_)) {
-    rows_ = std::make_unique<CsvRows>(file_, samples);
+    rows_ = std::make_unique<CsvRows>(file_, samples, withUncertainty);
   } else if (IsXlsxPath(file_)) {
-    rows_ = std::make_unique<XlsxRows>(samples);
+    rows_ = std::make_unique<XlsxRows>(samples, withUncertainty);
   } else {
-    rows_ = std::make_unique<WorkbookRows>(samples);
+    rows_ = std::make_unique<WorkbookRows>(samples, withUncertainty);
   }
 }
 
