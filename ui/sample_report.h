@@ -39,8 +39,9 @@ struct ReportCharts;
 // Draws reports into memory, so that its caller decides where and how each
 // file is placed; the page's three charts, with what every report shares
 // (the porosity chart's fifty curves, the Kmax table), are built once for
-// all the reports it draws. Needs a QApplication (the offscreen platform
-// will do) for as long as it lives, and its thread.
+// the reports it draws, and again only where a page gives a chart another
+// size. Needs a QApplication (the offscreen platform will do) for as long
+// as it lives, and its thread.
 class SampleReportDrawer {
  public:
   SampleReportDrawer();
