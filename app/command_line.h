@@ -21,6 +21,7 @@ struct Invocation {
   // The scale 卡庆斯基制 classes by; none given: the default.
   std::optional<calc::KachinskySoilType> soilType;
   std::optional<std::string> unknownSoilType;  // a name given that names no soil type
+  std::string sheet;  // the sheet of a workbook of samples to read; empty: its first
 };
 
 struct CommandLineOption {
