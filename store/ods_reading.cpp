@@ -193,6 +193,7 @@ void ReadTable(XmlEntry& xml, const SheetLimits& limits, const RowSink& sink) {
     ReadRow(xml, row, limits, budget, merges, cells);
     for (std::size_t i = 0; i < repeated && !cells.empty(); ++i) {
       if (row + i >= limits.rows) throw SheetError("工作表超过 " + std::to_string(limits.rows) + " 行，不是样品表");
+      if (i > 0) budget.Spend(cells.size());  // the first was counted as it was read
       Row copy = cells;
       HandOn(row + i, copy, merges, budget, sink);
     }

@@ -51,7 +51,7 @@ using RowSink = std::function<void(std::size_t rowNumber, const Row& cells)>;
 // table: the cells handed on (repeated and merged cells each count), the
 // shared strings.
 struct SheetLimits {
-  std::uint64_t cells = std::uint64_t{1} << 26;  // 67 million: 1,000,000 samples of every column, and more
+  std::uint64_t cells = std::uint64_t{1} << 25;  // 33.5 million: 1,000,000 samples of 33 columns
   std::size_t sharedStrings = 2'000'000;
   std::size_t sharedStringBytes = std::size_t{128} << 20;
   std::size_t merges = 100'000;

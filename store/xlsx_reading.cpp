@@ -240,7 +240,7 @@ Cell NumberCell(const std::string& value, bool dated, bool from1904) {
   if (!number) return Cell::Text(value);
   if (dated) {
     if (const auto when = SerialDateTime(*number, from1904)) {
-      return Cell::DateTime(*when, !from1904 && *number >= 0 && *number < 1);
+      return Cell::DateTime(*when, *number >= 0 && *number < 1);  // a time of day alone, in either system
     }
   }
   return Cell::Number(*number);
@@ -248,9 +248,11 @@ Cell NumberCell(const std::string& value, bool dated, bool from1904) {
 
 Cell CellOf(const std::string& type, bool hasValue, const std::string& value, bool hasFormula, bool dated,
             const Book& book) {
-  if (type == "inlineStr") return Cell::Text(value);
-  // A formula the program that saved the file never computed.
-  if (!hasValue) return Cell::Of(hasFormula ? CellKind::Uncomputed : CellKind::Empty);
+  if (type == "inlineStr") return value.empty() ? Cell{} : Cell::Text(value);
+  if (type == "str" || type == "e") return value.empty() ? Cell{} : Cell::Text(value);
+  // A formula the program that saved the file never computed: without a
+  // value, or with an empty one, which is no number.
+  if (!hasValue || value.empty()) return Cell::Of(hasFormula ? CellKind::Uncomputed : CellKind::Empty);
   if (type == "s") {
     const std::optional<double> index = NumberIn(value);
     if (!index || *index < 0) throw SheetError("工作表的共享字符串编号“" + value + "”不是编号，工作簿已损坏");
@@ -261,7 +263,6 @@ Cell CellOf(const std::string& type, bool hasValue, const std::string& value, bo
     if (const auto when = ParseIsoDateTime(value)) return Cell::DateTime(*when);
     return Cell::Text(value);
   }
-  if (type == "str" || type == "e") return value.empty() ? Cell{} : Cell::Text(value);
   return NumberCell(value, dated, book.from1904);
 }
 
