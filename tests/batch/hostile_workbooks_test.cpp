@@ -7,8 +7,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zip.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,36 +15,16 @@
 #include "batch/batch_run.h"
 #include "store/xls/compound.h"
 #include "tests/store/store_test_support.h"
+#include "tests/store/zip_writing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using store_test::Entry;
+using store_test::WriteZip;
 
 // The memory a batch may take, whatever its input.
 constexpr long kMemoryCapKiB = 500 * 1024;
-
-struct Entry {
-  std::string name;
-  std::string data;
-};
-
-// A zip archive of the entries, encrypted with the password when one is given.
-void WriteZip(const fs::path& file, const std::vector<Entry>& entries, const char* password = nullptr) {
-  int error = 0;
-  zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  ASSERT_NE(archive, nullptr) << error;
-  for (const Entry& entry : entries) {
-    zip_source_t* source = zip_source_buffer(archive, entry.data.data(), entry.data.size(), 0);
-    const zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
-    ASSERT_GE(index, 0) << entry.name << ": " << zip_strerror(archive);
-    ASSERT_EQ(zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1), 0);
-    if (password != nullptr) {
-      ASSERT_EQ(zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256, password), 0)
-          << zip_strerror(archive);
-    }
-  }
-  ASSERT_EQ(zip_close(archive), 0) << zip_strerror(archive);
-}
 
 constexpr char kMain[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr char kRelationships[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
