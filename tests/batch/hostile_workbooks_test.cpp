@@ -2,13 +2,13 @@
 // hold, XML that would expand without end, tables that would fill memory,
 // names that lead out of the archive, password-protected, truncated and
 // damaged workbooks, and a sheet that does not exist. Each is refused in
-// plain words, in a child process whose peak memory is measured, and no
-// results file is left.
-#include <sys/resource.h>
+// plain words, in a child process whose memory is measured, and no results
+// file is left.
 #include <sys/wait.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -123,14 +123,24 @@ std::vector<std::uint8_t> EncryptedPackage() {
   return xls::WriteCompoundFile(root);
 }
 
+// A line of /proc/self/status in KiB: VmRSS (now) or VmHWM (at most).
+long StatusKiB(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
+  }
+  return -1;
+}
+
 struct Outcome {
   std::string message;  // the batch's failure; empty when it did not fail
-  long peakKiB = 0;
-  bool ended = false;  // the child ended by itself
+  long grownKiB = -1;   // the memory the batch took at most, beyond what the child had from the start
+  bool ended = false;   // the child ended by itself
 };
 
-// The batch of the samples in a child process, so that its peak memory is
-// its own: what failure it met, and the memory it took at most.
+// The batch of the samples in a child process, so that the memory it takes
+// is measured on its own: a forked child starts with its parent's pages,
+// so its growth from its start is the batch's.
 Outcome RunChild(const batch::BatchOptions& options) {
   int pipeEnds[2];
   EXPECT_EQ(::pipe(pipeEnds), 0);
@@ -138,6 +148,7 @@ Outcome RunChild(const batch::BatchOptions& options) {
   if (child == 0) {
     ::close(pipeEnds[0]);
     ::alarm(120);  // a hang fails the row instead of stopping the test
+    const long start = StatusKiB("VmRSS");
     std::string message = "(read without a failure)";
     try {
       batch::RunBatch(options);
@@ -146,21 +157,24 @@ Outcome RunChild(const batch::BatchOptions& options) {
     } catch (const std::exception& failure) {
       message = std::string("(not a refusal: ") + failure.what() + ")";
     }
-    const ssize_t written = ::write(pipeEnds[1], message.data(), message.size());
-    ::_exit(written == static_cast<ssize_t>(message.size()) ? 0 : 1);
+    const std::string report = std::to_string(StatusKiB("VmHWM") - start) + "\n" + message;
+    const ssize_t written = ::write(pipeEnds[1], report.data(), report.size());
+    ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
   }
   ::close(pipeEnds[1]);
-  Outcome outcome;
+  std::string report;
   char buffer[4096];
-  for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-    outcome.message.append(buffer, static_cast<std::size_t>(got));
-  }
+  for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(got));
   ::close(pipeEnds[0]);
   int status = 0;
-  rusage usage{};
-  ::wait4(child, &status, 0, &usage);
+  ::waitpid(child, &status, 0);
+  Outcome outcome;
   outcome.ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  outcome.peakKiB = usage.ru_maxrss;
+  const std::size_t lineEnd = report.find('\n');
+  if (outcome.ended && lineEnd != std::string::npos) {
+    outcome.grownKiB = std::stol(report.substr(0, lineEnd));
+    outcome.message = report.substr(lineEnd + 1);
+  }
   return outcome;
 }
 
@@ -226,7 +240,8 @@ TEST_F(HostileWorkbooks, EachIsRefusedInPlainWordsWithinTheMemoryCapAndNothingIs
     const Outcome outcome = RunChild(options);
     EXPECT_TRUE(outcome.ended);
     EXPECT_NE(outcome.message.find(h.says), std::string::npos) << outcome.message;
-    EXPECT_LT(outcome.peakKiB, kMemoryCapKiB);
+    EXPECT_GE(outcome.grownKiB, 0);
+    EXPECT_LT(outcome.grownKiB, kMemoryCapKiB);
     EXPECT_FALSE(fs::exists(*options.results));
   }
   // The ordinary workbook the hostile ones are made from is read.
