@@ -1,7 +1,8 @@
 // Samples from newer workbooks: every kind of cell an independent writer
 // (openpyxl) saves, in either date system; the same samples as CSV, .xls,
 // .xlsx and .ods (the workbooks written by LibreOffice) giving the same
-// results byte for byte; a sheet chosen by name.
+// results byte for byte, and so do the batch's own .xlsx results read back;
+// a sheet chosen by name.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -178,6 +179,28 @@ TEST_F(WorkbookSamples, TheSameSamplesAsCsvXlsXlsxAndOdsGiveTheSameResults) {
     SCOPED_TRACE(format);
     EXPECT_EQ(resultsOf(Converted(samples, format), format), fromCsv);
   }
+}
+
+// Results written as .xlsx (by libxlsxwriter, a writer of its own) hold the
+// samples' columns under the same names with their units: read back as
+// samples, they give the same results again.
+TEST_F(WorkbookSamples, XlsxResultsReadBackAsSamplesGiveTheSameResults) {
+  const std::string csv =
+      "样品,土粒密度,土壤容重,>1.0mm,1.0～0.5mm,0.5～0.25mm,0.25～0.10mm,0.10～0.05mm,0.05～0.01mm,"
+      "0.01～0.003mm,0.003～0.001mm,<0.001mm,上界深度,下界深度,采样日期,备注\n"
+      "黄土-1,2.65,1.25,0,5,10,20,20,20,10,10,5,0,10,2026-03-05,表层\n"
+      "黄土-2,2.71,1.338,0.1,4.9,10.25,19.75,20,20,10,10,5,10,20.5,2025-11-30,\n";
+  const fs::path samples = dir_ / "samples.csv";
+  store_test::WriteBytes(samples, {csv.begin(), csv.end()});
+  const auto run = [&](const fs::path& from, const std::string& to) {
+    batch::BatchOptions options;
+    options.samples = from;
+    options.results = dir_ / to;
+    EXPECT_EQ(batch::RunBatch(options).computed, 2u) << to;
+    return *options.results;
+  };
+  const fs::path xlsxResults = run(samples, "results.xlsx");
+  EXPECT_EQ(store_test::ReadBytes(run(xlsxResults, "again.csv")), store_test::ReadBytes(run(samples, "results.csv")));
 }
 
 }  // namespace
