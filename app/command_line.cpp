@@ -49,11 +49,13 @@ const std::vector<CommandLineOption> kOptions = {
      [](Invocation& invocation, const std::string&) { invocation.mode = Invocation::Mode::Help; }},
     {"--version", "-V", "", "print the version and exit",
      [](Invocation& invocation, const std::string&) { invocation.mode = Invocation::Mode::Version; }},
-    {"--batch", "", "SAMPLES", "compute every sample of a CSV or .xls file, without a window",
+    {"--batch", "", "SAMPLES", "compute every sample of a CSV, .xls, .xlsx or .ods file, without a window",
      [](Invocation& invocation, const std::string& samples) {
        invocation.mode = Invocation::Mode::Batch;
        invocation.samples = samples;
      }},
+    {"--sheet", "", "NAME", "with --batch: read the samples from the workbook's sheet NAME (default: the first)",
+     [](Invocation& invocation, const std::string& name) { invocation.sheet = name; }},
     {"--output", "-o", "RESULTS", "with --batch: the results file (.xls, .xlsx or .csv)",
      [](Invocation& invocation, const std::string& results) { invocation.results = results; }},
     {"--reports", "", "DIR", "with --batch: write each sample's one-page PDF report into DIR",
@@ -171,8 +173,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments,
     parsed.error = "seed " + Quoted(*invocation.badSeed) + ": S is a whole number from 0 to " + kMostSeed;
   } else if (invocation.mode != Invocation::Mode::Batch &&
              (!invocation.results.empty() || !invocation.reports.empty() || invocation.force ||
-              invocation.soilType)) {
-    parsed.error = "options '-o', '--reports', '--force' and '--soil-type' go with '--batch'";
+              invocation.soilType || !invocation.sheet.empty())) {
+    parsed.error = "options '-o', '--reports', '--force', '--soil-type' and '--sheet' go with '--batch'";
   } else if (invocation.mode != Invocation::Mode::Batch && invocation.uncertainty) {
     parsed.error = "option '--uncertainty' goes with '--batch'";
   } else if (!invocation.uncertainty && (invocation.trials || invocation.seed)) {

@@ -35,6 +35,7 @@ struct Invocation {
   std::optional<std::uint64_t> seed;
   std::optional<std::string> badTrials;
   std::optional<std::string> badSeed;
+  std::string sheet;  // the sheet of a workbook of samples to read; empty: its first
 };
 
 struct CommandLineOption {

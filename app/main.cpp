@@ -25,6 +25,7 @@ constexpr int kExitUsage = 2;
 int RunBatch(const Invocation& invocation, int argc, char** argv) {
   batch::BatchOptions options;
   options.samples = invocation.samples;
+  options.sheet = invocation.sheet;
   if (!invocation.results.empty()) options.results = invocation.results;
   options.force = invocation.force;
   options.soilType = invocation.soilType.value_or(calc::kDefaultSoilType);

@@ -542,8 +542,13 @@ SampleResult ComputeSample(const SampleTable& samples, const SampleRow& row, cal
   std::array<double, kColumnCount> inputNumbers{};
   std::vector<std::string> problems = InputProblems(row, inputNumbers);
   std::optional<calc::SampleDetails> details = CheckedDetailsOf(row, problems);
-  if (!problems.empty()) return {{}, base::Joined(problems, "；"), {}, {}, std::move(details), inputNumbers, {}};
-  return ChainedSample(samples, row, soilType, std::move(details), inputNumbers);
+  SampleResult result = problems.empty()
+                            ? ChainedSample(samples, row, soilType, std::move(details), inputNumbers)
+                            : SampleResult{{}, base::Joined(problems, "；"), {}, {}, std::move(details), inputNumbers, {}};
+  // What reading the row met, such as a formula without its value, whether
+  // or not the sample was computed.
+  result.hint += row.note;
+  return result;
 }
 
 BatchSummary RunBatch(const BatchOptions& options, const Progress& progress) {
@@ -552,7 +557,7 @@ BatchSummary RunBatch(const BatchOptions& options, const Progress& progress) {
   CheckResultsPath(options.samples, summary.results, options.force);
   const bool reports = options.reports && options.makeReport;
   if (reports) CheckReportsDirectory(*options.reports);
-  SampleTable samples = ReadSamples(options.samples);
+  SampleTable samples = ReadSamples(options.samples, options.sheet);
   summary.ignoredHeaders = samples.ignoredHeaders;
   summary.uncertainty = options.uncertainty;
   summary.uncertaintyColumns = UncertaintyColumnsIn(samples);

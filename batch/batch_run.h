@@ -50,6 +50,7 @@ struct BatchUncertainty {
 
 struct BatchOptions {
   std::filesystem::path samples;
+  std::string sheet;  // of a workbook of samples (--sheet); empty: its first
   std::optional<std::filesystem::path> results;  // default: DefaultResultsPath(samples)
   bool force = false;  // replace a results file or a report file that exists
   // With a maker: a report of every computed sample into this directory.

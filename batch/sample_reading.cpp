@@ -8,6 +8,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <limits>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "calc/composition.h"
 #include "calc/sample_details.h"
 #include "store/file_access.h"
+#include "store/sheet_archive.h"
 #include "store/xls_workbook.h"
 
 namespace batch {
@@ -240,11 +242,11 @@ class TableBuilder {
  public:
   explicit TableBuilder(std::size_t maxRows) : maxRows_(maxRows) {}
 
-  // One row, which starts on `line`.
-  void Add(std::size_t line, const std::vector<std::string_view>& cells) {
+  // One row, which starts on `line`, and what reading it noted.
+  void Add(std::size_t line, const std::vector<std::string_view>& cells, std::string_view note = {}) {
     if (IsBlank(cells)) return;
     if (haveHeader_) {
-      AddSample(line, cells);
+      AddSample(line, cells, note);
     } else {
       ReadHeader(line, cells);
     }
@@ -290,13 +292,14 @@ class TableBuilder {
     throw BatchFailure(message);
   }
 
-  void AddSample(std::size_t line, const std::vector<std::string_view>& cells) {
+  void AddSample(std::size_t line, const std::vector<std::string_view>& cells, std::string_view note) {
     if (table_.rows.size() == maxRows_) {
       throw BatchFailure("样品文件的样品多于 " + std::to_string(maxRows_) + " 行（第" + std::to_string(line) +
                          "行已超出），超过了一次可以计算的数目；请把样品分成几个文件。");
     }
     SampleRow sample;
     sample.line = line;
+    sample.note = note;
     std::array<std::string_view, kColumnCount> texts;
     for (std::size_t c = 0; c < kColumnCount; ++c) {
       if (table_.present[c] && position_[c] < cells.size()) texts[c] = cells[position_[c]];
@@ -480,17 +483,13 @@ std::string NumberText(double value) {
 }
 
 // A date typed into a spreadsheet is a number of days, its time of day the
-// fraction: as yyyy-mm-dd, counted as the 1900 date system counts (which
-// takes 1900 for a leap year, so day 60 is no date). Nothing for a number
-// that is no such day.
+// fraction: as yyyy-mm-dd, counted as the 1900 date system counts. Nothing
+// for a number that is no such day.
 std::optional<std::string> SerialDateText(double serial) {
-  using namespace std::chrono;
-  constexpr double kLeapDayThatNeverWas = 60;
-  constexpr double kLastDay = 2958465;  // 9999-12-31
-  if (!(serial >= 1 && serial < kLastDay + 1) || std::floor(serial) == kLeapDayThatNeverWas) return std::nullopt;
-  const auto days = static_cast<int>(std::floor(serial));
-  const sys_days start = serial < kLeapDayThatNeverWas ? sys_days{1899y / December / 31} : sys_days{1899y / December / 30};
-  return calc::IsoDateText(year_month_day{start + std::chrono::days{days}});
+  if (!(serial >= 1)) return std::nullopt;
+  const auto when = sheets::SerialDateTime(serial, false);
+  if (!when) return std::nullopt;
+  return calc::IsoDateText(std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(*when)});
 }
 
 // A number cell as the samples' text: a date in the sampling date's column.
@@ -501,15 +500,25 @@ std::string NumberCellText(double value, bool inDateColumn) {
   return NumberText(value);
 }
 
-SampleTable TableOfSheet(std::span<const std::uint8_t> bytes) {
-  const xls::Workbook book = xls::Workbook::Parse(bytes);
-  const std::vector<std::string> names = book.SheetNames();
+// The sheet named of a workbook with these names, the first when none is.
+std::string SheetToRead(const std::vector<std::string>& names, std::string_view sheet) {
   if (names.empty()) throw BatchFailure("样品工作簿中没有工作表。");
+  if (sheet.empty()) return names.front();
+  const auto found = std::find_if(names.begin(), names.end(),
+                                  [sheet](const std::string& name) { return xls::Workbook::SameSheetName(name, sheet); });
+  if (found == names.end()) {
+    throw BatchFailure("样品工作簿中没有名为“" + std::string(sheet) + "”的工作表；它有：" + base::Joined(names, "、") + "。");
+  }
+  return *found;
+}
+
+SampleTable TableOfSheet(std::span<const std::uint8_t> bytes, std::string_view sheet) {
+  const xls::Workbook book = xls::Workbook::Parse(bytes);
   TableBuilder table(kMaxSampleRows);
   std::deque<std::string> numberTexts;  // the row's numbers as texts, where the cells see them
   std::vector<std::string_view> cells;
   std::size_t line = 1;
-  for (const xls::Row& sheetRow : book.ReadSheet(names.front())) {
+  for (const xls::Row& sheetRow : book.ReadSheet(SheetToRead(book.SheetNames(), sheet))) {
     cells.clear();
     numberTexts.clear();
     const std::optional<std::size_t> dateAt = table.PositionOf(kSamplingDate);  // known once the header is read
@@ -524,6 +533,62 @@ SampleTable TableOfSheet(std::span<const std::uint8_t> bytes) {
     }
     table.Add(line++, cells);
   }
+  return table.Finish();
+}
+
+// A date and time as ISO 8601 text: the day alone at midnight, the time of
+// day alone for a time, and the day alone in the sampling date's column,
+// which records days.
+std::string DateTimeText(const sheets::Cell& cell, bool inDateColumn) {
+  using namespace std::chrono;
+  const sys_days day = floor<days>(cell.dateTime);
+  const hh_mm_ss<seconds> time{cell.dateTime - day};
+  char clock[16];
+  std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", static_cast<int>(time.hours().count()),
+                static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()));
+  if (cell.timeOnly) return clock;
+  const std::string date = calc::IsoDateText(year_month_day{day});
+  if (inDateColumn || cell.dateTime == day) return date;
+  return date + "T" + clock;
+}
+
+// A column's letters as the spreadsheet programs show them: A, Z, AA.
+std::string ColumnLetters(std::size_t column) {
+  std::string letters;
+  for (std::size_t n = column + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+  return letters;
+}
+
+// A cell of a newer workbook as the samples' text.
+std::string ArchiveCellText(const sheets::Cell& cell, bool inDateColumn) {
+  switch (cell.kind) {
+    case sheets::CellKind::Text: return std::string(TrimmedBlanks(cell.text));
+    case sheets::CellKind::Number: return NumberText(cell.number);
+    case sheets::CellKind::Boolean: return cell.number != 0 ? "TRUE" : "FALSE";
+    case sheets::CellKind::DateTime: return DateTimeText(cell, inDateColumn);
+    case sheets::CellKind::Empty:
+    case sheets::CellKind::Uncomputed: break;
+  }
+  return {};
+}
+
+SampleTable TableOfArchive(std::span<const std::uint8_t> bytes, std::string_view sheet) {
+  TableBuilder table(kMaxSampleRows);
+  std::vector<std::string> texts;
+  std::vector<std::string_view> cells;
+  sheets::ReadArchiveSheet(bytes, sheet, [&](std::size_t line, const sheets::Row& row) {
+    const std::optional<std::size_t> dateAt = table.PositionOf(kSamplingDate);  // known once the header is read
+    texts.clear();
+    std::vector<std::string> uncomputed;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      texts.push_back(ArchiveCellText(row[c], dateAt == c));
+      if (row[c].kind == sheets::CellKind::Uncomputed) uncomputed.push_back(ColumnLetters(c) + std::to_string(line));
+    }
+    cells.assign(texts.begin(), texts.end());
+    const std::string note = uncomputed.empty() ? "" : "单元格 " + base::Joined(uncomputed, "、") +
+                                                           " 是没有保存计算结果的公式，按空白读取。";
+    table.Add(line, cells, note);
+  });
   return table.Finish();
 }
 
@@ -559,7 +624,7 @@ SampleTable ParseCsvSamples(std::string_view text, const SampleLimits& limits) {
   return table.Finish();
 }
 
-SampleTable ReadSamples(const std::filesystem::path& file) {
+SampleTable ReadSamples(const std::filesystem::path& file, std::string_view sheet) {
   const std::string described = "样品文件“" + file.string() + "”";
   std::optional<std::vector<std::uint8_t>> bytes;
   try {
@@ -568,16 +633,23 @@ SampleTable ReadSamples(const std::filesystem::path& file) {
     throw BatchFailure(failure.Message());
   }
   if (!bytes) throw BatchFailure(described + "不存在。");
+  const std::string unreadable = "无法读取样品工作簿“" + file.string() + "”：";
   if (StartsWith(*bytes, kZipSignature)) {
-    throw BatchFailure(described + "是较新格式的工作簿（.xlsx 或 .ods）；请另存为 Excel 97-2003 工作簿（.xls）或 CSV。");
+    try {
+      return TableOfArchive(*bytes, sheet);
+    } catch (const sheets::SheetError& failure) {
+      throw BatchFailure(unreadable + failure.Message() + "。");
+    }
   }
   if (StartsWith(*bytes, kCompoundSignature)) {
     try {
-      return TableOfSheet(*bytes);
+      return TableOfSheet(*bytes, sheet);
     } catch (const xls::FormatError& failure) {
-      throw BatchFailure("无法读取样品工作簿“" + file.string() + "”：" + failure.what() + "。");
+      if (sheets::IsEncryptedPackage(*bytes)) throw BatchFailure(unreadable + "工作簿有密码保护；请先在表格程序中去掉密码再另存。");
+      throw BatchFailure(unreadable + failure.what() + "。");
     }
   }
+  if (!sheet.empty()) throw BatchFailure(described + "是 CSV 文本，没有工作表可选；只有工作簿才能指定工作表。");
   const std::string text = DecodeSamplesText(*bytes);
   bytes.reset();  // the text is all that is read from here on
   return ParseCsvSamples(text);

@@ -1,6 +1,8 @@
 // Reading a file of samples: CSV (UTF-8 with or without BOM, UTF-16 with
-// BOM, or GB18030; comma, semicolon or tab) or the first sheet of an
-// Excel 97-2003 workbook, whose first non-empty row names the columns.
+// BOM, or GB18030; comma, semicolon or tab) or the first sheet (or a sheet
+// named) of an Excel 97-2003 workbook (.xls), an Excel 2007+ workbook
+// (.xlsx) or an OpenDocument spreadsheet (.ods), whose first non-empty row
+// names the columns.
 #pragma once
 
 #include <array>
@@ -111,6 +113,7 @@ struct SampleRow {
   std::size_t line = 0;  // where the row starts, counted from 1 as an editor shows it
   SampleCells cells;
   std::string problem;  // why the row's cells cannot be trusted; empty when they can
+  std::string note;     // what reading the row met that its results' 提示 tells; empty for nothing
 };
 
 struct SampleTable {
@@ -142,8 +145,10 @@ std::string DecodeSamplesText(std::span<const std::uint8_t> bytes);
 // Reads the samples of a CSV text (already UTF-8). Throws BatchFailure.
 SampleTable ParseCsvSamples(std::string_view text, const SampleLimits& limits = {});
 
-// Reads the samples of a file, by its content: an Excel 97-2003 workbook
-// or CSV. Throws BatchFailure.
-SampleTable ReadSamples(const std::filesystem::path& file);
+// Reads the samples of a file, by its content: a workbook (.xls, .xlsx or
+// .ods) or CSV; of a workbook, the sheet named (compared as spreadsheet
+// programs compare names), the first one when no name is given. Throws
+// BatchFailure, also for a sheet named in a CSV file.
+SampleTable ReadSamples(const std::filesystem::path& file, std::string_view sheet = {});
 
 }  // namespace batch

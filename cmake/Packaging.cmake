@@ -44,7 +44,7 @@ ineffective pores with the water each holds. Every run is recorded in two
 Excel 97-2003 workbooks in the directory the program is started from.
 The interface is Simplified Chinese.")
 
-# What the binary links (Qt 6 Widgets, Gui, Core, Charts and SVG, libgsf,
+# What the binary links (Qt 6 Widgets, Gui, Core, Charts and SVG, libgsf, libzip,
 # the C++ runtime) is read off the binary by dpkg-shlibdeps; what it only loads at
 # run time is named here: the X11 platform plugin, the two CJK faces its
 # windows ask for, Qt's Chinese translation, and the icon theme its icons
@@ -60,7 +60,7 @@ else()
   # calls them.
   message(STATUS "dpkg-shlibdeps not found: the package names its library dependencies by hand")
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6, libstdc++6, libgcc-s1, libglib2.0-0, libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libqt6charts6 (>= 6.4), libqt6svg6 (>= 6.4), libgsf-1-114, ${QUORVEL_RUNTIME_ONLY_DEPENDS}")
+    "libc6, libstdc++6, libgcc-s1, libglib2.0-0, libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libqt6charts6 (>= 6.4), libqt6svg6 (>= 6.4), libgsf-1-114, libzip4, ${QUORVEL_RUNTIME_ONLY_DEPENDS}")
 endif()
 
 include(CPack)

@@ -64,7 +64,7 @@ TEST(CommandLine, ReadsABatchAndTheOptionsThatGoWithIt) {
     invocation.soilType = soilType;
     return invocation;
   };
-  const char* const notWithoutBatch = "options '-o', '--reports', '--force' and '--soil-type' go with '--batch'";
+  const char* const notWithoutBatch = "options '-o', '--reports', '--force', '--soil-type' and '--sheet' go with '--batch'";
   const char* const unknownSoilType =
       "unknown soil type 'loess': NAME is podzolic (灰化土类), steppe (草原土及红黄壤类) or "
       "solonetzic (碱化及强碱化土类), by key or by Chinese name";
@@ -94,6 +94,15 @@ TEST(CommandLine, ReadsABatchAndTheOptionsThatGoWithIt) {
        "solonetzic (碱化及强碱化土类), by key or by Chinese name"},
       {"no soil type name", {"--batch", "s.csv", "--soil-type"}, {}, "option '--soil-type' needs an argument NAME"},
       {"--soil-type without a batch", {"--soil-type", "steppe"}, {}, notWithoutBatch},
+      {"a sheet by name", {"--batch", "lab.xlsx", "--sheet", "二号 样品"},
+       [&] {
+         Invocation named = batch("lab.xlsx", "", "", false);
+         named.sheet = "二号 样品";
+         return named;
+       }(),
+       ""},
+      {"no sheet name", {"--batch", "lab.xlsx", "--sheet"}, {}, "option '--sheet' needs an argument NAME"},
+      {"--sheet without a batch", {"--sheet", "样品"}, {}, notWithoutBatch},
   };
   for (const BatchCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,6 +115,7 @@ TEST(CommandLine, ReadsABatchAndTheOptionsThatGoWithIt) {
       EXPECT_EQ(parsed.invocation.reports, c.expected.reports);
       EXPECT_EQ(parsed.invocation.force, c.expected.force);
       EXPECT_EQ(parsed.invocation.soilType, c.expected.soilType);
+      EXPECT_EQ(parsed.invocation.sheet, c.expected.sheet);
     }
   }
 }

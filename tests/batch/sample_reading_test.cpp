@@ -331,7 +331,7 @@ TEST_F(ReadingSampleFiles, MissingOrDamagedFiles) {
   const std::pair<const char*, const char*> cases[] = {
       {"none.csv", "不存在"},
       {"damaged.xls", "无法读取样品工作簿"},
-      {"newer.xlsx", "请另存为 Excel 97-2003 工作簿（.xls）或 CSV"},
+      {"newer.xlsx", "工作簿不完整或已损坏"},
   };
   for (const auto& [name, says] : cases) {
     SCOPED_TRACE(name);
