@@ -20,7 +20,7 @@ std::optional<std::string> Chosen(const QString& file) {
 std::optional<std::string> AskSamplesFile(QWidget* parent) {
   if (g_dialogs.samplesFile) return g_dialogs.samplesFile(parent);
   return Chosen(QFileDialog::getOpenFileName(parent, QStringLiteral("选择样品文件"), QString(),
-                                             QStringLiteral("样品 (*.csv *.xls);;所有文件 (*)")));
+                                             QStringLiteral("样品 (*.csv *.xls *.xlsx *.ods);;所有文件 (*)")));
 }
 
 // The results' forms the save dialog offers, each with its extension.
