@@ -505,7 +505,7 @@ std::string UncertaintyText(const BatchSummary& summary) {
   for (const UncertaintyInputColumn& given : kUncertaintyInputs) {
     defaults.push_back(std::string(given.input) + " " + base::ShortestText(given.fallback) + given.unit);
   }
-  std::string text = "\n不确定度按蒙特卡洛法计算：每个样品抽样 " + std::to_string(asked.trials) + " 次，种子 " +
+  std::string text = "\n不确定度按蒙特卡罗法计算：每个样品抽样 " + std::to_string(asked.trials) + " 次，种子 " +
                      std::to_string(asked.seed) + "；标准不确定度";
   if (summary.uncertaintyColumns.empty()) {
     text += "都取内置默认值（" + base::Joined(defaults, "，") + "）。";

@@ -294,9 +294,9 @@ TEST_F(BatchUncertainty, TheSummaryStatesTrialsSeedAndUncertainties) {
   };
   const Case cases[] = {
       {"no uncertainty columns", kHeader,
-       "不确定度按蒙特卡洛法计算：每个样品抽样 2000 次，种子 7；标准不确定度都取内置默认值" + defaults},
+       "不确定度按蒙特卡罗法计算：每个样品抽样 2000 次，种子 7；标准不确定度都取内置默认值" + defaults},
       {"two of the columns", std::string(kHeader) + ",土壤容重不确定度,u_composition",
-       "不确定度按蒙特卡洛法计算：每个样品抽样 2000 次，种子 7；标准不确定度取样品文件的土壤容重不确定度、"
+       "不确定度按蒙特卡罗法计算：每个样品抽样 2000 次，种子 7；标准不确定度取样品文件的土壤容重不确定度、"
        "机械组成不确定度列所给的值，空单元格取内置默认值" +
            defaults},
   };
