@@ -374,7 +374,7 @@ SampleResult ChainedSample(const SampleTable& samples, const SampleRow& row, cal
   SampleResult result{calc::RunChain(input, numbers),
                       {},
                       {},
-                      calc::SampleTextureOfPercents(FieldPercents(input, numbers), soilType),
+                      calc::TextureReadingOf(FieldPercents(input, numbers), soilType),
                       std::move(details),
                       inputNumbers};
   if (result.chain.texts.refused) {

@@ -138,7 +138,7 @@ __attribute__((noinline)) std::vector<batch::SampleResult> PhaseComputeEverySamp
 __attribute__((noinline)) std::size_t PhaseTextureOfEverySample(const std::vector<calc::ClassPercents>& percents) {
   std::size_t bytes = 0;
   for (const calc::ClassPercents& p : percents) {
-    const auto texture = calc::SampleTextureOfPercents(p, calc::kDefaultSoilType);
+    const calc::TextureReading texture = calc::TextureReadingOf(p, calc::kDefaultSoilType);
     bytes += texture.usda.size() + texture.figures.cc.size() + texture.hint.size();
   }
   return bytes;

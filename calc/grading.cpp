@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "base/code_page.h"
 #include "base/number_text.h"
@@ -46,20 +47,44 @@ bool AddsUp(double total) { return std::fabs(total - 100) <= kRoundingPercent; }
 // to_chars's general form writes them, by the exact fixed form: with as
 // many decimals as four digits take at the value's power of ten, less the
 // zeros the general form drops. A value rounding up to the next power
-// only gets one zero more to drop.
-std::string FourDigitsOnTheCurve(double mm) {
+// only gets one zero more to drop. Put into `text`; gives the number the
+// text reads as (the zeros dropped change it not).
+double FourDigitsOnTheCurve(double mm, std::string& text) {
   int decimals = 3;
   for (const double power : {1.0, 0.1, 0.01}) {
     if (mm < power) ++decimals;
   }
-  std::string text = base::FormatFixed(mm, decimals);
+  text.clear();
+  const double number = base::AppendFixedAndRead(text, mm, decimals);
   while (text.back() == '0') text.pop_back();
   if (text.back() == '.') text.pop_back();
-  return text;
+  return number;
 }
 
-std::string OptionalFixed(const std::optional<double>& value, int decimals) {
-  return value ? base::FormatFixed(*value, decimals) : std::string(kUndetermined);
+// A diameter's text put into `text`, and its number (NaN beyond the curve).
+double DiameterFigure(const DiameterReading& reading, std::string& text) {
+  switch (reading.where) {
+    case DiameterReading::Where::Finer:
+      text = "<0.001";
+      return GradingNumbers::kNoNumber;
+    case DiameterReading::Where::Coarser:
+      text = ">1.0";
+      return GradingNumbers::kNoNumber;
+    case DiameterReading::Where::Within:
+      break;
+  }
+  return FourDigitsOnTheCurve(reading.mm, text);
+}
+
+// A figure with fixed decimals put into `text`, and its number; "未定" and
+// NaN without a value.
+double FixedFigure(const std::optional<double>& value, int decimals, std::string& text) {
+  text.clear();
+  if (!value) {
+    text = kUndetermined;
+    return GradingNumbers::kNoNumber;
+  }
+  return base::AppendFixedAndRead(text, *value, decimals);
 }
 
 }  // namespace
@@ -172,26 +197,34 @@ double FineEarthShare(const GradingCurve& curve, std::size_t first, std::size_t 
 }
 
 std::string DiameterText(const DiameterReading& reading) {
-  switch (reading.where) {
-    case DiameterReading::Where::Finer:
-      return "<0.001";
-    case DiameterReading::Where::Coarser:
-      return ">1.0";
-    case DiameterReading::Where::Within:
-      break;
+  std::string text;
+  DiameterFigure(reading, text);
+  return text;
+}
+
+GradingReading GradingReadingOf(const std::optional<GradingFigures>& figures) {
+  GradingReading reading;
+  GradingTexts& t = reading.texts;
+  GradingNumbers& n = reading.numbers;
+  if (!figures) {
+    for (std::string* text : {&t.d10, &t.d30, &t.d50, &t.d60, &t.cu, &t.cc, &t.physicalClay, &t.gravel}) {
+      *text = kUndetermined;
+    }
+    return reading;
   }
-  return FourDigitsOnTheCurve(reading.mm);
+  n.d10 = DiameterFigure(figures->d10, t.d10);
+  n.d30 = DiameterFigure(figures->d30, t.d30);
+  n.d50 = DiameterFigure(figures->d50, t.d50);
+  n.d60 = DiameterFigure(figures->d60, t.d60);
+  n.cu = FixedFigure(figures->cu, 2, t.cu);
+  n.cc = FixedFigure(figures->cc, 2, t.cc);
+  n.physicalClay = FixedFigure(figures->physicalClay, 1, t.physicalClay);
+  n.gravel = FixedFigure(figures->gravel, 1, t.gravel);
+  return reading;
 }
 
 GradingTexts GradingTextsOf(const std::optional<GradingFigures>& figures) {
-  if (!figures) {
-    const std::string none = kUndetermined;
-    return {none, none, none, none, none, none, none, none};
-  }
-  return {DiameterText(figures->d10),          DiameterText(figures->d30),
-          DiameterText(figures->d50),          DiameterText(figures->d60),
-          OptionalFixed(figures->cu, 2),       OptionalFixed(figures->cc, 2),
-          OptionalFixed(figures->physicalClay, 1), base::FormatFixed(figures->gravel, 1)};
+  return std::move(GradingReadingOf(figures).texts);
 }
 
 }  // namespace calc

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -113,6 +114,21 @@ struct GradingTexts {
 };
 
 GradingTexts GradingTextsOf(const std::optional<GradingFigures>& figures);
+
+// What each of the texts reads as, for a results cell that holds numbers:
+// NaN for a text that is no number ("未定", "<0.001", ">1.0").
+struct GradingNumbers {
+  double d10 = kNoNumber, d30 = kNoNumber, d50 = kNoNumber, d60 = kNoNumber;
+  double cu = kNoNumber, cc = kNoNumber, physicalClay = kNoNumber, gravel = kNoNumber;
+  static constexpr double kNoNumber = std::numeric_limits<double>::quiet_NaN();
+};
+
+// The texts and their numbers, the digits reckoned once for both.
+struct GradingReading {
+  GradingTexts texts;
+  GradingNumbers numbers;
+};
+GradingReading GradingReadingOf(const std::optional<GradingFigures>& figures);
 
 // A diameter in mm to four significant digits, C-locale ("0.01234", "0.5").
 std::string DiameterText(const DiameterReading& reading);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 namespace calc {
 namespace {
@@ -204,10 +205,9 @@ std::optional<Fractions> KachinskyFractions(const TextureFractions& fractions) {
   return Fractions{*fractions.physicalClay, 0, 0};
 }
 
-std::string ClassText(const TextureScale& scale, const std::optional<Fractions>& fractions) {
+std::string_view ClassText(const TextureScale& scale, const std::optional<Fractions>& fractions) {
   if (!fractions) return kUndetermined;
-  const std::optional<std::string_view> name = Classify(scale, *fractions);
-  return name ? std::string(*name) : std::string(kUndetermined);
+  return Classify(scale, *fractions).value_or(kUndetermined);
 }
 
 // The classes at positions first to last, added directly, in % of the fine earth.
@@ -310,8 +310,15 @@ SampleTexture SampleTextureOf(const std::array<std::string, kSizeClasses>& class
 }
 
 SampleTexture SampleTextureOfPercents(const ClassPercents& percents, KachinskySoilType soilType) {
+  TextureReading reading = TextureReadingOf(percents, soilType);
+  return {std::string(reading.usda),   std::string(reading.isss), std::string(reading.kachinsky),
+          std::string(reading.china),  std::move(reading.figures), reading.fractions,
+          std::move(reading.hint)};
+}
+
+TextureReading TextureReadingOf(const ClassPercents& percents, KachinskySoilType soilType) {
   const std::optional<GradingCurve> curve = GradingCurveOf(percents);
-  SampleTexture texture;
+  TextureReading texture;
   texture.hint = GradingHint(percents);
   if (!curve) {
     texture.usda = texture.isss = texture.kachinsky = texture.china = kUndetermined;
@@ -323,7 +330,9 @@ SampleTexture SampleTextureOfPercents(const ClassPercents& percents, KachinskySo
   texture.isss = ClassText(IsssScale(), fractions.isss);
   texture.kachinsky = ClassText(KachinskyScale(soilType), KachinskyFractions(fractions));
   texture.china = ClassText(ChinaScale(), fractions.china);
-  texture.figures = GradingTextsOf(GradingFiguresOf(*curve));
+  GradingReading figures = GradingReadingOf(GradingFiguresOf(*curve));
+  texture.figures = std::move(figures.texts);
+  texture.figureNumbers = figures.numbers;
   texture.fractions = fractions;
   if (curve->shares[kGravelClass] > 0) texture.hint += kCoarseAsSandNote;
   return texture;

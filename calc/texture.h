@@ -132,6 +132,18 @@ SampleTexture SampleTextureOf(const std::array<std::string, kSizeClasses>& class
 // order, as ClassPercentsOf gives them), for a caller that has read them.
 SampleTexture SampleTextureOfPercents(const ClassPercents& percents, KachinskySoilType soilType = kDefaultSoilType);
 
+// The same as a batch's results hold it, for every sample: the classes as
+// the scales' own names (or "未定"), no text made of them, and beside the
+// figures' texts the numbers they read as.
+struct TextureReading {
+  std::string_view usda, isss, kachinsky, china;
+  GradingTexts figures;
+  GradingNumbers figureNumbers;
+  std::optional<TextureFractions> fractions;
+  std::string hint;
+};
+TextureReading TextureReadingOf(const ClassPercents& percents, KachinskySoilType soilType = kDefaultSoilType);
+
 inline constexpr char kCoarseAsSandNote[] = "美国制和国际制把“>1.0mm”一级计为砂粒，按 1～2 mm 的颗粒计。";
 
 }  // namespace calc
