@@ -338,6 +338,60 @@ TEST(Texture, ExactlyOneClassOnAFineGrid) {
   }
 }
 
+// Classify answers as the regions' limits read one by one do (the first
+// region InRegion finds), over points of every kind: on the half-percent
+// grid, where every limit and meeting point lies; a hair either side of a
+// limit, within and beyond the rounding that counts as on it; and at
+// random.
+std::optional<std::string_view> FirstRegionHolding(const TextureScale& scale, const Fractions& fractions) {
+  for (const calc::ClassRegion& region : scale.regions) {
+    if (calc::InRegion(scale, region, fractions)) return region.name;
+  }
+  return std::nullopt;
+}
+
+TEST(Texture, ClassifyReadsAsTheRegionsDo) {
+  struct Scale {
+    const char* name;
+    const TextureScale& scale;
+    bool triangle;  // the three fractions add up to 100
+  };
+  const Scale scales[] = {
+      {"美国制", calc::UsdaScale(), true},
+      {"国际制", calc::IsssScale(), true},
+      {"卡庆斯基制 灰化土类", calc::KachinskyScale(KachinskySoilType::Podzolic), false},
+      {"卡庆斯基制 草原土及红黄壤类", calc::KachinskyScale(KachinskySoilType::SteppeAndRedYellow), false},
+      {"卡庆斯基制 碱化及强碱化土类", calc::KachinskyScale(KachinskySoilType::Solonetzic), false},
+      {"中国制", calc::ChinaScale(), false},
+  };
+  std::mt19937 random(20261221);
+  std::uniform_real_distribution<double> percent(0.0, 100.0);
+  std::uniform_int_distribution<int> half(0, 200);
+  const double hairs[] = {0, 1e-12, -1e-12, 0.9e-9, -0.9e-9, 1.1e-9, -1.1e-9, 1e-6, -1e-6};
+  std::uniform_int_distribution<std::size_t> hair(0, std::size(hairs) - 1);
+  struct Kind {
+    const char* name;
+    std::function<double()> draw;
+  };
+  const Kind kinds[] = {
+      {"on the half-percent grid", [&] { return half(random) / 2.0; }},
+      {"a hair from the grid", [&] { return half(random) / 2.0 + hairs[hair(random)]; }},
+      {"anywhere", [&] { return percent(random); }},
+  };
+  for (const Scale& scale : scales) {
+    SCOPED_TRACE(scale.name);
+    for (const Kind& kind : kinds) {
+      SCOPED_TRACE(kind.name);
+      for (int n = 0; n < 20000; ++n) {
+        Fractions f = {kind.draw(), kind.draw(), kind.draw()};
+        if (scale.triangle) f[1] = 100 - f[0] - f[2];  // silt the rest, which may be a hair off the grid
+        ASSERT_EQ(calc::Classify(scale.scale, f), FirstRegionHolding(scale.scale, f))
+            << f[0] << ", " << f[1] << ", " << f[2];
+      }
+    }
+  }
+}
+
 // ------------------------------------------------- the triangles' polygons
 
 // The plane of the triangle in (sand, clay).
