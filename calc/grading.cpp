@@ -87,6 +87,13 @@ double FixedFigure(const std::optional<double>& value, int decimals, std::string
   return base::AppendFixedAndRead(text, *value, decimals);
 }
 
+// That the percentages were taken relative to their total.
+std::string RelativeHint(double total) {
+  Grading shown;
+  shown.total = total;
+  return "质地与粒径特征按九个径级占其合计 " + GradingTotalText(shown) + "% 的比例计算。";
+}
+
 }  // namespace
 
 ClassPercents ClassPercentsOf(const std::array<std::string, kSizeClasses>& coarseToFine) {
@@ -109,6 +116,7 @@ std::optional<GradingCurve> GradingCurveOf(const ClassPercents& percents) {
     finer += curve.shares[k];
     if (k < kBoundaries) curve.finer[k] = finer;
   }
+  for (std::size_t k = 0; k < kGravelClass; ++k) curve.fineEarthGiven += percents[k];
   return curve;
 }
 
@@ -120,11 +128,10 @@ std::string GradingHint(const ClassPercents& percents) {
     return "九个径级的机械组成都是 0，质地与粒径特征未定。";
   }
   const double total = TotalOf(percents);
-  if (AddsUp(total)) return {};
-  Grading shown;
-  shown.total = total;
-  return "质地与粒径特征按九个径级占其合计 " + GradingTotalText(shown) + "% 的比例计算。";
+  return AddsUp(total) ? std::string() : RelativeHint(total);
 }
+
+std::string GradingHint(const GradingCurve& curve) { return curve.relative ? RelativeHint(curve.total) : std::string(); }
 
 std::optional<CurvePlace> PlaceOnCurve(double diameterMm) {
   if (!(diameterMm >= kClassBoundariesMm.front() && diameterMm <= kClassBoundariesMm.back())) return std::nullopt;
@@ -188,12 +195,8 @@ std::optional<double> PhysicalClayOf(const GradingCurve& curve) {
 
 double FineEarthShare(const GradingCurve& curve, std::size_t first, std::size_t last) {
   double part = 0;
-  double fineEarth = 0;
-  for (std::size_t k = 0; k < kGravelClass; ++k) {
-    if (k >= first && k <= last) part += curve.given[k];
-    fineEarth += curve.given[k];
-  }
-  return part / fineEarth * 100;
+  for (std::size_t k = first; k <= last && k < kGravelClass; ++k) part += curve.given[k];
+  return part / curve.fineEarthGiven * 100;
 }
 
 std::string DiameterText(const DiameterReading& reading) {
@@ -204,13 +207,17 @@ std::string DiameterText(const DiameterReading& reading) {
 
 GradingReading GradingReadingOf(const std::optional<GradingFigures>& figures) {
   GradingReading reading;
-  GradingTexts& t = reading.texts;
-  GradingNumbers& n = reading.numbers;
+  PutGradingReading(figures, reading.texts, reading.numbers);
+  return reading;
+}
+
+void PutGradingReading(const std::optional<GradingFigures>& figures, GradingTexts& t, GradingNumbers& n) {
   if (!figures) {
     for (std::string* text : {&t.d10, &t.d30, &t.d50, &t.d60, &t.cu, &t.cc, &t.physicalClay, &t.gravel}) {
       *text = kUndetermined;
     }
-    return reading;
+    n = {};
+    return;
   }
   n.d10 = DiameterFigure(figures->d10, t.d10);
   n.d30 = DiameterFigure(figures->d30, t.d30);
@@ -220,7 +227,6 @@ GradingReading GradingReadingOf(const std::optional<GradingFigures>& figures) {
   n.cc = FixedFigure(figures->cc, 2, t.cc);
   n.physicalClay = FixedFigure(figures->physicalClay, 1, t.physicalClay);
   n.gravel = FixedFigure(figures->gravel, 1, t.gravel);
-  return reading;
 }
 
 GradingTexts GradingTextsOf(const std::optional<GradingFigures>& figures) {

@@ -439,20 +439,19 @@ SampleTexture SampleTextureOfPercents(const ClassPercents& percents, KachinskySo
 TextureReading TextureReadingOf(const ClassPercents& percents, KachinskySoilType soilType) {
   const std::optional<GradingCurve> curve = GradingCurveOf(percents);
   TextureReading texture;
-  texture.hint = GradingHint(percents);
   if (!curve) {
+    texture.hint = GradingHint(percents);
     texture.usda = texture.isss = texture.kachinsky = texture.china = kUndetermined;
-    texture.figures = GradingTextsOf(std::nullopt);
+    PutGradingReading(std::nullopt, texture.figures, texture.figureNumbers);
     return texture;
   }
+  texture.hint = GradingHint(*curve);
   const TextureFractions fractions = TextureFractionsOf(*curve);
   texture.usda = ClassText(UsdaScale(), fractions.usda);
   texture.isss = ClassText(IsssScale(), fractions.isss);
   texture.kachinsky = ClassText(KachinskyScale(soilType), KachinskyFractions(fractions));
   texture.china = ClassText(ChinaScale(), fractions.china);
-  GradingReading figures = GradingReadingOf(GradingFiguresOf(*curve));
-  texture.figures = std::move(figures.texts);
-  texture.figureNumbers = figures.numbers;
+  PutGradingReading(GradingFiguresOf(*curve), texture.figures, texture.figureNumbers);
   texture.fractions = fractions;
   if (curve->shares[kGravelClass] > 0) texture.hint += kCoarseAsSandNote;
   return texture;
