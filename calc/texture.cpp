@@ -225,7 +225,7 @@ struct BandedQuantity {
 };
 struct BandedScale {
   std::vector<BandedQuantity> quantities;
-  std::vector<const char*> classOf;  // by combination; nullptr where no region holds
+  std::vector<std::optional<std::string_view>> classOf;  // by combination; nullopt where no region holds
 };
 
 BandedQuantity& QuantityOf(BandedScale& banded, const TextureScale& scale, const Fractions& weights) {
@@ -274,7 +274,7 @@ BandedScale BandedOf(const TextureScale& scale) {
     q.stride = combinations;
     combinations *= q.values.size() + 1;
   }
-  banded.classOf.assign(combinations, nullptr);
+  banded.classOf.assign(combinations, std::nullopt);
   for (std::size_t c = 0; c < combinations; ++c) {
     for (const ClassRegion& region : scale.regions) {
       if (BandsHold(banded, region, c)) {
@@ -294,8 +294,7 @@ std::optional<std::string_view> ClassByBands(const BandedScale& banded, const Fr
     while (band < q.values.size() && AtOrAbove(quantity, q.values[band], q.tiesUp)) ++band;
     combination += band * q.stride;
   }
-  if (const char* name = banded.classOf[combination]) return name;
-  return std::nullopt;
+  return banded.classOf[combination];
 }
 
 // 卡庆斯基制 classes by physical clay alone.
