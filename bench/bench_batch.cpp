@@ -139,7 +139,7 @@ __attribute__((noinline)) std::size_t PhaseTextureOfEverySample(const std::vecto
   std::size_t bytes = 0;
   for (const calc::ClassPercents& p : percents) {
     const calc::TextureReading texture = calc::TextureReadingOf(p, calc::kDefaultSoilType);
-    bytes += texture.usda.size() + texture.figures.cc.size() + texture.hint.size();
+    bytes += texture.usda.size() + texture.figures.cc.size() + texture.hint.grading.size();
   }
   return bytes;
 }

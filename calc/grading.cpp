@@ -1,6 +1,7 @@
 // The grading curve read exactly, and the figures read from it.
 #include "calc/grading.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -161,7 +162,7 @@ DiameterReading DiameterAtPercent(const GradingCurve& curve, double percentFiner
     // finer[k - 1] is below the percentage and finer[k] reaches it: the
     // segment rises, and the percentage is met once on it.
     double t = (percentFiner - finer[k - 1]) / (finer[k] - finer[k - 1]);
-    t = std::fmin(1.0, std::fmax(0.0, t));
+    t = std::clamp(t, 0.0, 1.0);  // no NaN: the segment rises
     const double log10Mm = Log10Boundary(k - 1) + t * (Log10Boundary(k) - Log10Boundary(k - 1));
     return {Where::Within, std::pow(10.0, log10Mm)};
   }

@@ -428,23 +428,30 @@ SampleTexture SampleTextureOf(const std::array<std::string, kSizeClasses>& class
   return SampleTextureOfPercents(ClassPercentsOf(classTexts), soilType);
 }
 
+void AppendTextureHint(std::string& out, const TextureHint& hint) {
+  out += hint.grading;
+  if (hint.coarseAsSand) out += kCoarseAsSandNote;
+}
+
 SampleTexture SampleTextureOfPercents(const ClassPercents& percents, KachinskySoilType soilType) {
   TextureReading reading = TextureReadingOf(percents, soilType);
+  std::string hint;
+  AppendTextureHint(hint, reading.hint);
   return {std::string(reading.usda),   std::string(reading.isss), std::string(reading.kachinsky),
           std::string(reading.china),  std::move(reading.figures), reading.fractions,
-          std::move(reading.hint)};
+          std::move(hint)};
 }
 
 TextureReading TextureReadingOf(const ClassPercents& percents, KachinskySoilType soilType) {
   const std::optional<GradingCurve> curve = GradingCurveOf(percents);
   TextureReading texture;
   if (!curve) {
-    texture.hint = GradingHint(percents);
+    texture.hint.grading = GradingHint(percents);
     texture.usda = texture.isss = texture.kachinsky = texture.china = kUndetermined;
     PutGradingReading(std::nullopt, texture.figures, texture.figureNumbers);
     return texture;
   }
-  texture.hint = GradingHint(*curve);
+  texture.hint.grading = GradingHint(*curve);
   const TextureFractions fractions = TextureFractionsOf(*curve);
   texture.usda = ClassText(UsdaScale(), fractions.usda);
   texture.isss = ClassText(IsssScale(), fractions.isss);
@@ -452,7 +459,7 @@ TextureReading TextureReadingOf(const ClassPercents& percents, KachinskySoilType
   texture.china = ClassText(ChinaScale(), fractions.china);
   PutGradingReading(GradingFiguresOf(*curve), texture.figures, texture.figureNumbers);
   texture.fractions = fractions;
-  if (curve->shares[kGravelClass] > 0) texture.hint += kCoarseAsSandNote;
+  texture.hint.coarseAsSand = curve->shares[kGravelClass] > 0;
   return texture;
 }
 

@@ -660,7 +660,9 @@ TEST(TextureReading, FiguresCarryTheNumbersTheirTextsReadAs) {
       ASSERT_EQ(reading.isss, shown.isss);
       ASSERT_EQ(reading.kachinsky, shown.kachinsky);
       ASSERT_EQ(reading.china, shown.china);
-      ASSERT_EQ(reading.hint, shown.hint);
+      std::string hint;
+      calc::AppendTextureHint(hint, reading.hint);
+      ASSERT_EQ(hint, shown.hint);
       const calc::GradingTexts& t = reading.figures;
       const calc::GradingNumbers& v = reading.figureNumbers;
       const std::pair<const std::string&, double> figures[] = {
