@@ -92,7 +92,7 @@ std::string_view FigureOf(const calc::TextureReading& texture) {
   return texture.figures.*kFigure;
 }
 template <double calc::GradingNumbers::*kFigure>
-double NumberOf(const calc::TextureReading& texture) {
+double FigureNumberOf(const calc::TextureReading& texture) {
   return texture.figureNumbers.*kFigure;
 }
 using calc::GradingNumbers;
@@ -103,15 +103,15 @@ constexpr TextureColumn kTextureColumns[] = {
     {"国际制质地", "texture_isss", ClassOf<&TextureReading::isss>, NoNumber, ""},
     {"卡庆斯基制质地", "texture_kachinsky", ClassOf<&TextureReading::kachinsky>, NoNumber, ""},
     {"中国制质地", "texture_china", ClassOf<&TextureReading::china>, NoNumber, ""},
-    {"物理性黏粒 (%)", "physical_clay", FigureOf<&GradingTexts::physicalClay>, NumberOf<&GradingNumbers::physicalClay>,
+    {"物理性黏粒 (%)", "physical_clay", FigureOf<&GradingTexts::physicalClay>, FigureNumberOf<&GradingNumbers::physicalClay>,
      "0.0"},
-    {"石砾 (%)", "gravel", FigureOf<&GradingTexts::gravel>, NumberOf<&GradingNumbers::gravel>, "0.0"},
-    {"d10 (mm)", "d10", FigureOf<&GradingTexts::d10>, NumberOf<&GradingNumbers::d10>, ""},
-    {"d30 (mm)", "d30", FigureOf<&GradingTexts::d30>, NumberOf<&GradingNumbers::d30>, ""},
-    {"d50 (mm)", "d50", FigureOf<&GradingTexts::d50>, NumberOf<&GradingNumbers::d50>, ""},
-    {"d60 (mm)", "d60", FigureOf<&GradingTexts::d60>, NumberOf<&GradingNumbers::d60>, ""},
-    {"Cu", "cu", FigureOf<&GradingTexts::cu>, NumberOf<&GradingNumbers::cu>, "0.00"},
-    {"Cc", "cc", FigureOf<&GradingTexts::cc>, NumberOf<&GradingNumbers::cc>, "0.00"},
+    {"石砾 (%)", "gravel", FigureOf<&GradingTexts::gravel>, FigureNumberOf<&GradingNumbers::gravel>, "0.0"},
+    {"d10 (mm)", "d10", FigureOf<&GradingTexts::d10>, FigureNumberOf<&GradingNumbers::d10>, ""},
+    {"d30 (mm)", "d30", FigureOf<&GradingTexts::d30>, FigureNumberOf<&GradingNumbers::d30>, ""},
+    {"d50 (mm)", "d50", FigureOf<&GradingTexts::d50>, FigureNumberOf<&GradingNumbers::d50>, ""},
+    {"d60 (mm)", "d60", FigureOf<&GradingTexts::d60>, FigureNumberOf<&GradingNumbers::d60>, ""},
+    {"Cu", "cu", FigureOf<&GradingTexts::cu>, FigureNumberOf<&GradingNumbers::cu>, "0.00"},
+    {"Cc", "cc", FigureOf<&GradingTexts::cc>, FigureNumberOf<&GradingNumbers::cc>, "0.00"},
 };
 
 // Digits with at most one full stop: text that a spreadsheet holds as the

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <utility>
 
 #include "base/code_page.h"
 #include "base/number_text.h"
@@ -206,12 +205,6 @@ std::string DiameterText(const DiameterReading& reading) {
   return text;
 }
 
-GradingReading GradingReadingOf(const std::optional<GradingFigures>& figures) {
-  GradingReading reading;
-  PutGradingReading(figures, reading.texts, reading.numbers);
-  return reading;
-}
-
 void PutGradingReading(const std::optional<GradingFigures>& figures, GradingTexts& t, GradingNumbers& n) {
   if (!figures) {
     for (std::string* text : {&t.d10, &t.d30, &t.d50, &t.d60, &t.cu, &t.cc, &t.physicalClay, &t.gravel}) {
@@ -231,7 +224,10 @@ void PutGradingReading(const std::optional<GradingFigures>& figures, GradingText
 }
 
 GradingTexts GradingTextsOf(const std::optional<GradingFigures>& figures) {
-  return std::move(GradingReadingOf(figures).texts);
+  GradingTexts texts;
+  GradingNumbers numbers;
+  PutGradingReading(figures, texts, numbers);
+  return texts;
 }
 
 }  // namespace calc

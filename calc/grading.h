@@ -126,13 +126,8 @@ struct GradingNumbers {
   static constexpr double kNoNumber = std::numeric_limits<double>::quiet_NaN();
 };
 
-// The texts and their numbers, the digits reckoned once for both.
-struct GradingReading {
-  GradingTexts texts;
-  GradingNumbers numbers;
-};
-GradingReading GradingReadingOf(const std::optional<GradingFigures>& figures);
-// The same put where the caller keeps them.
+// The texts and their numbers, the digits reckoned once for both, put
+// where the caller keeps them.
 void PutGradingReading(const std::optional<GradingFigures>& figures, GradingTexts& texts, GradingNumbers& numbers);
 
 // A diameter in mm to four significant digits, C-locale ("0.01234", "0.5").
