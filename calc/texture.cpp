@@ -196,10 +196,11 @@ bool TiesUp(const TextureScale& scale, const Fractions& weights) {
 }
 
 // Whether a quantity is at or above a value, one within kRoundingPercent
-// of it counting as on it.
+// of it counting as on it: where a tie goes up, within the rounding below
+// it is enough; where it goes down, it takes more than the rounding above.
 bool AtOrAbove(double quantity, double value, bool tiesUp) {
-  if (!(std::fabs(quantity - value) <= kRoundingPercent)) return quantity > value;
-  return tiesUp;
+  const double above = quantity - value;
+  return tiesUp ? above >= -kRoundingPercent : above > kRoundingPercent;
 }
 
 bool Holds(const TextureScale& scale, const Limit& limit, const Fractions& fractions) {
