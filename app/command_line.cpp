@@ -1,9 +1,47 @@
 #include "app/command_line.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
+#include <limits>
+
+#include "calc/uncertainty.h"
 
 namespace {
+
+// A whole number of decimal digits alone, no sign and no blank, within the
+// type; nothing for any other text.
+template <typename Number>
+std::optional<Number> WholeNumber(const std::string& text) {
+  Number value{};
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || text.front() < '0' || text.front() > '9' || error != std::errc() || stop != end) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Keeps a number or, for a text that is none, the text to be named.
+template <typename Number>
+void Take(const std::optional<Number>& number, const std::string& text, std::optional<Number>& value,
+          std::optional<std::string>& bad) {
+  value = number;
+  bad.reset();
+  if (!number) bad = text;
+}
+
+std::optional<std::size_t> TrialsIn(const std::string& text) {
+  const std::optional<std::size_t> trials = WholeNumber<std::size_t>(text);
+  if (trials && (*trials < 2 || *trials > kMostTrials)) return std::nullopt;
+  return trials;
+}
+
+const std::string kTrialsHelp = "with --uncertainty: trials per sample, 2 to " + std::to_string(kMostTrials) +
+                                " (default " + std::to_string(calc::kDefaultTrials) + ")";
+const std::string kMostSeed = std::to_string(std::numeric_limits<std::uint64_t>::max());
+const std::string kSeedHelp = "with --uncertainty: its seed, 0 to 2^64 - 1 (default " +
+                              std::to_string(calc::kDefaultSeed) + ")";
 
 const std::vector<CommandLineOption> kOptions = {
     {"--help", "-h", "", "print this help and exit",
@@ -15,7 +53,7 @@ const std::vector<CommandLineOption> kOptions = {
        invocation.mode = Invocation::Mode::Batch;
        invocation.samples = samples;
      }},
-    {"--output", "-o", "RESULTS", "with --batch: the results file (.xls, or .csv)",
+    {"--output", "-o", "RESULTS", "with --batch: the results file (.xls, .xlsx or .csv)",
      [](Invocation& invocation, const std::string& results) { invocation.results = results; }},
     {"--reports", "", "DIR", "with --batch: write each sample's one-page PDF report into DIR",
      [](Invocation& invocation, const std::string& directory) { invocation.reports = directory; }},
@@ -27,6 +65,17 @@ const std::vector<CommandLineOption> kOptions = {
        invocation.soilType = calc::SoilTypeNamed(name);
        invocation.unknownSoilType.reset();
        if (!invocation.soilType) invocation.unknownSoilType = name;
+     }},
+    {"--uncertainty", "", "",
+     "with --batch: each result's uncertainty, by Monte Carlo",
+     [](Invocation& invocation, const std::string&) { invocation.uncertainty = true; }},
+    {"--trials", "", "N", kTrialsHelp,
+     [](Invocation& invocation, const std::string& text) {
+       Take(TrialsIn(text), text, invocation.trials, invocation.badTrials);
+     }},
+    {"--seed", "", "S", kSeedHelp,
+     [](Invocation& invocation, const std::string& text) {
+       Take(WholeNumber<std::uint64_t>(text), text, invocation.seed, invocation.badSeed);
      }},
 };
 
@@ -65,6 +114,12 @@ std::string SoilTypeLines() {
     text += type == calc::kDefaultSoilType ? " (the default)\n" : "\n";
   }
   return text;
+}
+
+// The shortest text that reads back as the number.
+std::string ShortestText(double value) {
+  char buffer[32];
+  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
 }
 
 // "-h, --help ARG" as the help lists an option.
@@ -113,10 +168,21 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments,
   const Invocation& invocation = parsed.invocation;
   if (invocation.unknownSoilType) {
     parsed.error = "unknown soil type " + Quoted(*invocation.unknownSoilType) + ": NAME is " + SoilTypesText();
+  } else if (invocation.badTrials) {
+    parsed.error = "trials " + Quoted(*invocation.badTrials) + ": N is a whole number from 2 to " +
+                   std::to_string(kMostTrials);
+  } else if (invocation.badSeed) {
+    parsed.error = "seed " + Quoted(*invocation.badSeed) + ": S is a whole number from 0 to " + kMostSeed;
   } else if (invocation.mode != Invocation::Mode::Batch &&
              (!invocation.results.empty() || !invocation.reports.empty() || invocation.force ||
               invocation.soilType)) {
     parsed.error = "options '-o', '--reports', '--force' and '--soil-type' go with '--batch'";
+  } else if (invocation.mode != Invocation::Mode::Batch && invocation.uncertainty) {
+    parsed.error = "option '--uncertainty' goes with '--batch'";
+  } else if (!invocation.uncertainty && (invocation.trials || invocation.seed)) {
+    // Refused rather than implied: a results file gets its uncertainty
+    // columns only when asked for by name.
+    parsed.error = "options '--trials' and '--seed' go with '--uncertainty'";
   }
   return parsed;
 }
@@ -150,6 +216,16 @@ std::string HelpText(const std::vector<CommandLineOption>& options) {
   return text +
          "\n"
          "The soil types --soil-type takes, by key or by Chinese name:\n" + SoilTypeLines() +
+         "\n"
+         "With --uncertainty each computed sample's K%, A, λij, Σ di² λi % and u get\n"
+         "their standard uncertainty and 95% interval, and its structure combination\n"
+         "the share of draws that give it, by Monte Carlo (JCGM 101) around the\n"
+         "built-in u(ρs) = " + ShortestText(calc::kDefaultParticleDensityUncertainty) + " g/cm³, u(ρb) = " +
+         ShortestText(calc::kDefaultBulkDensityUncertainty) + " g/cm³ and u(p) = " +
+         ShortestText(calc::kDefaultClassUncertainty) + " percentage point,\n"
+         "or the sample's own 土粒密度不确定度, 土壤容重不确定度 and 机械组成不确定度\n"
+         "(u_particle_density, u_bulk_density, u_composition; an empty cell takes the\n"
+         "default). The same seed gives the same results on any number of cores.\n"
          "\n"
          "Exit status: 0 on success, 1 when no display can be opened, 2 for a command\n"
          "line it does not understand.\n"

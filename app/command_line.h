@@ -2,12 +2,19 @@
 // that a new way of running the program is a new row and a new mode.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "calc/texture.h"
+
+// The most trials --trials takes: a sample's run holds every trial's
+// outcome, some 150 bytes each, until it sums them up; a million is what
+// JCGM 101 expects for a 95 % interval to two significant digits.
+inline constexpr std::size_t kMostTrials = 1'000'000;
 
 // What the command line asks the program to do.
 struct Invocation {
@@ -21,6 +28,13 @@ struct Invocation {
   // The scale 卡庆斯基制 classes by; none given: the default.
   std::optional<calc::KachinskySoilType> soilType;
   std::optional<std::string> unknownSoilType;  // a name given that names no soil type
+  // The Monte Carlo uncertainty of every sample, with M and the seed when
+  // given; a text given that is no such number is kept to be named.
+  bool uncertainty = false;
+  std::optional<std::size_t> trials;
+  std::optional<std::uint64_t> seed;
+  std::optional<std::string> badTrials;
+  std::optional<std::string> badSeed;
 };
 
 struct CommandLineOption {

@@ -28,6 +28,11 @@ int RunBatch(const Invocation& invocation, int argc, char** argv) {
   if (!invocation.results.empty()) options.results = invocation.results;
   options.force = invocation.force;
   options.soilType = invocation.soilType.value_or(calc::kDefaultSoilType);
+  if (invocation.uncertainty) {
+    options.uncertainty = batch::BatchUncertainty{invocation.trials.value_or(calc::kDefaultTrials),
+                                                  invocation.seed.value_or(calc::kDefaultSeed)};
+    options.threads = static_cast<unsigned>(batch::UsableCores());
+  }
   if (invocation.reports.empty()) return batch::RunBatchCommand(options, std::cerr);
 
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -44,8 +49,16 @@ int RunBatch(const Invocation& invocation, int argc, char** argv) {
       InstallQtChineseTexts(*application);
       drawer.emplace();
     }
-    const ReportPdf pdf = drawer->Draw(
-        {content.details, dateTime, content.texts, content.poreWater, content.fileName, content.soilType});
+    // Field by field, wherever the report keeps each one.
+    SampleReport report;
+    report.details = content.details;
+    report.dateTime = dateTime;
+    report.texts = content.texts;
+    report.poreWater = content.poreWater;
+    report.fileName = content.fileName;
+    report.soilType = content.soilType;
+    report.uncertainty = content.uncertainty;
+    const ReportPdf pdf = drawer->Draw(report);
     return batch::MadeReport{{pdf.bytes.begin(), pdf.bytes.end()}, pdf.failure};
   };
   return batch::RunBatchCommand(options, std::cerr);

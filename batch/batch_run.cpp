@@ -3,12 +3,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <ostream>
 #include <span>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/ascii.h"
@@ -119,6 +123,31 @@ std::vector<std::string> InputProblems(const SampleRow& row, std::array<double, 
   }
   return problems;
 }
+
+// Each standard uncertainty a sample may give: its column, the input it
+// qualifies and that input's unit as the summary names them, where the
+// Monte Carlo takes it, and the built-in default an empty cell takes (never
+// one the window remembers, so that a batch gives the same results on
+// every machine).
+struct UncertaintyInputColumn {
+  std::size_t column;
+  const char* input;
+  const char* unit;
+  double calc::UncertaintyInput::*field;
+  double fallback;
+};
+constexpr UncertaintyInputColumn kUncertaintyInputs[] = {
+    {kParticleDensityUncertainty, "土粒密度", " g/cm³", &calc::UncertaintyInput::particleDensityUncertainty,
+     calc::kDefaultParticleDensityUncertainty},
+    {kBulkDensityUncertainty, "土壤容重", " g/cm³", &calc::UncertaintyInput::bulkDensityUncertainty,
+     calc::kDefaultBulkDensityUncertainty},
+    {kCompositionUncertainty, "机械组成", " 个百分点", &calc::UncertaintyInput::classUncertainty,
+     calc::kDefaultClassUncertainty},
+};
+
+// Trials held at once by the samples' runs side by side: each run keeps
+// every trial's outcome until it sums them up, some 150 bytes a trial.
+constexpr std::size_t kTrialsAtOnce = 2'000'000;
 
 // Each text made once, where the input keeps it.
 calc::ChainInput ChainInputOf(const SampleTable& samples, const SampleRow& row) {
@@ -317,6 +346,7 @@ std::optional<std::string> WriteReport(const BatchOptions& options, const Sample
   content.poreWater = result.chain.texts.poreWater;
   content.soilType = options.soilType;
   content.fileName = report.file;
+  content.uncertainty = result.uncertainty;
   const MadeReport made = options.makeReport(content);
   return made.failure ? made.failure : PlaceReport(*options.reports / report.file, made.bytes, options.force);
 }
@@ -376,7 +406,8 @@ SampleResult ChainedSample(const SampleTable& samples, const SampleRow& row, cal
                       {},
                       calc::TextureReadingOf(FieldPercents(input, numbers), soilType),
                       std::move(details),
-                      inputNumbers};
+                      inputNumbers,
+                      {}};
   if (result.chain.texts.refused) {
     result.error = kDensityRefusal;
     return result;
@@ -391,6 +422,108 @@ SampleResult ChainedSample(const SampleTable& samples, const SampleRow& row, cal
     result.error = base::Joined(notFinite, "；");
   }
   return result;
+}
+
+// The uncertainty columns the samples have, by their Chinese names.
+std::vector<std::string> UncertaintyColumnsIn(const SampleTable& samples) {
+  std::vector<std::string> names;
+  for (const UncertaintyInputColumn& given : kUncertaintyInputs) {
+    if (samples.present[given.column]) names.push_back(ColumnName(given.column));
+  }
+  return names;
+}
+
+// A batch without the uncertainty reads its columns as though the samples
+// had none: neither checked nor kept beside the results.
+void SetAsideUncertaintyColumns(SampleTable& samples) {
+  for (const UncertaintyInputColumn& given : kUncertaintyInputs) {
+    if (!samples.present[given.column]) continue;
+    samples.present[given.column] = false;
+    for (SampleRow& row : samples.rows) row.cells[given.column] = "";
+  }
+}
+
+// One computed sample's Monte Carlo, on `threads` threads; a run that fails
+// tells why in the sample's hint, after the hints it has. The draws of u
+// are dropped, so that a batch never holds them for every sample.
+void AddUncertainty(const BatchUncertainty& asked, const SampleTable& samples, const SampleRow& row,
+                    unsigned threads, SampleResult& result) {
+  calc::UncertaintyInput input;
+  input.measured = ChainInputOf(samples, row);
+  for (const UncertaintyInputColumn& given : kUncertaintyInputs) {
+    const double typed = result.inputNumbers[given.column];
+    input.*given.field = std::isnan(typed) ? given.fallback : typed;
+  }
+  input.trials = asked.trials;
+  input.seed = asked.seed;
+  input.threads = threads;
+  calc::UncertaintyOutcome outcome = calc::RunUncertainty(input);
+  if (!outcome.results) {
+    result.hint += outcome.error;
+    return;
+  }
+  outcome.results->permeabilityDraws = {};
+  result.uncertainty = std::move(outcome.results);
+}
+
+// How the threads are shared: most samples side by side, one thread each,
+// as many as keep the trials held at once within kTrialsAtOnce; the
+// threads left over go to each sample's own trials.
+struct ThreadSharing {
+  unsigned samples;
+  unsigned threadsPerSample;
+};
+ThreadSharing ShareThreads(unsigned threads, std::size_t trials) {
+  const std::size_t fitting = std::max<std::size_t>(1, kTrialsAtOnce / std::max<std::size_t>(1, trials));
+  const auto samples = static_cast<unsigned>(std::min<std::size_t>(std::max(1u, threads), fitting));
+  return {samples, std::max(1u, threads / samples)};
+}
+
+// The uncertainty of every computed sample among `results`, the results of
+// the rows from `first` on, run side by side; each sample's outcome stays
+// in its own result, so that the results are the same whatever the threads.
+void AddUncertainties(const BatchOptions& options, const SampleTable& samples, std::size_t first,
+                      std::vector<SampleResult>& results) {
+  const ThreadSharing sharing = ShareThreads(options.threads, options.uncertainty->trials);
+  std::atomic<std::size_t> next{0};
+  const auto work = [&]() {
+    for (std::size_t i = next++; i < results.size(); i = next++) {
+      if (results[i].error.empty()) {
+        AddUncertainty(*options.uncertainty, samples, samples.rows[first + i], sharing.threadsPerSample, results[i]);
+      }
+    }
+  };
+  std::vector<std::thread> workers;
+  for (unsigned i = 1; i < sharing.samples; ++i) workers.emplace_back(work);
+  work();
+  for (std::thread& worker : workers) worker.join();
+}
+
+// A number of the summary as the shortest text that reads back as it.
+std::string ShortestText(double value) {
+  char buffer[32];
+  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+// M, the seed and the uncertainties drawn around, in a line of the summary.
+std::string UncertaintyText(const BatchSummary& summary) {
+  const BatchUncertainty& asked = *summary.uncertainty;
+  std::vector<std::string> defaults;
+  for (const UncertaintyInputColumn& given : kUncertaintyInputs) {
+    defaults.push_back(std::string(given.input) + " " + ShortestText(given.fallback) + given.unit);
+  }
+  std::string text = "\n不确定度按蒙特卡洛法计算：每个样品抽样 " + std::to_string(asked.trials) + " 次，种子 " +
+                     std::to_string(asked.seed) + "；标准不确定度";
+  if (summary.uncertaintyColumns.empty()) {
+    text += "都取内置默认值（" + base::Joined(defaults, "，") + "）。";
+  } else {
+    text += "取样品文件的" + base::Joined(summary.uncertaintyColumns, "、") + "列所给的值，空单元格取内置默认值（" +
+            base::Joined(defaults, "，") + "）。";
+  }
+  if (summary.uncertaintyFailures > 0) {
+    text += "有 " + std::to_string(summary.uncertaintyFailures) + " 个样品无法计算不确定度，原因见“提示”列。";
+  }
+  return text;
 }
 
 }  // namespace
@@ -416,7 +549,7 @@ SampleResult ComputeSample(const SampleTable& samples, const SampleRow& row, cal
   std::array<double, kColumnCount> inputNumbers{};
   std::vector<std::string> problems = InputProblems(row, inputNumbers);
   std::optional<calc::SampleDetails> details = CheckedDetailsOf(row, problems);
-  if (!problems.empty()) return {{}, base::Joined(problems, "；"), {}, {}, std::move(details), inputNumbers};
+  if (!problems.empty()) return {{}, base::Joined(problems, "；"), {}, {}, std::move(details), inputNumbers, {}};
   return ChainedSample(samples, row, soilType, std::move(details), inputNumbers);
 }
 
@@ -426,34 +559,47 @@ BatchSummary RunBatch(const BatchOptions& options, const Progress& progress) {
   CheckResultsPath(options.samples, summary.results, options.force);
   const bool reports = options.reports && options.makeReport;
   if (reports) CheckReportsDirectory(*options.reports);
-  const SampleTable samples = ReadSamples(options.samples);
+  SampleTable samples = ReadSamples(options.samples);
   summary.ignoredHeaders = samples.ignoredHeaders;
+  summary.uncertainty = options.uncertainty;
+  summary.uncertaintyColumns = UncertaintyColumnsIn(samples);
+  if (!options.uncertainty) SetAsideUncertaintyColumns(samples);
   const std::size_t total = samples.rows.size();
-  if (total > kMaxWorkbookSamples && !IsCsvPath(summary.results)) {
-    throw BatchFailure("样品有 " + std::to_string(total) + " 个，Excel 97-2003 工作表最多容纳 " +
-                       std::to_string(kMaxWorkbookSamples) + " 个；请用 -o 给出 .csv 结果文件。");
+  if (const std::optional<std::size_t> most = MostSamplesIn(summary.results); most && total > *most) {
+    const bool xlsx = IsXlsxPath(summary.results);
+    throw BatchFailure("样品有 " + std::to_string(total) + " 个，" +
+                       (xlsx ? "Excel 2007 及以后的" : "Excel 97-2003 ") + "工作表最多容纳 " + std::to_string(*most) +
+                       " 个；请用 -o 给出 " + (xlsx ? ".csv" : ".xlsx 或 .csv") + " 结果文件。");
   }
 
   const auto goOn = [&](std::size_t done) { return !progress || progress(done, total); };
-  // Each result becomes its row of the results as it is computed; only the
-  // reports need the results kept.
-  ResultsWriter writer(summary.results, samples);
+  // Each step's results become their rows of the results once computed,
+  // their uncertainty too; only the reports need the results kept.
+  ResultsWriter writer(summary.results, samples,
+                       options.uncertainty ? ResultsWriter::Uncertainty::With : ResultsWriter::Uncertainty::Without);
   std::vector<SampleResult> results;
   if (reports) results.reserve(total);
-  for (std::size_t done = 0; done < total; ++done) {
-    if (done % kProgressStep == 0 && !goOn(done)) {
+  std::vector<SampleResult> step;
+  for (std::size_t first = 0; first < total; first += kProgressStep) {
+    if (!goOn(first)) {
       summary.cancelled = true;
       return summary;
     }
-    const SampleRow& row = samples.rows[done];
-    SampleResult result = ComputeSample(samples, row, options.soilType);
-    if (result.error.empty()) {
-      ++summary.computed;
-    } else {
-      summary.refusedLines.push_back(row.line);
+    const std::size_t end = std::min(total, first + kProgressStep);
+    step.clear();
+    for (std::size_t i = first; i < end; ++i) step.push_back(ComputeSample(samples, samples.rows[i], options.soilType));
+    if (options.uncertainty) AddUncertainties(options, samples, first, step);
+    for (std::size_t i = first; i < end; ++i) {
+      SampleResult& result = step[i - first];
+      if (result.error.empty()) {
+        ++summary.computed;
+        summary.uncertaintyFailures += options.uncertainty && !result.uncertainty;
+      } else {
+        summary.refusedLines.push_back(samples.rows[i].line);
+      }
+      writer.Add(samples.rows[i], result);
+      if (reports) results.push_back(std::move(result));
     }
-    writer.Add(row, result);
-    if (reports) results.push_back(std::move(result));
   }
   if (!goOn(total)) {
     summary.cancelled = true;
@@ -482,6 +628,10 @@ std::string SummaryText(const BatchSummary& summary) {
   if (!summary.ignoredHeaders.empty()) {
     text += "\n未识别而略过的列：" + base::ListedValues(summary.ignoredHeaders) + "。";
   }
+  if (!summary.uncertainty && !summary.uncertaintyColumns.empty()) {
+    text += "\n没有要求计算不确定度（--uncertainty），略过了这些列：" + base::Joined(summary.uncertaintyColumns, "、") + "。";
+  }
+  if (summary.uncertainty && summary.computed > 0) text += UncertaintyText(summary);
   // Once for the whole batch, not on every row that shows such a figure.
   if (summary.computed > 0) text += std::string("\n") + calc::kInterpolationNote;
   return text;

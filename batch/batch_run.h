@@ -18,6 +18,7 @@
 #include "calc/chain.h"
 #include "calc/sample_details.h"
 #include "calc/texture.h"
+#include "calc/uncertainty.h"
 
 namespace batch {
 
@@ -28,16 +29,24 @@ struct MadeReport {
 };
 // What a report states of one computed sample: its details, the chain's
 // texts, the pore-water results when the samples give a saturated water
-// capacity, the soil type 卡庆斯基制 classes by, and the report's own file
-// name for its footer.
+// capacity, the soil type 卡庆斯基制 classes by, the report's own file
+// name for its footer, and the results' uncertainty when the batch
+// computed it (without the draws of u).
 struct ReportContent {
   calc::SampleDetails details;
   calc::SampleTexts texts;
   std::optional<calc::PoreWaterTexts> poreWater;
   calc::KachinskySoilType soilType = calc::kDefaultSoilType;
   std::string fileName;
+  std::optional<calc::UncertaintyResults> uncertainty;
 };
 using ReportMaker = std::function<MadeReport(const ReportContent& content)>;
+
+// M and the seed of a batch's Monte Carlo (--trials, --seed).
+struct BatchUncertainty {
+  std::size_t trials = calc::kDefaultTrials;
+  std::uint64_t seed = calc::kDefaultSeed;
+};
 
 struct BatchOptions {
   std::filesystem::path samples;
@@ -53,6 +62,12 @@ struct BatchOptions {
   std::size_t reportProcesses = 1;
   // The scale 卡庆斯基制 classes every sample by (--soil-type).
   calc::KachinskySoilType soilType = calc::kDefaultSoilType;
+  // With a value, the Monte Carlo uncertainty of every computed sample
+  // (--uncertainty), around the built-in default uncertainties or the
+  // sample's own; without, the samples' uncertainty columns are set aside.
+  std::optional<BatchUncertainty> uncertainty;
+  // The threads the uncertainty runs on; its results are the same for any number.
+  unsigned threads = 1;
 };
 
 // A report that was not written, and why.
@@ -70,6 +85,11 @@ struct BatchSummary {
   std::size_t reports = 0;  // reports written
   std::vector<UnwrittenReport> unwrittenReports;
   bool cancelled = false;  // then no results file was written
+  std::optional<BatchUncertainty> uncertainty;  // as asked for
+  // The uncertainty columns the samples have: used with --uncertainty, set
+  // aside without it.
+  std::vector<std::string> uncertaintyColumns;
+  std::size_t uncertaintyFailures = 0;  // computed samples without an uncertainty
 };
 
 // Told now and then how many samples are done; returning false cancels.
@@ -104,7 +124,9 @@ SampleResult ComputeSample(const SampleTable& samples, const SampleRow& row, cal
 BatchSummary RunBatch(const BatchOptions& options, const Progress& progress = {});
 
 // The summary in words, for standard error and for the summary box; when
-// samples were computed it says once how the grading figures were read.
+// samples were computed it says once how the grading figures were read; a
+// batch with the uncertainty states M, the seed and the uncertainties
+// drawn around.
 std::string SummaryText(const BatchSummary& summary);
 
 // 0 when every sample was computed, 1 when some were refused, kBatchFailed

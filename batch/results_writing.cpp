@@ -114,6 +114,62 @@ constexpr TextureColumn kTextureColumns[] = {
     {"Cc", "cc", FigureOf<&GradingTexts::cc>, FigureNumberOf<&GradingNumbers::cc>, "0.00"},
 };
 
+// The results stated with their Monte Carlo uncertainty, behind every other
+// column, so that the columns before them stand where they stand without
+// it: for each result its standard uncertainty and the ends of its 95 %
+// coverage interval, headed by the result column's own header and shown
+// with its decimals, as the value they qualify; then the share of the draws
+// that give the measured structure combination, in percent. Kmax, a step
+// of the table A picks, gets none. The English keys (porosity_u,
+// porosity_low, porosity_high, …) are kept for an English interface.
+constexpr std::size_t ChainColumnOf(double ChainNumbers::*number) {
+  std::size_t column = 0;
+  while (kChainColumns[column].number != number) ++column;
+  return column;
+}
+constexpr std::size_t QuantityOf(double ChainNumbers::*number) {
+  std::size_t quantity = 0;
+  while (calc::kUncertainQuantities[quantity].number != number) ++quantity;
+  return quantity;
+}
+struct UncertainColumn {
+  std::size_t chainColumn;  // in kChainColumns
+  std::size_t quantity;     // in calc::kUncertainQuantities
+  const char* english;
+};
+// Found when compiled: a number that is no column or no quantity fails the build.
+constexpr UncertainColumn Uncertain(double ChainNumbers::*number, const char* english) {
+  return {ChainColumnOf(number), QuantityOf(number), english};
+}
+constexpr UncertainColumn kUncertainColumns[] = {
+    Uncertain(&ChainNumbers::porosity, "porosity"),
+    Uncertain(&ChainNumbers::coefficientA, "coefficient_a"),
+    Uncertain(&ChainNumbers::permeableShare, "permeable_share"),
+    Uncertain(&ChainNumbers::compositionSum, "composition_sum"),
+    Uncertain(&ChainNumbers::permeability, "permeability"),
+};
+struct IntervalColumn {
+  const char* header;   // after the result's header
+  const char* english;  // after the result's key
+  double calc::ResultUncertainty::*statistic;
+};
+constexpr IntervalColumn kIntervalColumns[] = {
+    {" 标准不确定度", "_u", &calc::ResultUncertainty::uncertainty},
+    {" 95%下限", "_low", &calc::ResultUncertainty::low},
+    {" 95%上限", "_high", &calc::ResultUncertainty::high},
+};
+struct ProbabilityColumn {
+  const char* header;
+  const char* english;
+  int decimals;
+};
+constexpr ProbabilityColumn kCombinationProbability = {"结构组合概率 (%)", "combination_probability", 2};
+constexpr std::size_t kUncertaintyCells = std::size(kUncertainColumns) * std::size(kIntervalColumns) + 1;
+
+std::string IntervalHeader(const UncertainColumn& result, const IntervalColumn& interval) {
+  return std::string(kChainColumns[result.chainColumn].header) + interval.header;
+}
+
 // Digits with at most one full stop: text that a spreadsheet holds as the
 // same number, and the decimals it was typed with (1 for "1.0", 3 for
 // "2.650"), read in one pass. Anything else an input holds is kept as its
@@ -182,11 +238,12 @@ std::vector<std::size_t> InputsBehindTheDetails(const SampleTable& samples) {
 // CSV holds the texts alone.
 class RowCells {
  public:
-  RowCells(const SampleTable& samples, bool readNumbers)
+  RowCells(const SampleTable& samples, bool readNumbers, bool uncertainty)
       : samples_(samples),
         details_(DetailsBehindTheError(samples)),
         inputs_(InputsBehindTheDetails(samples)),
-        readNumbers_(readNumbers) {}
+        readNumbers_(readNumbers),
+        uncertainty_(uncertainty) {}
 
   // The columns read first: the sample's name, then the error and the hint.
   const std::vector<Cell>& Of(const SampleRow& row, const SampleResult& result) {
@@ -218,6 +275,7 @@ class RowCells {
                               : Cell{});
       }
     }
+    if (uncertainty_) AddUncertaintyCells(computed ? result.uncertainty : std::nullopt);
     return cells_;
   }
 
@@ -264,6 +322,27 @@ class RowCells {
     return {text, isNumber, isNumber ? number : 0, -1, true};
   }
 
+  // Empty cells for a sample without an uncertainty.
+  void AddUncertaintyCells(const std::optional<calc::UncertaintyResults>& uncertainty) {
+    if (!uncertainty) {
+      cells_.insert(cells_.end(), kUncertaintyCells, Cell{});
+      return;
+    }
+    std::size_t text = 0;
+    const auto add = [&](double value, int decimals) {
+      uncertaintyTexts_[text].clear();
+      const double shown = base::AppendFixedAndRead(uncertaintyTexts_[text], value, decimals);
+      cells_.push_back(ResultCell(uncertaintyTexts_[text++], shown));
+    };
+    for (const UncertainColumn& result : kUncertainColumns) {
+      const calc::ResultUncertainty& statistics = uncertainty->results[result.quantity];
+      for (const IntervalColumn& interval : kIntervalColumns) {
+        add(statistics.*interval.statistic, kChainColumns[result.chainColumn].decimals);
+      }
+    }
+    add(100 * uncertainty->measured.share, kCombinationProbability.decimals);
+  }
+
   // A number text of the results as it reads, or 0 where no number is held.
   double NumberOf(std::string_view text) const { return readNumbers_ ? base::ParseNumber(text) : 0; }
 
@@ -271,7 +350,9 @@ class RowCells {
   std::vector<std::size_t> details_;
   std::vector<std::size_t> inputs_;
   bool readNumbers_;
+  bool uncertainty_;  // the row ends in the uncertainty columns
   calc::PermeabilityInOtherUnits units_;  // of the row last made
+  std::array<std::string, kUncertaintyCells> uncertaintyTexts_;  // of the row last made
   std::vector<Cell> cells_;
   std::deque<std::string> shown_;  // where a reference stays while more are added
 };
@@ -288,7 +369,7 @@ std::string InputHeader(std::size_t column) {
   return std::string(names.chinese) + (*names.unit != '\0' ? std::string(" (") + names.unit + ")" : std::string());
 }
 
-std::vector<ResultColumn> ResultColumns(const SampleTable& samples) {
+std::vector<ResultColumn> ResultColumns(const SampleTable& samples, bool uncertainty) {
   std::vector<ResultColumn> columns;
   if (samples.present[kSampleName]) columns.push_back({InputHeader(kSampleName), ""});
   columns.push_back({kErrorHeader, ""});
@@ -305,12 +386,20 @@ std::vector<ResultColumn> ResultColumns(const SampleTable& samples) {
       columns.push_back({column.name, NumberFormatWithDecimals(calc::kPoreWaterDecimals)});
     }
   }
+  if (uncertainty) {
+    for (const UncertainColumn& result : kUncertainColumns) {
+      const std::string format = NumberFormatWithDecimals(kChainColumns[result.chainColumn].decimals);
+      for (const IntervalColumn& interval : kIntervalColumns) columns.push_back({IntervalHeader(result, interval), format});
+    }
+    columns.push_back(
+        {kCombinationProbability.header, NumberFormatWithDecimals(kCombinationProbability.decimals)});
+  }
   return columns;
 }
 
-std::vector<std::string> ResultHeaders(const SampleTable& samples) {
+std::vector<std::string> ResultHeaders(const SampleTable& samples, bool uncertainty) {
   std::vector<std::string> headers;
-  for (const ResultColumn& column : ResultColumns(samples)) headers.push_back(column.header);
+  for (const ResultColumn& column : ResultColumns(samples, uncertainty)) headers.push_back(column.header);
   return headers;
 }
 
@@ -408,10 +497,6 @@ void PutWorkbookCell(const Cell& cell, xls::CellValue& value) {
   }
 }
 
-[[noreturn]] void WorkbookFailure(const xls::FormatError& failure) {
-  throw BatchFailure(std::string("无法生成结果工作簿：") + failure.what() + "。");
-}
-
 std::string Described(const std::filesystem::path& file) { return "结果文件“" + file.string() + "”"; }
 
 }  // namespace
@@ -419,7 +504,8 @@ std::string Described(const std::filesystem::path& file) { return "结果文件�
 // The results file's rows as they are made, in the file's form.
 class ResultsWriter::Rows {
  public:
-  Rows(const SampleTable& samples, bool readNumbers) : cells(samples, readNumbers) {}
+  Rows(const SampleTable& samples, bool readNumbers, bool uncertainty)
+      : cells(samples, readNumbers, uncertainty) {}
   virtual ~Rows() = default;
   virtual void Add(const std::vector<Cell>& rowCells) = 0;
   virtual void Write(const std::filesystem::path& file) = 0;
@@ -429,29 +515,22 @@ class ResultsWriter::Rows {
 
 namespace {
 
-// The results sheet: columns as wide as their widest text, the header row
-// and the sample's name kept in view, and printed one page wide with the
-// header on every page. A failure of the workbook is told when it is
-// written, as though it were made whole then.
-class WorkbookRows : public ResultsWriter::Rows {
+// The results sheet, in a workbook of either form: columns as wide as their
+// widest text, the header row and the sample's name kept in view, and
+// printed one page wide with the header on every page. A failure of the
+// workbook is told when it is written, as though it were made whole then.
+class SheetRows : public ResultsWriter::Rows {
  public:
-  explicit WorkbookRows(const SampleTable& samples) : Rows(samples, true), book_(xls::Workbook::New()) {
-    xls::Row header;
-    std::vector<std::string> formats;
-    for (const ResultColumn& column : ResultColumns(samples)) {
-      header.push_back(xls::CellValue::Text(column.header));
-      formats.push_back(column.numberFormat);
+  SheetRows(const SampleTable& samples, bool uncertainty) : Rows(samples, true, uncertainty) {
+    for (const ResultColumn& column : ResultColumns(samples, uncertainty)) {
+      header_.push_back(xls::CellValue::Text(column.header));
+      columnFormats_.push_back(column.numberFormat);
       widths_.push_back(xls::ShownWidth(column.header));
     }
     lastMeasured_.resize(widths_.size());
-    try {
-      table_.emplace(book_.BeginTable(kSheetName, header, formats, xls::SheetLook{{}, true, true}));
-    } catch (const xls::FormatError& failure) {
-      failure_ = failure;
-    }
   }
 
-  void Add(const std::vector<Cell>& rowCells) override {
+  void Add(const std::vector<Cell>& rowCells) final {
     row_.resize(rowCells.size());
     formats_.resize(rowCells.size());
     for (std::size_t c = 0; c < rowCells.size(); ++c) {
@@ -466,22 +545,25 @@ class WorkbookRows : public ResultsWriter::Rows {
       if (cell.text.size() > widths_[c]) widths_[c] = std::max(widths_[c], ShownWidthIn(c, cell.text));
     }
     if (failure_) return;
-    try {
-      table_->AddRow(row_, formats_);
-    } catch (const xls::FormatError& failure) {
-      failure_ = failure;
-    }
+    failure_ = PutRow(row_, formats_);
   }
 
-  void Write(const std::filesystem::path& file) override {
-    try {
-      if (failure_) throw *failure_;
-      table_->End(std::move(widths_));
-      ReplaceFileAtomically(file, [this](int fd) { return book_.WriteTo(fd); }, Described(file));
-    } catch (const xls::FormatError& failure) {
-      WorkbookFailure(failure);
-    }
+  void Write(const std::filesystem::path& file) final {
+    if (failure_) throw BatchFailure(*failure_);
+    Finish(file, std::move(widths_));
   }
+
+ protected:
+  static constexpr xls::SheetLook kLook{{}, true, true};
+
+  // Each gives the failure's message, or nothing.
+  virtual std::optional<std::string> PutRow(const xls::Row& row, const std::vector<std::string>& formats) = 0;
+  // Throws BatchFailure.
+  virtual void Finish(const std::filesystem::path& file, std::vector<std::size_t> widths) = 0;
+
+  xls::Row header_;
+  std::vector<std::string> columnFormats_;
+  std::optional<std::string> failure_;
 
  private:
   // A text's width in its column. A column mostly repeats the text of the
@@ -505,9 +587,6 @@ class WorkbookRows : public ResultsWriter::Rows {
     return typedFormats_[index];
   }
 
-  xls::Workbook book_;
-  std::optional<xls::Workbook::TableWriter> table_;
-  std::optional<xls::FormatError> failure_;
   std::vector<std::size_t> widths_;
   struct Measured {
     std::string text;
@@ -519,16 +598,88 @@ class WorkbookRows : public ResultsWriter::Rows {
   std::vector<std::string> typedFormats_;  // by decimals
 };
 
+std::string WorkbookFailureText(const xls::FormatError& failure) {
+  return std::string("无法生成结果工作簿：") + failure.what() + "。";
+}
+
+// An Excel 97-2003 workbook.
+class WorkbookRows : public SheetRows {
+ public:
+  WorkbookRows(const SampleTable& samples, bool uncertainty)
+      : SheetRows(samples, uncertainty), book_(xls::Workbook::New()) {
+    try {
+      table_.emplace(book_.BeginTable(kSheetName, header_, columnFormats_, kLook));
+    } catch (const xls::FormatError& failure) {
+      failure_ = WorkbookFailureText(failure);
+    }
+  }
+
+ private:
+  std::optional<std::string> PutRow(const xls::Row& row, const std::vector<std::string>& formats) override {
+    try {
+      table_->AddRow(row, formats);
+      return std::nullopt;
+    } catch (const xls::FormatError& failure) {
+      return WorkbookFailureText(failure);
+    }
+  }
+
+  void Finish(const std::filesystem::path& file, std::vector<std::size_t> widths) override {
+    try {
+      table_->End(std::move(widths));
+      ReplaceFileAtomically(file, [this](int fd) { return book_.WriteTo(fd); }, Described(file));
+    } catch (const xls::FormatError& failure) {
+      throw BatchFailure(WorkbookFailureText(failure));
+    }
+  }
+
+  xls::Workbook book_;
+  std::optional<xls::Workbook::TableWriter> table_;
+};
+
+// An Excel 2007+ workbook, for results longer than an .xls sheet holds.
+class XlsxRows : public SheetRows {
+ public:
+  XlsxRows(const SampleTable& samples, bool uncertainty) : SheetRows(samples, uncertainty) {
+    try {
+      book_.emplace(kSheetName, header_, columnFormats_, kLook);
+    } catch (const xlsx::WriteFailure& failure) {
+      failure_ = failure.what();
+    }
+  }
+
+ private:
+  std::optional<std::string> PutRow(const xls::Row& row, const std::vector<std::string>& formats) override {
+    try {
+      book_->AddRow(row, formats);
+      return std::nullopt;
+    } catch (const xlsx::WriteFailure& failure) {
+      return failure.what();
+    }
+  }
+
+  void Finish(const std::filesystem::path& file, std::vector<std::size_t> widths) override {
+    try {
+      book_->End(widths);
+      ReplaceFileAtomically(file, [this](int fd) { return book_->WriteTo(fd); }, Described(file));
+    } catch (const xlsx::WriteFailure& failure) {
+      throw BatchFailure(failure.what());
+    }
+  }
+
+  std::optional<xlsx::TableBook> book_;
+};
+
 // UTF-8 with a byte order mark, so that spreadsheet programs take it as
 // UTF-8; streamed to the temporary file in pieces of about a mebibyte as
 // the rows come, so that the results are never held.
 class CsvRows : public ResultsWriter::Rows {
  public:
-  CsvRows(const std::filesystem::path& file, const SampleTable& samples)
-      : Rows(samples, false), file_(file, Described(file)) {
+  CsvRows(const std::filesystem::path& file, const SampleTable& samples, bool uncertainty)
+      : Rows(samples, false, uncertainty), file_(file, Described(file)) {
     piece_.reserve(2 * kPieceBytes);
     piece_ += "\xEF\xBB\xBF";
-    AppendCsvHeader(piece_, ResultHeaders(samples));
+    AppendCsvHeader(piece_, ResultHeaders(samples, uncertainty));
   }
 
   void Add(const std::vector<Cell>& rowCells) override {
@@ -559,6 +710,15 @@ bool IsCsvPath(const std::filesystem::path& file) {
   return base::EqualsIgnoringAsciiCase(file.extension().string(), ".csv");
 }
 
+bool IsXlsxPath(const std::filesystem::path& file) {
+  return base::EqualsIgnoringAsciiCase(file.extension().string(), ".xlsx");
+}
+
+std::optional<std::size_t> MostSamplesIn(const std::filesystem::path& results) {
+  if (IsCsvPath(results)) return std::nullopt;
+  return IsXlsxPath(results) ? kMaxXlsxSamples : kMaxWorkbookSamples;
+}
+
 bool FitsACell(std::string_view text) {
   if (text.size() <= kMaxCellCharacters) return true;
   std::size_t units = 0;
@@ -584,11 +744,15 @@ std::vector<HeaderAndText> NonFiniteResults(const ChainTexts& texts, const Chain
   return bad;
 }
 
-ResultsWriter::ResultsWriter(std::filesystem::path file, const SampleTable& samples) : file_(std::move(file)) {
+ResultsWriter::ResultsWriter(std::filesystem::path file, const SampleTable& samples, Uncertainty uncertainty)
+    : file_(std::move(file)) {
+  const bool withUncertainty = uncertainty == Uncertainty::With;
   if (IsCsvPath(file_)) {
-    rows_ = std::make_unique<CsvRows>(file_, samples);
+    rows_ = std::make_unique<CsvRows>(file_, samples, withUncertainty);
+  } else if (IsXlsxPath(file_)) {
+    rows_ = std::make_unique<XlsxRows>(samples, withUncertainty);
   } else {
-    rows_ = std::make_unique<WorkbookRows>(samples);
+    rows_ = std::make_unique<WorkbookRows>(samples, withUncertainty);
   }
 }
 

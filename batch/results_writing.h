@@ -1,5 +1,5 @@
 // The results of a batch: one row per sample, in the order of the samples,
-// written as an Excel 97-2003 workbook or as UTF-8 CSV, atomically.
+// written as an Excel 97-2003 or 2007+ workbook or as UTF-8 CSV, atomically.
 #pragma once
 
 #include <array>
@@ -14,7 +14,9 @@
 #include "calc/chain.h"
 #include "calc/sample_details.h"
 #include "calc/texture.h"
+#include "calc/uncertainty.h"
 #include "store/xls_workbook.h"
+#include "store/xlsx_table.h"
 
 namespace batch {
 
@@ -34,12 +36,21 @@ struct SampleResult {
   // The inputs whose whole texts were read as numbers (NaN for one that
   // was not, which no text of digits reads as).
   std::array<double, kColumnCount> inputNumbers{};
+  // The Monte Carlo uncertainty of the results, for a batch that asks for
+  // it and a sample it could be computed for (the hint says why not),
+  // without the draws of u.
+  std::optional<calc::UncertaintyResults> uncertainty;
 };
 
-// A sheet's rows, less the header.
+// A sheet's rows, less the header: an .xls one's, an .xlsx one's.
 inline constexpr std::size_t kMaxWorkbookSamples = xls::kMaxRows - 1;
+inline constexpr std::size_t kMaxXlsxSamples = xlsx::kMaxRows - 1;
 
+// The results' form goes by the file's extension: .csv, .xlsx, else .xls.
 bool IsCsvPath(const std::filesystem::path& file);
+bool IsXlsxPath(const std::filesystem::path& file);
+// How many samples results of that form hold; CSV has no limit.
+std::optional<std::size_t> MostSamplesIn(const std::filesystem::path& results);
 
 // What a results cell holds, in UTF-16 units as an .xls cell counts them;
 // the CSV results keep to it too, so that both formats take the same rows.
@@ -58,8 +69,11 @@ std::vector<HeaderAndText> NonFiniteResults(const calc::ChainTexts& texts, const
 // then the details the samples have (as the details keep them, as typed
 // when they are at fault), the other inputs as read, the chain's texts as
 // the windows show them (K% without its sign), u in cm/h and m/s, the
-// texture classes and grading figures, and the pore-water texts when the
-// samples have a saturated water column; numbers as numbers, an input
+// texture classes and grading figures, the pore-water texts when the
+// samples have a saturated water column, and last, when asked for, the
+// uncertainty of K%, A, λij, Σ di² λi % and u (each one's standard
+// uncertainty and 95 % interval, with the result's own decimals) and the
+// probability of the structure combination; numbers as numbers, an input
 // showing the digits typed; an input that fits no cell
 // as its start and length (its row's error says why). A workbook's columns are as wide as their texts, its
 // header and names stay in view, and it prints one page wide, landscape,
@@ -77,7 +91,9 @@ void WriteResults(const std::filesystem::path& file, const SampleTable& samples,
 // gives the file's name and which a writer destroyed unwritten removes.
 class ResultsWriter {
  public:
-  ResultsWriter(std::filesystem::path file, const SampleTable& samples);
+  enum class Uncertainty { Without, With };  // whether the uncertainty columns are written
+  ResultsWriter(std::filesystem::path file, const SampleTable& samples,
+                Uncertainty uncertainty = Uncertainty::Without);
   ~ResultsWriter();
   ResultsWriter(const ResultsWriter&) = delete;
   ResultsWriter& operator=(const ResultsWriter&) = delete;

@@ -42,6 +42,10 @@ const std::array<ColumnNames, kColumnCount> kColumnNames = {{
     {"采样日期", "sampling_date", "", false},
     {"操作者", "operator", "", false},
     {"备注", "remark", "", false},
+    // The same units as the inputs they qualify: a class's in percentage points.
+    {"土粒密度不确定度", "u_particle_density", "g/cm³", false},
+    {"土壤容重不确定度", "u_bulk_density", "g/cm³", false},
+    {"机械组成不确定度", "u_composition", "百分点", false},
 }};
 
 SampleCells::SampleCells(const std::array<std::string_view, kColumnCount>& texts) {

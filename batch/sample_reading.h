@@ -39,11 +39,21 @@ enum Column : std::size_t {
   kSamplingDate,
   kOperator,
   kRemark,
+  // A sample's own standard uncertainties for --uncertainty; an empty cell
+  // takes the built-in default.
+  kParticleDensityUncertainty,
+  kBulkDensityUncertainty,
+  kCompositionUncertainty,
   kColumnCount
 };
 inline constexpr std::size_t kFirstDetail = kTopDepth;
 inline constexpr std::size_t kLastDetail = kRemark;
 inline constexpr bool IsDetail(std::size_t column) { return column >= kFirstDetail && column <= kLastDetail; }
+inline constexpr std::size_t kFirstUncertainty = kParticleDensityUncertainty;
+inline constexpr std::size_t kLastUncertainty = kCompositionUncertainty;
+inline constexpr bool IsUncertainty(std::size_t column) {
+  return column >= kFirstUncertainty && column <= kLastUncertainty;
+}
 
 // Where the details keep each detail column's text, from kFirstDetail on.
 inline constexpr std::array<std::string calc::SampleDetails::*, kLastDetail - kFirstDetail + 1> kDetailTexts = {

@@ -13,6 +13,7 @@ inline constexpr int IDD_PORE_WATER = 170;
 inline constexpr int IDD_REFERENCE_CHART = 178;
 inline constexpr int IDD_THEORY_CURVES = 180;
 inline constexpr int IDD_SAMPLE_DETAILS = 190;
+inline constexpr int IDD_UNCERTAINTY = 200;
 
 // Texts.
 inline constexpr int IDS_ABOUTBOX = 101;  // the window-menu item of the About box
@@ -26,6 +27,7 @@ inline constexpr unsigned IDM_ABOUTBOX = 0x10;
 inline constexpr unsigned IDM_BATCH = 0x20;
 inline constexpr unsigned IDM_USER_GUIDE = 0x30;
 inline constexpr unsigned IDM_SAMPLE_DETAILS = 0x40;
+inline constexpr unsigned IDM_UNCERTAINTY = 0x50;
 
 // Pictures of the main window: units and formulas beside its fields.
 inline constexpr int IDB_UNIT_DENSITY = 130;       // g·cm⁻³
@@ -213,3 +215,21 @@ inline constexpr int IDC_DETAILS_BOTTOM_DEPTH = 1132;   // 下界深度
 inline constexpr int IDC_DETAILS_SAMPLING_DATE = 1133;  // 采样日期
 inline constexpr int IDC_DETAILS_OPERATOR = 1134;       // 操作者
 inline constexpr int IDC_DETAILS_REMARK = 1135;         // 备注
+
+// --- The measurement-uncertainty window, template 200 ----------------------
+
+inline constexpr int IDC_UNC_PARTICLE_DENSITY = 1140;      // u(ρs)
+inline constexpr int IDC_UNC_BULK_DENSITY = 1141;          // u(ρb)
+inline constexpr int IDC_UNC_CLASSES = 1142;               // u(p)
+inline constexpr int IDC_UNC_PARTICLE_REPLICATES = 1143;   // ρs 重复测定值
+inline constexpr int IDC_UNC_PARTICLE_USED = 1144;         // the ρs the run takes
+inline constexpr int IDC_UNC_BULK_REPLICATES = 1145;       // ρb 重复测定值
+inline constexpr int IDC_UNC_BULK_USED = 1146;             // the ρb the run takes
+inline constexpr int IDC_UNC_TRIALS = 1147;                // 抽样次数 M
+inline constexpr int IDC_UNC_SEED = 1148;                  // 随机种子
+inline constexpr int IDC_UNC_COMPUTE = 1149;               // 计算
+inline constexpr int IDC_UNC_STOP = 1150;                  // 取消, while a run goes on
+inline constexpr int IDC_UNC_PROGRESS = 1151;              // the frame of the progress bar
+inline constexpr int IDC_UNC_TABLE = 1152;                 // the frame of the results' table
+inline constexpr int IDC_UNC_HISTOGRAM = 1153;             // the frame of u's histogram
+inline constexpr int IDC_UNC_SUMMARY = 1154;               // the combination and the run

@@ -13,6 +13,7 @@ const DialogTemplate* FindDialogTemplate(int id) {
       {IDD_REFERENCE_CHART, &res::ReferenceChartTemplate},
       {IDD_THEORY_CURVES, &res::TheoryCurvesTemplate},
       {IDD_SAMPLE_DETAILS, &res::SampleDetailsTemplate},
+      {IDD_UNCERTAINTY, &res::UncertaintyTemplate},
   };
   for (const auto& [templateId, get] : kTemplates) {
     if (templateId == id) return &get();

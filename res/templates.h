@@ -15,5 +15,6 @@ const DialogTemplate& PoreWaterTemplate();
 const DialogTemplate& ReferenceChartTemplate();
 const DialogTemplate& TheoryCurvesTemplate();
 const DialogTemplate& SampleDetailsTemplate();
+const DialogTemplate& UncertaintyTemplate();
 
 }  // namespace res

@@ -10,6 +10,7 @@ set -euo pipefail
 RUN_PACKAGES=(
   cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins qt6-charts-dev libgsf-1-dev
   libqt6opengl6-dev  # Qt Charts' CMake package asks for Qt OpenGL's
+  libxlsxwriter-dev  # .xlsx results
   # the Chinese interface: a Song face for 宋体 and a sans face
   fonts-arphic-uming fonts-wqy-microhei fonts-dejavu-core
   qt6-translations-l10n qt6-svg-dev  # Qt's own texts in Chinese; the charts saved as SVG
@@ -27,6 +28,7 @@ TEST_PACKAGES=(
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   # independent workbook readers, and the report's text and page read back
   python3-xlrd gnumeric libreoffice-calc-nogui libfreexl-dev poppler-utils
+  python3-openpyxl  # an independent reader of .xlsx
   # the package and its checks; libxcb's headers for the start-up benchmark
   dpkg-dev fakeroot file desktop-file-utils lintian libxcb1-dev
 )

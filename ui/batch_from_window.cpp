@@ -23,15 +23,42 @@ std::optional<std::string> AskSamplesFile(QWidget* parent) {
                                              QStringLiteral("样品 (*.csv *.xls);;所有文件 (*)")));
 }
 
+// The results' forms the save dialog offers, each with its extension.
+struct ResultsForm {
+  const char* filter;
+  const char* extension;
+};
+constexpr ResultsForm kResultsForms[] = {
+    {"Excel 97-2003 工作簿 (*.xls)", ".xls"},
+    {"Excel 工作簿 (*.xlsx)", ".xlsx"},
+    {"UTF-8 CSV (*.csv)", ".csv"},
+};
+
 // The save dialog itself asks before a file that exists is replaced.
 std::optional<std::string> AskResultsFile(QWidget* parent, const std::string& suggested) {
   if (g_dialogs.resultsFile) return g_dialogs.resultsFile(parent, suggested);
-  return Chosen(QFileDialog::getSaveFileName(
-      parent, QStringLiteral("保存计算结果"), QString::fromStdString(suggested),
-      QStringLiteral("Excel 97-2003 工作簿 (*.xls);;UTF-8 CSV (*.csv)")));
+  QStringList filters;
+  for (const ResultsForm& form : kResultsForms) filters << QString::fromUtf8(form.filter);
+  QString chosenFilter;
+  const std::optional<std::string> file =
+      Chosen(QFileDialog::getSaveFileName(parent, QStringLiteral("保存计算结果"), QString::fromStdString(suggested),
+                                          filters.join(QStringLiteral(";;")), &chosenFilter));
+  if (!file) return std::nullopt;
+  return ResultsFileOfForm(*file, chosenFilter.toStdString());
 }
 
 }  // namespace
+
+std::string ResultsFileOfForm(const std::string& file, const std::string& filter) {
+  const QString name = QString::fromStdString(file);
+  for (const ResultsForm& form : kResultsForms) {
+    if (name.endsWith(QString::fromUtf8(form.extension), Qt::CaseInsensitive)) return file;
+  }
+  for (const ResultsForm& form : kResultsForms) {
+    if (filter == form.filter) return file + form.extension;
+  }
+  return file;
+}
 
 void SetBatchFileDialogs(BatchFileDialogs dialogs) { g_dialogs = std::move(dialogs); }
 

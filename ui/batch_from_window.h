@@ -22,6 +22,12 @@ struct BatchFileDialogs {
   std::function<std::optional<std::string>(QWidget* parent, const std::string& suggested)> resultsFile;
 };
 
+// The results file a name typed in the save dialog stands for: as typed
+// when it ends in the extension of a form the batch writes (.xls, .xlsx,
+// .csv), else with the extension of the form chosen in the dialog's
+// filter, since the form goes by the extension.
+std::string ResultsFileOfForm(const std::string& file, const std::string& filter);
+
 // Installs answering dialogs; an empty struct brings back the standard ones.
 void SetBatchFileDialogs(BatchFileDialogs dialogs);
 

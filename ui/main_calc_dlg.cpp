@@ -28,6 +28,7 @@
 #include "ui/sample_details_dlg.h"
 #include "ui/shared_composition.h"
 #include "ui/theory_curves_dlg.h"
+#include "ui/uncertainty_dlg.h"
 #include "ui/user_guide_dlg.h"
 
 namespace {
@@ -98,7 +99,7 @@ std::vector<MenuBarPopup> MenuBarPopups() {
   return {
       {"文件(&F)",
        {{IDM_SAMPLE_DETAILS, "样品信息(&I)...\tCtrl+I"}, {IDM_BATCH, kBatchMenuText}, {0, ""}, {IDOK, "退出(&X)"}}},
-      {"工具(&T)", {{IDC_THEORY_CURVES, "理论曲线(&C)..."}}},
+      {"工具(&T)", {{IDC_THEORY_CURVES, "理论曲线(&C)..."}, {IDM_UNCERTAINTY, "不确定度分析(&U)...\tCtrl+U"}}},
       {"帮助(&H)", {{IDM_USER_GUIDE, "使用说明(&H)"}, {0, ""}, {IDM_ABOUTBOX, LoadStringResource(IDS_ABOUTBOX)}}},
   };
 }
@@ -141,6 +142,7 @@ const std::vector<MessageEntry>& CMainCalcDlg::GetMessageMap() const {
         OnCommand(IDM_BATCH, &D::OnBatch),
         OnCommand(IDM_USER_GUIDE, &D::OnUserGuide),
         OnCommand(IDM_SAMPLE_DETAILS, &D::OnSampleDetails),
+        OnCommand(IDM_UNCERTAINTY, &D::OnUncertainty),
         OnCommand(IDM_ABOUTBOX, &D::OnAbout),
         OnChanged(IDC_DELTA, &D::OnNothing),
         OnKillFocus(IDC_EPSILON, &D::OnNothing),
@@ -259,6 +261,7 @@ void CMainCalcDlg::OnPoreWater() {
 void CMainCalcDlg::OnTheoryCurves() {
   CTheoryCurvesDlg curves(ShownTexts(), m_sampleDetails, m_poreWater, m_soilType);
   curves.KeepAcrossOpenings(m_theoryCurvesKept);
+  curves.IncludeUncertainty(UncertaintyOfFields());
   curves.DoModal();
   m_soilType = curves.SoilType();
 }
@@ -284,6 +287,39 @@ void CMainCalcDlg::OnSampleDetails() {
   if (dialog.DoModal() != IDOK) return;
   m_sampleDetails = dialog.Details();
   SetMenuBarText(calc::CurrentSampleText(m_sampleDetails));
+}
+
+// Over the sample as the fields hold it; densities the chain refuses get
+// the porosity group's own message, and the window does not open: there is
+// no result to draw around, and the sample is mended where it is typed.
+void CMainCalcDlg::OnUncertainty() {
+  const calc::ChainInput sample = FieldsInput();
+  if (!calc::PorosityStep(GetDlgItemText(IDC_PARTICLE_DENSITY, kFieldBytes),
+                          GetDlgItemText(IDC_BULK_DENSITY, kFieldBytes))) {
+    AfxMessageBox("土壤密度必须大于土壤容重");
+    return;
+  }
+  CUncertaintyDlg dialog(sample);
+  dialog.DoModal();
+  if (dialog.Results()) m_uncertainty = KeptUncertainty{sample, *dialog.Results()};
+}
+
+calc::ChainInput CMainCalcDlg::FieldsInput() const {
+  const calc::SampleTexts shown = ShownTexts();
+  return {shown.particleDensity, shown.bulkDensity, shown.classPercents, std::nullopt};
+}
+
+// The kept results while the fields still hold the inputs they were
+// computed for.
+std::optional<calc::UncertaintyResults> CMainCalcDlg::UncertaintyOfFields() const {
+  if (!m_uncertainty) return std::nullopt;
+  const calc::ChainInput now = FieldsInput();
+  const calc::ChainInput& then = m_uncertainty->sample;
+  if (now.particleDensity != then.particleDensity || now.bulkDensity != then.bulkDensity ||
+      now.classPercents != then.classPercents) {
+    return std::nullopt;
+  }
+  return m_uncertainty->results;
 }
 
 // The fields the theoretical curves and the report show, whole, as they stand.

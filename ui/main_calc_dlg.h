@@ -13,6 +13,7 @@
 #include "calc/composition.h"
 #include "calc/sample_details.h"
 #include "calc/texture.h"
+#include "calc/uncertainty.h"
 #include "framework/cdialog.h"
 #include "store/workbook_statements.h"
 #include "ui/theory_curves_dlg.h"
@@ -67,6 +68,9 @@ class CMainCalcDlg : public CDialog {
   void OnBatch();
   void OnUserGuide();
   void OnSampleDetails();
+  void OnUncertainty();
+  calc::ChainInput FieldsInput() const;
+  std::optional<calc::UncertaintyResults> UncertaintyOfFields() const;
   calc::SampleTexts ShownTexts() const;
   std::vector<std::string> RunLogTexts(const std::string& label) const;
   void CheckNumericField(int id);
@@ -90,6 +94,14 @@ class CMainCalcDlg : public CDialog {
   // The scale 卡庆斯基制 classes by, as last chosen in 理论曲线, for this
   // session's charts, reports and batches.
   calc::KachinskySoilType m_soilType = calc::kDefaultSoilType;
+  // The 不确定度分析 window's last results in this launch, with the inputs
+  // they were computed for: the report takes them while the fields hold
+  // those inputs.
+  struct KeptUncertainty {
+    calc::ChainInput sample;
+    calc::UncertaintyResults results;
+  };
+  std::optional<KeptUncertainty> m_uncertainty;
   // What 理论曲线 keeps between its openings, gone with the window.
   TheoryCurvesKeep m_theoryCurvesKept;
 };

@@ -20,6 +20,7 @@
 #include "calc/permeability.h"
 #include "framework/fonts.h"
 #include "ui/theory_charts.h"
+#include "ui/uncertainty_report.h"
 
 namespace {
 
@@ -27,6 +28,9 @@ constexpr int kDotsPerInch = 300;
 // The charts are laid out as on a screen of this many dots per inch, a
 // little finer than a real one so that their keys fit half a page.
 constexpr int kScreenDotsPerInch = 110;
+// With the uncertainty's section, which takes from their room, on a finer
+// one still, so that the fullest page keeps every label of every chart.
+constexpr int kScreenDotsPerInchBesideUncertainty = 125;
 constexpr qreal kMarginMm = 14;
 
 const QString kProgram = QStringLiteral("Quorvel " QUORVEL_VERSION);
@@ -220,9 +224,10 @@ int DrawLines(QPainter& painter, const QStringList& lines, const QRect& area) {
 
 // Renders the chart of the scene into target, laid out as it would be on a
 // screen of the target's size so that its text keeps its point size.
-void Render(QPainter& painter, QGraphicsScene& scene, QChart& chart, const QRect& target) {
-  const QRectF source(0, 0, target.width() * kScreenDotsPerInch / kDotsPerInch,
-                      target.height() * kScreenDotsPerInch / kDotsPerInch);
+void Render(QPainter& painter, QGraphicsScene& scene, QChart& chart, const QRect& target,
+            int screenDotsPerInch = kScreenDotsPerInch) {
+  const QRectF source(0, 0, target.width() * screenDotsPerInch / kDotsPerInch,
+                      target.height() * screenDotsPerInch / kDotsPerInch);
   // The page sets the charts' spacing itself: the chart's own border,
   // room kept for a window's frame, would take from the plots.
   chart.layout()->setContentsMargins(0, 0, 0, 0);
@@ -235,27 +240,28 @@ void Render(QPainter& painter, QGraphicsScene& scene, QChart& chart, const QRect
   scene.render(&painter, QRectF(target), source);
 }
 
-void DrawChart(QPainter& painter, TheoryChart which, const calc::SampleTexts& texts, const QRect& target) {
+void DrawChart(QPainter& painter, TheoryChart which, const calc::SampleTexts& texts, const QRect& target,
+               int screenDotsPerInch) {
   BuiltChart built = BuildTheoryChart(which, texts);
   QGraphicsScene scene;
   QChart* chart = built.chart.release();
   scene.addItem(chart);  // the scene owns it now
-  Render(painter, scene, *chart, target);
+  Render(painter, scene, *chart, target, screenDotsPerInch);
 }
 
 // The grading chart, and under it the window's hint when the nine classes
 // do not add up to 100, so that the printed curve is not taken for a whole
 // composition.
-void DrawGrading(QPainter& painter, const calc::SampleTexts& texts, const QRect& target) {
+void DrawGrading(QPainter& painter, const calc::SampleTexts& texts, const QRect& target, int screenDotsPerInch) {
   const std::string hint =
       calc::CompositionHint(calc::TotalOfComposition(calc::PositionPercents(texts.classPercents)));
   if (hint.empty()) {
-    DrawChart(painter, TheoryChart::Grading, texts, target);
+    DrawChart(painter, TheoryChart::Grading, texts, target, screenDotsPerInch);
     return;
   }
   painter.setFont(ChartFont(10, true));
   const int lineHeight = painter.fontMetrics().height();
-  DrawChart(painter, TheoryChart::Grading, texts, target.adjusted(0, 0, 0, -lineHeight));
+  DrawChart(painter, TheoryChart::Grading, texts, target.adjusted(0, 0, 0, -lineHeight), screenDotsPerInch);
   painter.setPen(Qt::black);
   painter.drawText(QRect(target.left(), target.bottom() - lineHeight, target.width(), lineHeight),
                    Qt::AlignHCenter | Qt::AlignVCenter, QString::fromStdString(hint));
@@ -341,6 +347,9 @@ void DrawPage(QPainter& painter, const SampleReport& report, const PorosityChart
                        below(y), gap);
   }
   y = DrawTexture(painter, report, below(y), gap);
+  if (report.uncertainty) {
+    y = DrawUncertaintySection(painter, *report.uncertainty, report.texts, below(y), kTablePoints, kHeadingPoints);
+  }
   y = DrawLines(painter, MethodLines(), below(y)) + gap / 3;
 
   // The porosity curves across the page, the other two side by side below;
@@ -350,11 +359,12 @@ void DrawPage(QPainter& painter, const SampleReport& report, const PorosityChart
   const int chartsHeight = chartsBottom - y;
   const int firstHeight = chartsHeight * 44 / 100;
   MarkPorosityCurves(porosity.chart, report.texts);
-  Render(painter, porosity.scene, porosity.chart, QRect(page.left(), y, page.width(), firstHeight));
+  const int screenDpi = report.uncertainty ? kScreenDotsPerInchBesideUncertainty : kScreenDotsPerInch;
+  Render(painter, porosity.scene, porosity.chart, QRect(page.left(), y, page.width(), firstHeight), screenDpi);
   const int secondTop = y + firstHeight + gap / 3;
   const QRect lower(page.left(), secondTop, columnWidth, chartsBottom - secondTop);
-  DrawChart(painter, TheoryChart::Kmax, report.texts, lower);
-  DrawGrading(painter, report.texts, lower.translated(columnWidth + gap, 0));
+  DrawChart(painter, TheoryChart::Kmax, report.texts, lower, screenDpi);
+  DrawGrading(painter, report.texts, lower.translated(columnWidth + gap, 0), screenDpi);
 }
 
 // Writes the report's page as PDF into out; nullopt when drawn, else what

@@ -16,6 +16,7 @@
 #include "calc/chart_data.h"
 #include "calc/sample_details.h"
 #include "calc/texture.h"
+#include "calc/uncertainty.h"
 
 struct SampleReport {
   calc::SampleDetails details;  // any of them may be empty
@@ -26,6 +27,8 @@ struct SampleReport {
   std::optional<calc::PoreWaterTexts> poreWater;
   std::string fileName;  // the report's own, for its footer
   calc::KachinskySoilType soilType = calc::kDefaultSoilType;  // the scale 卡庆斯基制 classes by
+  // The measurement uncertainty, when it was computed for these inputs.
+  std::optional<calc::UncertaintyResults> uncertainty;
 };
 
 // The report's PDF, or what failed in drawing it.

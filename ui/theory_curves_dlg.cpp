@@ -392,6 +392,7 @@ void CTheoryCurvesDlg::OnExportReport() {
   report.dateTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
   report.texts = m_texts;
   report.poreWater = m_poreWater;
+  report.uncertainty = m_uncertainty;
   report.soilType = m_soilType;
   report.fileName = QFileInfo(QString::fromStdString(*path)).fileName().toStdString();
   const auto failure =

@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "calc/chain.h"
 #include "calc/chart_data.h"
@@ -62,6 +63,9 @@ class CTheoryCurvesDlg : public CDialog {
   // when it goes; without a keep it builds its own.
   void KeepAcrossOpenings(TheoryCurvesKeep& keep) { m_keep = &keep; }
 
+  // The report states the uncertainty given, when there is one.
+  void IncludeUncertainty(std::optional<calc::UncertaintyResults> results) { m_uncertainty = std::move(results); }
+
   // The scale 卡庆斯基制 classes by: as given, or as last chosen here.
   calc::KachinskySoilType SoilType() const { return m_soilType; }
   // The texture chart's system, 美国制 until another is chosen.
@@ -111,6 +115,7 @@ class CTheoryCurvesDlg : public CDialog {
   calc::SampleTexts m_texts;
   calc::SampleDetails m_details;
   std::optional<calc::PoreWaterTexts> m_poreWater;
+  std::optional<calc::UncertaintyResults> m_uncertainty;
   calc::KachinskySoilType m_soilType;
   TheoryCurvesKeep* m_keep = nullptr;
   calc::TextureSystem m_textureSystem = calc::TextureSystem::Usda;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -47,6 +48,12 @@ struct SheetLook {
 // How many characters of the default font a UTF-8 text takes, as the
 // widths of a look count them: a CJK character two, any other one.
 std::size_t ShownWidth(std::string_view utf8);
+
+// How many characters wide a new table's column is made: its widest text
+// when the rows gave one, else its header or a number in its format, with
+// a margin.
+std::size_t ColumnCharacters(std::string_view headerUtf8, std::u16string_view numberFormat,
+                             std::optional<std::size_t> textWidth);
 
 // BIFF8 holds at most this many rows in a sheet.
 inline constexpr std::size_t kMaxRows = 65536;

@@ -40,14 +40,10 @@ std::size_t NumberWidth(std::u16string_view format) {
   return format.size() + (scientific ? 1 : 4);
 }
 
-// COLINFO counts widths in 1/256 of a character, and a little margin keeps
-// the widest text off the cell border.
+// COLINFO counts widths in 1/256 of a character.
 std::uint16_t ColumnWidth(const NewColumn& column, std::optional<std::size_t> textWidth) {
-  constexpr std::size_t kMargin = 2;
-  const std::size_t shown =
-      textWidth ? *textWidth : std::max(ShownWidth(Utf16ToUtf8(column.header)), NumberWidth(column.numberFormat));
-  const std::size_t chars = shown + kMargin;
-  return static_cast<std::uint16_t>(std::min<std::size_t>(chars, 255) * 256);
+  return static_cast<std::uint16_t>(
+      ColumnCharacters(Utf16ToUtf8(column.header), column.numberFormat, textWidth) * 256);
 }
 
 // WSBOOL: automatic page breaks shown, outline symbols, rows and columns
@@ -75,6 +71,15 @@ std::uint16_t WindowOptions(bool selected, const SheetLook& look) {
 }
 
 }  // namespace
+
+// A little margin keeps the widest text off the cell border.
+std::size_t ColumnCharacters(std::string_view headerUtf8, std::u16string_view numberFormat,
+                             std::optional<std::size_t> textWidth) {
+  constexpr std::size_t kMargin = 2;
+  constexpr std::size_t kWidest = 255;
+  const std::size_t shown = textWidth ? *textWidth : std::max(ShownWidth(headerUtf8), NumberWidth(numberFormat));
+  return std::min(shown + kMargin, kWidest);
+}
 
 std::vector<std::uint8_t> EmptyWorksheet(bool selected, std::span<const NewColumn> columns,
                                          const SheetLook& look) {

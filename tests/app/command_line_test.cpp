@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,7 +55,14 @@ TEST(CommandLine, ReadsABatchAndTheOptionsThatGoWithIt) {
   using calc::KachinskySoilType;
   const auto batch = [](const char* samples, const char* results, const char* reports, bool force,
                         std::optional<KachinskySoilType> soilType = std::nullopt) {
-    return Invocation{Mode::Batch, samples, results, reports, force, soilType, std::nullopt};
+    Invocation invocation;
+    invocation.mode = Mode::Batch;
+    invocation.samples = samples;
+    invocation.results = results;
+    invocation.reports = reports;
+    invocation.force = force;
+    invocation.soilType = soilType;
+    return invocation;
   };
   const char* const notWithoutBatch = "options '-o', '--reports', '--force' and '--soil-type' go with '--batch'";
   const char* const unknownSoilType =
@@ -100,6 +108,77 @@ TEST(CommandLine, ReadsABatchAndTheOptionsThatGoWithIt) {
       EXPECT_EQ(parsed.invocation.soilType, c.expected.soilType);
     }
   }
+}
+
+// --uncertainty with its M and seed: whole numbers of digits alone, M from
+// 2 to kMostTrials, the seed within 64 bits; neither without --uncertainty.
+TEST(CommandLine, ReadsTheUncertaintyWithItsTrialsAndSeed) {
+  struct UncertaintyCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::optional<std::size_t> trials;
+    std::optional<std::uint64_t> seed;
+    const char* error;
+  };
+  const char* const badTrials = ": N is a whole number from 2 to 1000000";
+  const char* const badSeed = ": S is a whole number from 0 to 18446744073709551615";
+  const auto refusal = [](const char* what, const char* text, const char* why) {
+    return std::string(what) + " '" + text + "'" + why;
+  };
+  const std::string trialRefusals[] = {
+      refusal("trials", "1", badTrials),      refusal("trials", "1000001", badTrials),
+      refusal("trials", "+5", badTrials),     refusal("trials", "-5", badTrials),
+      refusal("trials", "1e5", badTrials),    refusal("trials", "100,000", badTrials),
+      refusal("trials", " 100", badTrials),   refusal("trials", "", badTrials),
+      refusal("trials", "99999999999999999999999", badTrials)};
+  const std::string seedRefusals[] = {refusal("seed", "18446744073709551616", badSeed),
+                                      refusal("seed", "-1", badSeed), refusal("seed", "0x10", badSeed)};
+  const std::vector<std::string> batch = {"--batch", "s.csv", "--uncertainty"};
+  const auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> arguments = batch;
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+  };
+  const UncertaintyCase cases[] = {
+      {"the defaults", batch, std::nullopt, std::nullopt, ""},
+      {"trials and seed", with({"--trials", "20000", "--seed", "42"}), 20000, 42, ""},
+      {"both after =", with({"--trials=500", "--seed=0"}), 500, 0, ""},
+      {"the fewest trials", with({"--trials", "2"}), 2, std::nullopt, ""},
+      {"the most trials", with({"--trials", "1000000"}), 1000000, std::nullopt, ""},
+      {"the largest seed", with({"--seed", "18446744073709551615"}), std::nullopt, 18446744073709551615u, ""},
+      {"leading zeros", with({"--trials", "007"}), 7, std::nullopt, ""},
+      {"the last trials win", with({"--trials", "x", "--trials", "300"}), 300, std::nullopt, ""},
+      {"one trial is too few", with({"--trials", "1"}), {}, {}, trialRefusals[0].c_str()},
+      {"more than the most", with({"--trials", "1000001"}), {}, {}, trialRefusals[1].c_str()},
+      {"a plus sign", with({"--trials", "+5"}), {}, {}, trialRefusals[2].c_str()},
+      {"a minus sign", with({"--trials=-5"}), {}, {}, trialRefusals[3].c_str()},
+      {"an exponent", with({"--trials", "1e5"}), {}, {}, trialRefusals[4].c_str()},
+      {"grouped digits", with({"--trials", "100,000"}), {}, {}, trialRefusals[5].c_str()},
+      {"a leading blank", with({"--trials", " 100"}), {}, {}, trialRefusals[6].c_str()},
+      {"empty", with({"--trials="}), {}, {}, trialRefusals[7].c_str()},
+      {"beyond any count", with({"--trials", "99999999999999999999999"}), {}, {}, trialRefusals[8].c_str()},
+      {"a seed beyond 64 bits", with({"--seed", "18446744073709551616"}), {}, {}, seedRefusals[0].c_str()},
+      {"a negative seed", with({"--seed", "-1"}), {}, {}, seedRefusals[1].c_str()},
+      {"a seed in hexadecimal", with({"--seed", "0x10"}), {}, {}, seedRefusals[2].c_str()},
+      {"no trials given", with({"--trials"}), {}, {}, "option '--trials' needs an argument N"},
+      {"trials without the uncertainty", {"--batch", "s.csv", "--trials", "500"}, {}, {},
+       "options '--trials' and '--seed' go with '--uncertainty'"},
+      {"a seed without the uncertainty", {"--batch", "s.csv", "--seed", "1"}, {}, {},
+       "options '--trials' and '--seed' go with '--uncertainty'"},
+      {"the uncertainty without a batch", {"--uncertainty"}, {}, {}, "option '--uncertainty' goes with '--batch'"},
+  };
+  for (const UncertaintyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ParsedCommandLine parsed = ParseCommandLine(c.arguments, CommandLineOptions());
+    EXPECT_EQ(parsed.error, c.error);
+    if (parsed.error.empty()) {
+      EXPECT_TRUE(parsed.invocation.uncertainty);
+      EXPECT_EQ(parsed.invocation.trials, c.trials);
+      EXPECT_EQ(parsed.invocation.seed, c.seed);
+    }
+  }
+  // A batch without it has none.
+  EXPECT_FALSE(ParseCommandLine({"--batch", "s.csv"}, CommandLineOptions()).invocation.uncertainty);
 }
 
 // A table with an option that takes an argument, as a new mode would add.

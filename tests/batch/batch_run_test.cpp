@@ -672,9 +672,9 @@ TEST_F(BatchRun, UnreadableSamplesWriteNothing) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"samples.csv"});
 }
 
-// A sheet holds 65,535 samples: more are refused before any is computed,
-// unless the results go to CSV.
-TEST_F(BatchRun, MoreSamplesThanASheetHoldsNeedCsv) {
+// An .xls sheet holds 65,535 samples: more are refused before any is
+// computed, unless the results go to .xlsx or CSV.
+TEST_F(BatchRun, MoreSamplesThanAnXlsSheetHoldsNeedXlsxOrCsv) {
   std::string text = kHeader;
   for (std::size_t i = 0; i <= batch::kMaxWorkbookSamples; ++i) text += Sample("s", "2.65,1.25");
   WriteSamples(text);
@@ -685,14 +685,40 @@ TEST_F(BatchRun, MoreSamplesThanASheetHoldsNeedCsv) {
     ADD_FAILURE() << "65,536 samples were written to a workbook";
   } catch (const batch::BatchFailure& failure) {
     EXPECT_EQ(std::string(failure.what()),
-              "样品有 65536 个，Excel 97-2003 工作表最多容纳 65535 个；请用 -o 给出 .csv 结果文件。");
+              "样品有 65536 个，Excel 97-2003 工作表最多容纳 65535 个；请用 -o 给出 .xlsx 或 .csv 结果文件。");
   }
   EXPECT_EQ(progressCalls, 0u);
   EXPECT_EQ(Entries(), std::vector<std::string>{"samples.csv"});
 
-  const batch::BatchSummary summary = batch::RunBatch(Options("results.csv"), count);
-  EXPECT_EQ(summary.computed, batch::kMaxWorkbookSamples + 1);
-  EXPECT_GT(progressCalls, 0u);
+  for (const char* results : {"results.csv", "results.xlsx"}) {
+    SCOPED_TRACE(results);
+    progressCalls = 0;
+    const batch::BatchSummary summary = batch::RunBatch(Options(results), count);
+    EXPECT_EQ(summary.computed, batch::kMaxWorkbookSamples + 1);
+    EXPECT_GT(progressCalls, 0u);
+  }
+  EXPECT_GT(fs::file_size(PathOf("results.xlsx")), 0u);
+}
+
+TEST(BatchResultsPath, EachFormHoldsItsSheetsRows) {
+  struct Row {
+    const char* meaning;
+    const char* file;
+    std::optional<std::size_t> most;
+  };
+  const Row rows[] = {
+      {"CSV, without a limit", "results.csv", std::nullopt},
+      {"CSV in capitals", "RESULTS.CSV", std::nullopt},
+      {"an Excel 2007+ workbook", "results.xlsx", batch::kMaxXlsxSamples},
+      {"an Excel 2007+ workbook in capitals", "results.XLSX", batch::kMaxXlsxSamples},
+      {"an Excel 97-2003 workbook", "results.xls", batch::kMaxWorkbookSamples},
+      {"any other name, written as .xls", "results.dat", batch::kMaxWorkbookSamples},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.meaning);
+    EXPECT_EQ(batch::MostSamplesIn(row.file), row.most);
+  }
+  EXPECT_EQ(batch::kMaxXlsxSamples, 1048575u);
 }
 
 TEST_F(BatchRun, CancelLeavesNoResultsFile) {

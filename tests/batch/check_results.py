@@ -1,7 +1,7 @@
 """Compares a results file of `quorvel --batch` with the independent models
 of the chain and of the texture, cell by cell.
 
-    check_results.py SAMPLES.csv RESULTS.(xls|csv) [SOIL_TYPE]
+    check_results.py SAMPLES.csv RESULTS.(xls|xlsx|csv) [SOIL_TYPE]
 
 SOIL_TYPE is the batch's --soil-type, its key or its Chinese name (steppe
 unless given).
@@ -51,6 +51,13 @@ def read_results(path):
     if path.endswith(".csv"):
         with open(path, encoding="utf-8-sig", newline="") as f:
             return [[("text" if c else "empty", csv_text(c)) for c in row] for row in csv.reader(f)]
+    if path.endswith(".xlsx"):
+        import openpyxl
+        sheet = openpyxl.load_workbook(path, read_only=True).worksheets[0]
+        rows = [[("empty", "") if v is None else ("text", v) if isinstance(v, str) else ("number", float(v))
+                 for v in row] for row in sheet.iter_rows(values_only=True)]
+        width = max(len(row) for row in rows)
+        return [row + [("empty", "")] * (width - len(row)) for row in rows]
     sheet = xlrd.open_workbook(path).sheet_by_index(0)
     kinds = {xlrd.XL_CELL_TEXT: "text", xlrd.XL_CELL_NUMBER: "number", xlrd.XL_CELL_EMPTY: "empty"}
     rows = []

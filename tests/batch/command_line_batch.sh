@@ -58,6 +58,33 @@ batch 0 samples.xls -o from-workbook.xls
 check samples.csv from-workbook.xls
 batch 0 samples.csv -o results.csv
 check samples.csv results.csv
+# .xlsx results: the model's texts, and the .xls results' cells, number
+# formats, widths, frozen header and print setup, read by other readers.
+batch 0 samples.csv -o results.xlsx
+check samples.csv results.xlsx
+batch 0 samples.csv -o results.xls
+/usr/bin/python3 - results.xls results.xlsx <<'PY' || fail ".xlsx results differ from the .xls ones"
+import sys, openpyxl, xlrd
+old = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+sheet = old.sheet_by_index(0)
+new = openpyxl.load_workbook(sys.argv[2]).worksheets[0]
+assert new.title == sheet.name and new.max_row == sheet.nrows and new.max_column == sheet.ncols, new.dimensions
+for r in range(sheet.nrows):
+    for c in range(sheet.ncols):
+        cell = new.cell(r + 1, c + 1)
+        kind = sheet.cell_type(r, c)
+        value = None if kind == xlrd.XL_CELL_EMPTY else sheet.cell_value(r, c)
+        assert cell.value == value, (r, c, cell.value, value)
+        if kind == xlrd.XL_CELL_NUMBER:
+            shown = old.format_map[old.xf_list[sheet.cell_xf_index(r, c)].format_key].format_str
+            assert cell.number_format == shown, (r, c, cell.number_format, shown)
+widths = [int(sheet.colinfo_map[c].width / 256) for c in range(sheet.ncols)]
+assert [int(new.column_dimensions[openpyxl.utils.get_column_letter(c + 1)].width) for c in range(sheet.ncols)] == widths
+assert sheet.panes_are_frozen and (sheet.horz_split_pos, sheet.vert_split_pos) == (1, 1) and new.freeze_panes == "B2"
+setup = new.page_setup
+assert (setup.orientation, setup.paperSize, new.print_title_rows) == ("landscape", 9, "$1:$1"), setup
+assert new.sheet_properties.pageSetUpPr.fitToPage and setup.fitToHeight == 0
+PY
 # The samples' details, from CSV and from a workbook whose dates another
 # spreadsheet program saved as date cells, kept beside the name.
 {

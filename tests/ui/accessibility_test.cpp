@@ -12,12 +12,13 @@
 #include "ui/about_dlg.h"
 #include "ui/pore_water_dlg.h"
 #include "ui/theory_curves_dlg.h"
+#include "ui/uncertainty_dlg.h"
 
 using namespace uitest;
 
 namespace {
 
-enum class Window { Main, PoreWater, TheoryCurves, About };
+enum class Window { Main, PoreWater, TheoryCurves, About, Uncertainty };
 
 std::unique_ptr<CDialog> Open(Window window) {
   switch (window) {
@@ -25,6 +26,8 @@ std::unique_ptr<CDialog> Open(Window window) {
     case Window::PoreWater: return std::make_unique<CPoreWaterDlg>();
     case Window::TheoryCurves: return std::make_unique<CTheoryCurvesDlg>(ReadmeSampleTexts());
     case Window::About: return std::make_unique<CAboutDlg>();
+    case Window::Uncertainty:
+      return std::make_unique<CUncertaintyDlg>(calc::ChainInput{"2.65", "1.25", {}, std::nullopt});
   }
   return nullptr;
 }
@@ -54,6 +57,7 @@ class AccessibilityTest : public QObject {
     QTest::newRow("pore-water window") << Window::PoreWater;
     QTest::newRow("理论曲线") << Window::TheoryCurves;
     QTest::newRow("About box") << Window::About;
+    QTest::newRow("不确定度分析") << Window::Uncertainty;
   }
   void everyFocusableControlHasAUniqueName() {
     QFETCH(Window, window);
@@ -127,6 +131,10 @@ class AccessibilityTest : public QObject {
         << pores << IDC_CALC_INEFFECTIVE_PERCENT << "无效孔隙与无效水 · λ无百分数 · 计算" << button;
     QTest::newRow("a right-aligned label before a field")
         << Window::TheoryCurves << IDC_SAMPLE_NAME << "样品名称" << edit;
+    QTest::newRow("an uncertainty with its unit")
+        << Window::Uncertainty << IDC_UNC_BULK_DENSITY << "u(ρb) (g·cm⁻³)" << edit;
+    QTest::newRow("a density's replicates") << Window::Uncertainty << IDC_UNC_PARTICLE_REPLICATES << "ρs 重复测定"
+                                            << edit;
   }
   void namesSayWhatTheControlHolds() {
     QFETCH(Window, window);

@@ -282,6 +282,28 @@ class BatchWindowTest : public MainWindowTestCase {
     QCOMPARE(m_session->Log().messages[0].type, MB_ICONSTOP);
     QVERIFY(!QFile::exists(results));
   }
+
+  // The form goes by the extension, so a name typed without one gets the
+  // chosen filter's.
+  void resultsFileTakesTheChosenFormsExtension_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("file");
+    const QString xlsx = QStringLiteral("Excel 工作簿 (*.xlsx)");
+    const QString csv = QStringLiteral("UTF-8 CSV (*.csv)");
+    QTest::newRow("no extension, .xlsx chosen") << "/lab/结果" << xlsx << "/lab/结果.xlsx";
+    QTest::newRow("no extension, CSV chosen") << "/lab/结果" << csv << "/lab/结果.csv";
+    QTest::newRow("a date's points are no extension") << "/lab/2026.12.21" << xlsx << "/lab/2026.12.21.xlsx";
+    QTest::newRow("an extension typed is kept") << "/lab/结果.xls" << csv << "/lab/结果.xls";
+    QTest::newRow("in capitals too") << "/lab/结果.XLSX" << csv << "/lab/结果.XLSX";
+    QTest::newRow("no filter known") << "/lab/结果" << "" << "/lab/结果";
+  }
+  void resultsFileTakesTheChosenFormsExtension() {
+    QFETCH(QString, typed);
+    QFETCH(QString, filter);
+    QFETCH(QString, file);
+    QCOMPARE(QString::fromStdString(ResultsFileOfForm(typed.toStdString(), filter.toStdString())), file);
+  }
 };
 
 QTEST_MAIN(BatchWindowTest)

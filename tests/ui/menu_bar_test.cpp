@@ -19,7 +19,15 @@ using namespace uitest;
 
 namespace {
 
-enum class Effect { AsksForSamples, EndsTheWindow, OpensSampleDetails, OpensTheoryCurves, ShowsTheGuide, OpensAbout };
+enum class Effect {
+  AsksForSamples,
+  EndsTheWindow,
+  OpensSampleDetails,
+  OpensTheoryCurves,
+  OpensUncertainty,
+  ShowsTheGuide,
+  OpensAbout
+};
 
 QMenuBar* MenuBarOf(CDialog& d) { return d.findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly); }
 
@@ -77,7 +85,7 @@ class MenuBarTest : public MainWindowTestCase {
     }
     QCOMPARE(titles, (QStringList{"文件(&F)", "工具(&T)", "帮助(&H)"}));
     QCOMPARE(items, (QList<QStringList>{{"样品信息(&I)...", "批量计算(&B)...", "—", "退出(&X)"},
-                                        {"理论曲线(&C)..."},
+                                        {"理论曲线(&C)...", "不确定度分析(&U)..."},
                                         {"使用说明(&H)", "—", "关于 Quorvel(&A)..."}}));
     // The bar takes no part in Tab's walk.
     QCOMPARE(bar->focusPolicy(), Qt::NoFocus);
@@ -113,6 +121,8 @@ class MenuBarTest : public MainWindowTestCase {
                                                               << Effect::EndsTheWindow;
     QTest::newRow("工具 → 理论曲线 opens the 理论曲线 window") << int(Qt::Key_T) << int(Qt::Key_C)
                                                            << Effect::OpensTheoryCurves;
+    QTest::newRow("工具 → 不确定度分析 opens the 不确定度分析 window")
+        << int(Qt::Key_T) << int(Qt::Key_U) << Effect::OpensUncertainty;
     QTest::newRow("帮助 → 使用说明 shows the user guide") << int(Qt::Key_H) << int(Qt::Key_H)
                                                      << Effect::ShowsTheGuide;
     QTest::newRow("帮助 → 关于 opens the About box") << int(Qt::Key_H) << int(Qt::Key_A) << Effect::OpensAbout;
@@ -129,7 +139,14 @@ class MenuBarTest : public MainWindowTestCase {
                          },
                          {}});
     QString modalCaption;
-    if (effect == Effect::OpensSampleDetails || effect == Effect::OpensTheoryCurves || effect == Effect::OpensAbout) {
+    // The uncertainty window opens over a sample the chain takes.
+    if (effect == Effect::OpensUncertainty) {
+      TypeInto(d, IDC_PARTICLE_DENSITY, "2.65");
+      TypeInto(d, IDC_BULK_DENSITY, "1.25");
+      LeaveWithTab(d);
+    }
+    if (effect == Effect::OpensSampleDetails || effect == Effect::OpensTheoryCurves || effect == Effect::OpensAbout ||
+        effect == Effect::OpensUncertainty) {
       WhenModalOpens([&](QWidget* modal) {
         modalCaption = modal->windowTitle();
         QTest::keyClick(modal, Qt::Key_Escape);
@@ -151,6 +168,7 @@ class MenuBarTest : public MainWindowTestCase {
         break;
       case Effect::OpensSampleDetails: QCOMPARE(modalCaption, QString("样品信息")); break;
       case Effect::OpensTheoryCurves: QCOMPARE(modalCaption, QString("理论曲线")); break;
+      case Effect::OpensUncertainty: QCOMPARE(modalCaption, QString("不确定度分析")); break;
       case Effect::OpensAbout: QCOMPARE(modalCaption, QString("关于 Quorvel")); break;
       case Effect::ShowsTheGuide: QVERIFY(ShownGuide(d) != nullptr); break;
     }

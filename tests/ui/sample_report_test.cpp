@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "calc/uncertainty_text.h"
 #include "tests/ui/pdf_reading.h"
 #include "tests/ui/readme_sample.h"
 
@@ -123,6 +124,14 @@ std::vector<std::pair<QString, QString>> TextureShown(const calc::SampleTexts& t
           {"Cc", q(f.cc)},
           {"物理性黏粒（%）", q(f.physicalClay)},
           {"石砾（%）", q(f.gravel)}};
+}
+
+// The README sample's uncertainty, from a short run.
+calc::UncertaintyResults ReadmeUncertainty() {
+  calc::UncertaintyInput input;
+  input.measured = {"2.65", "1.25", {"0", "5", "10", "20", "20", "20", "10", "10", "5"}, std::nullopt};
+  input.trials = 2000;
+  return *calc::RunUncertainty(input).results;
 }
 
 // A text with its blanks and line breaks taken out, so that a sentence
@@ -472,6 +481,61 @@ class SampleReportTest : public QObject {
       QVERIFY2(!page.contains(otherLabel), qPrintable(otherLabel));
       QVERIFY2(otherValue != value, "the scales give this sample one class");
     }
+  }
+
+  // With the Monte Carlo's results the page states each result with its
+  // U and interval, the combination's probability and runner-up, M and
+  // the seed; without them it says nothing of uncertainty.
+  void statesTheUncertaintyWhenComputed_data() {
+    QTest::addColumn<bool>("computed");
+    QTest::newRow("computed") << true;
+    QTest::newRow("not computed") << false;
+  }
+  void statesTheUncertaintyWhenComputed() {
+    QFETCH(bool, computed);
+    SampleReport report = ReportOf("北坡 3 号", ReadmeSampleTexts());
+    const calc::UncertaintyResults results = ReadmeUncertainty();
+    if (computed) report.uncertainty = results;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("r.pdf");
+    QString page;
+    WriteOnePage(report, path, page);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(page.contains("测量不确定度"), computed);
+    QCOMPARE(page.contains("k = 2"), computed);
+    if (!computed) return;
+    for (std::size_t q = 0; q < calc::kUncertainCount; ++q) {
+      const calc::StatedQuantity& quantity = calc::kStatedQuantities[q];
+      const calc::StatedUncertainty stated =
+          calc::StateUncertainty(results.results[q], ReadmeSampleTexts().*quantity.text);
+      const QString expanded = QString::fromStdString(calc::ExpandedText(stated, quantity.unit));
+      const QString interval = QString::fromStdString(calc::IntervalText(stated, ""));
+      QVERIFY2(page.contains(QRegularExpression(QRegularExpression::escape(QString::fromUtf8(quantity.label)) +
+                                                "\\s+" + QRegularExpression::escape(expanded) + "\\s+95% 区间 " +
+                                                QRegularExpression::escape(interval))),
+               qPrintable(quantity.label + QString(": ") + expanded + " " + interval + "\n" + page));
+    }
+    const QString unwrapped = Unwrapped(page);
+    QVERIFY2(unwrapped.contains(Unwrapped(QString::fromStdString(calc::CombinationText(results)))), qPrintable(page));
+    QVERIFY2(unwrapped.contains(Unwrapped(QString::fromStdString(calc::RunText(results)))), qPrintable(page));
+  }
+
+  // The fullest page, the uncertainty's section too, still cuts no chart text.
+  void aFullPageWithTheUncertaintyCutsNoChartText() {
+    SampleReport report = ReportOf("满页", ReadmeSampleTexts());
+    report.details.remark = QString("林下表层有枯落物，").repeated(40).toStdString();
+    report.poreWater = PoreWaterResults();
+    report.uncertainty = ReadmeUncertainty();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("r.pdf");
+    QString page;
+    WriteOnePage(report, path, page);
+    if (QTest::currentTestFailed()) return;
+    for (const char* title : {"理论孔隙度曲线", "A–Kmax 曲线", "颗粒级配曲线", "质地与级配", "测量不确定度"}) {
+      QVERIFY2(page.contains(QString::fromUtf8(title)), title);
+    }
+    QVERIFY2(!page.contains(QRegularExpression("\\.\\.\\.|…")), qPrintable(page));
+    QVERIFY(page.contains(QRegularExpression("由 Quorvel " QUORVEL_VERSION " 生成\\s*$")));
   }
 
   void anEarlierReportIsReplacedWhole() {

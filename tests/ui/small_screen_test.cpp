@@ -16,12 +16,13 @@
 #include "ui/picture_view_dlg.h"
 #include "ui/pore_water_dlg.h"
 #include "ui/theory_curves_dlg.h"
+#include "ui/uncertainty_dlg.h"
 
 using namespace uitest;
 
 namespace {
 
-enum class Window { Main, PoreWater, FormulaNotes, ReferenceChart };
+enum class Window { Main, PoreWater, FormulaNotes, ReferenceChart, Uncertainty };
 
 std::unique_ptr<CDialog> Open(Window window) {
   switch (window) {
@@ -29,6 +30,8 @@ std::unique_ptr<CDialog> Open(Window window) {
     case Window::PoreWater: return std::make_unique<CPoreWaterDlg>();
     case Window::FormulaNotes: return std::make_unique<CPictureViewDlg>(kFormulaNotesView);
     case Window::ReferenceChart: return std::make_unique<CPictureViewDlg>(kReferenceChartView);
+    case Window::Uncertainty:
+      return std::make_unique<CUncertaintyDlg>(calc::ChainInput{"2.65", "1.25", {}, std::nullopt});
   }
   return nullptr;
 }
@@ -85,6 +88,7 @@ class SmallScreenTest : public QObject {
     QTest::newRow("pore-water window") << Window::PoreWater << true;
     QTest::newRow("formula notes") << Window::FormulaNotes << false;
     QTest::newRow("reference chart") << Window::ReferenceChart << false;
+    QTest::newRow("uncertainty window") << Window::Uncertainty << true;
   }
 
   void windowFitsAndShowsEveryControl() {
