@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "base/number_text.h"
 #include "calc/uncertainty.h"
 
 namespace {
@@ -116,11 +117,6 @@ std::string SoilTypeLines() {
   return text;
 }
 
-// The shortest text that reads back as the number.
-std::string ShortestText(double value) {
-  char buffer[32];
-  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
-}
 
 // "-h, --help ARG" as the help lists an option.
 std::string Synopsis(const CommandLineOption& option) {
@@ -220,9 +216,9 @@ std::string HelpText(const std::vector<CommandLineOption>& options) {
          "With --uncertainty each computed sample's K%, A, λij, Σ di² λi % and u get\n"
          "their standard uncertainty and 95% interval, and its structure combination\n"
          "the share of draws that give it, by Monte Carlo (JCGM 101) around the\n"
-         "built-in u(ρs) = " + ShortestText(calc::kDefaultParticleDensityUncertainty) + " g/cm³, u(ρb) = " +
-         ShortestText(calc::kDefaultBulkDensityUncertainty) + " g/cm³ and u(p) = " +
-         ShortestText(calc::kDefaultClassUncertainty) + " percentage point,\n"
+         "built-in u(ρs) = " + base::ShortestText(calc::kDefaultParticleDensityUncertainty) + " g/cm³, u(ρb) = " +
+         base::ShortestText(calc::kDefaultBulkDensityUncertainty) + " g/cm³ and u(p) = " +
+         base::ShortestText(calc::kDefaultClassUncertainty) + " percentage point,\n"
          "or the sample's own 土粒密度不确定度, 土壤容重不确定度 and 机械组成不确定度\n"
          "(u_particle_density, u_bulk_density, u_composition; an empty cell takes the\n"
          "default). The same seed gives the same results on any number of cores.\n"

@@ -341,4 +341,9 @@ std::string FormatInteger(long long value) {
   return std::string(buffer, result.ptr);
 }
 
+std::string ShortestText(double value) {
+  char buffer[32];
+  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
 }  // namespace base

@@ -34,6 +34,10 @@ double RoundedToDecimals(double value, int decimals);
 // does with every one, straight into the text that keeps it.
 double AppendFixedAndRead(std::string& out, double value, int decimals);
 
+// The shortest text that reads back as the same double, as a spreadsheet's
+// General format shows a number ("0.1", "1e-07").
+std::string ShortestText(double value);
+
 // printf "%d" of a signed integer.
 std::string FormatInteger(long long value);
 

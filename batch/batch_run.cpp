@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -499,18 +498,13 @@ void AddUncertainties(const BatchOptions& options, const SampleTable& samples, s
   for (std::thread& worker : workers) worker.join();
 }
 
-// A number of the summary as the shortest text that reads back as it.
-std::string ShortestText(double value) {
-  char buffer[32];
-  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
-}
 
 // M, the seed and the uncertainties drawn around, in a line of the summary.
 std::string UncertaintyText(const BatchSummary& summary) {
   const BatchUncertainty& asked = *summary.uncertainty;
   std::vector<std::string> defaults;
   for (const UncertaintyInputColumn& given : kUncertaintyInputs) {
-    defaults.push_back(std::string(given.input) + " " + ShortestText(given.fallback) + given.unit);
+    defaults.push_back(std::string(given.input) + " " + base::ShortestText(given.fallback) + given.unit);
   }
   std::string text = "\n不确定度按蒙特卡洛法计算：每个样品抽样 " + std::to_string(asked.trials) + " 次，种子 " +
                      std::to_string(asked.seed) + "；标准不确定度";

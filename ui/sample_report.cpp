@@ -12,6 +12,7 @@
 #include <QtCharts/QLineSeries>
 #include <QStringList>
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -222,12 +223,59 @@ int DrawLines(QPainter& painter, const QStringList& lines, const QRect& area) {
   return y;
 }
 
-// Renders the chart of the scene into target, laid out as it would be on a
-// screen of the target's size so that its text keeps its point size.
-void Render(QPainter& painter, QGraphicsScene& scene, QChart& chart, const QRect& target,
-            int screenDotsPerInch = kScreenDotsPerInch) {
-  const QRectF source(0, 0, target.width() * screenDotsPerInch / kDotsPerInch,
-                      target.height() * screenDotsPerInch / kDotsPerInch);
+// The size a chart drawn into target is laid out at: a screen's of the
+// target's size, so that its text keeps its point size.
+QRectF ScreenRect(const QRect& target, int screenDotsPerInch) {
+  return QRectF(0, 0, target.width() * screenDotsPerInch / kDotsPerInch,
+                target.height() * screenDotsPerInch / kDotsPerInch);
+}
+
+// A chart of the page, kept by the drawer from report to report in a scene
+// of its own and marked anew for each. Laid out again at the size it had,
+// it is drawn as a chart built afresh (the report tests compare the two);
+// laid out at another size, Qt Charts can put an axis's tick a rounding
+// away from where a fresh chart puts it, and a tick at the plot's edge then
+// shows or hides. So it is built again when its size changes: seldom in a
+// batch, where only what the page holds above the charts moves them.
+class KeptChart {
+ public:
+  using Build = std::function<std::unique_ptr<QChart>()>;
+  explicit KeptChart(Build build) : m_build(std::move(build)) {}
+
+  // The chart to mark for a sample and draw into target, laid out as on a
+  // screen of that many dots per inch.
+  QChart& For(const QRect& target, int screenDotsPerInch) {
+    if (m_chart == nullptr || ScreenRect(target, screenDotsPerInch) != m_laidOutAt) {
+      m_scene = std::make_unique<QGraphicsScene>();
+      m_chart = m_build().release();
+      m_scene->addItem(m_chart);  // the scene owns it now
+      m_laidOutAt = ScreenRect(target, screenDotsPerInch);
+    }
+    return *m_chart;
+  }
+  QGraphicsScene& Scene() { return *m_scene; }
+
+ private:
+  Build m_build;
+  std::unique_ptr<QGraphicsScene> m_scene;
+  QChart* m_chart = nullptr;  // in m_scene
+  QRectF m_laidOutAt;
+};
+
+}  // namespace
+
+struct ReportCharts {
+  KeptChart porosity;
+  KeptChart kmax;
+  KeptChart grading;
+};
+
+namespace {
+
+// Renders the kept chart, marked for the sample, into target.
+void Render(QPainter& painter, KeptChart& kept, const QRect& target, int screenDotsPerInch) {
+  QChart& chart = kept.For(target, screenDotsPerInch);
+  const QRectF source = ScreenRect(target, screenDotsPerInch);
   // The page sets the charts' spacing itself: the chart's own border,
   // room kept for a window's frame, would take from the plots.
   chart.layout()->setContentsMargins(0, 0, 0, 0);
@@ -237,41 +285,30 @@ void Render(QPainter& painter, QGraphicsScene& scene, QChart& chart, const QRect
   // a chart drawn again with other entries tells it here, with no event
   // loop to tell it later.
   chart.legend()->layout()->activate();
-  scene.render(&painter, QRectF(target), source);
-}
-
-void DrawChart(QPainter& painter, TheoryChart which, const calc::SampleTexts& texts, const QRect& target,
-               int screenDotsPerInch) {
-  BuiltChart built = BuildTheoryChart(which, texts);
-  QGraphicsScene scene;
-  QChart* chart = built.chart.release();
-  scene.addItem(chart);  // the scene owns it now
-  Render(painter, scene, *chart, target, screenDotsPerInch);
+  kept.Scene().render(&painter, QRectF(target), source);
 }
 
 // The grading chart, and under it the window's hint when the nine classes
 // do not add up to 100, so that the printed curve is not taken for a whole
 // composition.
-void DrawGrading(QPainter& painter, const calc::SampleTexts& texts, const QRect& target, int screenDotsPerInch) {
+void DrawGrading(QPainter& painter, KeptChart& grading, const calc::SampleTexts& texts, const QRect& target,
+                 int screenDotsPerInch) {
   const std::string hint =
       calc::CompositionHint(calc::TotalOfComposition(calc::PositionPercents(texts.classPercents)));
   if (hint.empty()) {
-    DrawChart(painter, TheoryChart::Grading, texts, target, screenDotsPerInch);
+    MarkGradingFrame(grading.For(target, screenDotsPerInch), texts);
+    Render(painter, grading, target, screenDotsPerInch);
     return;
   }
   painter.setFont(ChartFont(10, true));
   const int lineHeight = painter.fontMetrics().height();
-  DrawChart(painter, TheoryChart::Grading, texts, target.adjusted(0, 0, 0, -lineHeight), screenDotsPerInch);
+  const QRect chart = target.adjusted(0, 0, 0, -lineHeight);
+  MarkGradingFrame(grading.For(chart, screenDotsPerInch), texts);
+  Render(painter, grading, chart, screenDotsPerInch);
   painter.setPen(Qt::black);
   painter.drawText(QRect(target.left(), target.bottom() - lineHeight, target.width(), lineHeight),
                    Qt::AlignHCenter | Qt::AlignVCenter, QString::fromStdString(hint));
 }
-
-// The porosity chart of the drawer, marked for the sample.
-struct PorosityChart {
-  QGraphicsScene& scene;
-  QChart& chart;
-};
 
 // Tables side by side across the area, as many columns as tables; returns
 // the bottom of the longest.
@@ -315,7 +352,7 @@ int DrawFooter(QPainter& painter, const SampleReport& report, const QRect& page)
   return line.top();
 }
 
-void DrawPage(QPainter& painter, const SampleReport& report, const PorosityChart& porosity, const QRect& page) {
+void DrawPage(QPainter& painter, const SampleReport& report, ReportCharts& charts, const QRect& page) {
   const int gap = page.width() / 40;
   int y = page.top();
   painter.setFont(ChartFont(16, true));
@@ -358,18 +395,20 @@ void DrawPage(QPainter& painter, const SampleReport& report, const PorosityChart
   const int chartsBottom = DrawFooter(painter, report, page) - gap / 3;
   const int chartsHeight = chartsBottom - y;
   const int firstHeight = chartsHeight * 44 / 100;
-  MarkPorosityCurves(porosity.chart, report.texts);
+  const QRect first(page.left(), y, page.width(), firstHeight);
   const int screenDpi = report.uncertainty ? kScreenDotsPerInchBesideUncertainty : kScreenDotsPerInch;
-  Render(painter, porosity.scene, porosity.chart, QRect(page.left(), y, page.width(), firstHeight), screenDpi);
+  MarkPorosityCurves(charts.porosity.For(first, screenDpi), report.texts);
+  Render(painter, charts.porosity, first, screenDpi);
   const int secondTop = y + firstHeight + gap / 3;
   const QRect lower(page.left(), secondTop, columnWidth, chartsBottom - secondTop);
-  DrawChart(painter, TheoryChart::Kmax, report.texts, lower, screenDpi);
-  DrawGrading(painter, report.texts, lower.translated(columnWidth + gap, 0), screenDpi);
+  MarkKmaxTable(charts.kmax.For(lower, screenDpi), report.texts);
+  Render(painter, charts.kmax, lower, screenDpi);
+  DrawGrading(painter, charts.grading, report.texts, lower.translated(columnWidth + gap, 0), screenDpi);
 }
 
 // Writes the report's page as PDF into out; nullopt when drawn, else what
 // failed.
-std::optional<std::string> DrawReport(QIODevice& out, const SampleReport& report, const PorosityChart& porosity) {
+std::optional<std::string> DrawReport(QIODevice& out, const SampleReport& report, ReportCharts& charts) {
   InstallFontSubstitutes();
   QPdfWriter writer(&out);
   writer.setPageSize(QPageSize(QPageSize::A4));
@@ -382,7 +421,7 @@ std::optional<std::string> DrawReport(QIODevice& out, const SampleReport& report
   painter.setRenderHint(QPainter::Antialiasing);
   // The painter's origin is the top-left corner inside the margins.
   const QRect paintRect = writer.pageLayout().paintRectPixels(kDotsPerInch);
-  DrawPage(painter, report, porosity, QRect(QPoint(0, 0), paintRect.size()));
+  DrawPage(painter, report, charts, QRect(QPoint(0, 0), paintRect.size()));
   if (!painter.end()) return "页面未能写完";
   return std::nullopt;
 }
@@ -405,13 +444,17 @@ void DrawCurvesAsPaths(QChart& chart) {
   }
 }
 
+std::unique_ptr<QChart> PorosityCurvesAsPaths() {
+  std::unique_ptr<QChart> chart = PorosityCurvesChart();
+  DrawCurvesAsPaths(*chart);
+  return chart;
+}
+
 }  // namespace
 
 SampleReportDrawer::SampleReportDrawer()
-    : m_porosityScene(std::make_unique<QGraphicsScene>()), m_porosity(PorosityCurvesChart().release()) {
-  DrawCurvesAsPaths(*m_porosity);
-  m_porosityScene->addItem(m_porosity);  // the scene owns it now
-}
+    : m_charts(std::make_unique<ReportCharts>(ReportCharts{
+          KeptChart(PorosityCurvesAsPaths), KeptChart(KmaxTableChart), KeptChart(GradingFrameChart)})) {}
 
 SampleReportDrawer::~SampleReportDrawer() = default;
 
@@ -419,7 +462,7 @@ ReportPdf SampleReportDrawer::Draw(const SampleReport& report) {
   ReportPdf pdf;
   QBuffer out(&pdf.bytes);
   out.open(QIODevice::WriteOnly);
-  pdf.failure = DrawReport(out, report, {*m_porosityScene, *m_porosity});
+  pdf.failure = DrawReport(out, report, *m_charts);
   out.close();
   return pdf;
 }

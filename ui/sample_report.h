@@ -37,13 +37,14 @@ struct ReportPdf {
   std::optional<std::string> failure;
 };
 
-class QChart;
-class QGraphicsScene;
+struct ReportCharts;
 
 // Draws reports into memory, so that its caller decides where and how each
-// file is placed; what every report shares, the porosity chart's fifty
-// curves, is built once for all the reports it draws. Needs a QApplication
-// (the offscreen platform will do) for as long as it lives, and its thread.
+// file is placed; the page's three charts, with what every report shares
+// (the porosity chart's fifty curves, the Kmax table), are built once for
+// the reports it draws, and again only where a page gives a chart another
+// size. Needs a QApplication (the offscreen platform will do) for as long
+// as it lives, and its thread.
 class SampleReportDrawer {
  public:
   SampleReportDrawer();
@@ -54,8 +55,7 @@ class SampleReportDrawer {
   ReportPdf Draw(const SampleReport& report);
 
  private:
-  std::unique_ptr<QGraphicsScene> m_porosityScene;
-  QChart* m_porosity;  // in m_porosityScene
+  std::unique_ptr<ReportCharts> m_charts;
 };
 
 // One report, drawn by a drawer of its own.

@@ -39,6 +39,7 @@ constexpr AxisRange kPorosityAxis{20, 70};
 constexpr AxisRange kCoefficientAxis{0.40, 0.72};
 constexpr AxisRange kKmaxAxis{52, 66};
 constexpr AxisRange kDiameterAxis{0.0005, 2};  // mm, logarithmic
+constexpr AxisRange kPercentAxis{0, 100};      // before a sample gives its own top
 
 // The key names every twentieth row of the grid, the other rows sharing its
 // colours: few enough that the sample's own entries below them keep their
@@ -252,6 +253,16 @@ QList<QPointF> ToPoints(const auto& chartPoints) {
   return points;
 }
 
+// Takes the series of the sample before out of a kept chart: all but those
+// every sample shares.
+void RemoveSampleSeries(QChart& chart, const std::function<bool(const QAbstractSeries&)>& shared) {
+  for (QAbstractSeries* series : chart.series()) {
+    if (shared(*series)) continue;
+    chart.removeSeries(series);
+    delete series;
+  }
+}
+
 ChartFrame PorosityFrame() {
   return {QStringLiteral("理论孔隙度曲线"), QStringLiteral("55式团粒百分含量 β（%）"),
           QStringLiteral("理论孔隙度 Ki（%）"), kBetaAxis, kPorosityAxis, false, Qt::AlignRight};
@@ -310,9 +321,13 @@ BuiltChart PorosityChart(const calc::SampleTexts& texts) {
   return b.Finish();
 }
 
-BuiltChart KmaxChart(const calc::SampleTexts& texts) {
-  ChartBuilder b({QStringLiteral("A–Kmax 曲线"), QStringLiteral("团聚系数 A"),
-                  QStringLiteral("孔隙度最大值 Kmax（%）"), kCoefficientAxis, kKmaxAxis, false, Qt::AlignBottom});
+ChartFrame KmaxFrame() {
+  return {QStringLiteral("A–Kmax 曲线"), QStringLiteral("团聚系数 A"), QStringLiteral("孔隙度最大值 Kmax（%）"),
+          kCoefficientAxis, kKmaxAxis, false, Qt::AlignBottom};
+}
+
+// The Kmax table's curve, the same for every sample.
+void AddKmaxTable(ChartBuilder& b) {
   b.ValueX()->setTickCount(5);
   b.ValueX()->setLabelFormat(QStringLiteral("%.2f"));
   b.ValueY()->setTickCount(8);
@@ -329,6 +344,10 @@ BuiltChart KmaxChart(const calc::SampleTexts& texts) {
         .arg(Fixed(p.x(), 6))
         .arg(Fixed(p.y(), 4));
   });
+}
+
+// The sample's A and Kmax, or notes of what is left out.
+void AddKmaxMarks(ChartBuilder& b, const calc::SampleTexts& texts) {
   const auto a = b.OnAxis(QStringLiteral("A"), texts.coefficientA, b.X());
   const auto kmax = b.OnAxis(QStringLiteral("Kmax"), texts.kmax, b.Y());
   if (a) b.MarkLine(false, *a, QStringLiteral("A = ") + Shown(texts.coefficientA), kCoefficientLine);
@@ -338,6 +357,12 @@ BuiltChart KmaxChart(const calc::SampleTexts& texts) {
                 QStringLiteral("A = %1，Kmax = %2").arg(Shown(texts.coefficientA), Shown(texts.kmax)),
                 kKmaxPoint);
   }
+}
+
+BuiltChart KmaxChart(const calc::SampleTexts& texts) {
+  ChartBuilder b(KmaxFrame());
+  AddKmaxTable(b);
+  AddKmaxMarks(b, texts);
   return b.Finish();
 }
 
@@ -410,16 +435,33 @@ void AddDiameterMarks(ChartBuilder& b, const calc::SampleTexts& texts) {
   if (marked) b.Remark(QStringLiteral("d10、d50、d60 由曲线按粒径的对数线性内插读出，不外推。"));
 }
 
-BuiltChart GradingChart(const calc::SampleTexts& texts) {
+// The sample's classes as the grading chart reads them, and the height of
+// axis they need.
+struct SampleGrading {
+  calc::Grading grading;
+  calc::PercentAxis axis;
+};
+SampleGrading GradingOfSample(const calc::SampleTexts& texts) {
   const std::array<float, calc::kSizeClasses> percents = calc::PositionPercents(texts.classPercents);
   // The λij the composition sum reads: the field's first 14 characters.
   const std::string lambdaText = base::CutToBytes(texts.permeableShare, calc::kFieldBytes);
   const calc::Grading grading = calc::GradingOf(percents, static_cast<float>(base::ParseNumber(lambdaText)));
-  const calc::PercentAxis axis = calc::GradingAxis(grading);
-  const double top = axis.top;
-  ChartBuilder b({QStringLiteral("颗粒级配曲线"), QStringLiteral("粒径（mm）"),
-                  QStringLiteral("小于该粒径的累积含量（%）"), kDiameterAxis, AxisRange{0, top}, true, Qt::AlignBottom});
-  b.ValueY()->setTickCount(axis.tickCount);
+  return {grading, calc::GradingAxis(grading)};
+}
+
+ChartFrame GradingFrame(double top) {
+  return {QStringLiteral("颗粒级配曲线"), QStringLiteral("粒径（mm）"), QStringLiteral("小于该粒径的累积含量（%）"),
+          kDiameterAxis, AxisRange{0, top}, true, Qt::AlignBottom};
+}
+
+// Everything of the grading chart but its frame is the sample's: the
+// height of its axis, the permeable classes, the boundaries up to that
+// height, its curve, λij and the d's.
+void AddGrading(ChartBuilder& b, const calc::SampleTexts& texts, const SampleGrading& sample) {
+  const calc::Grading& grading = sample.grading;
+  const double top = sample.axis.top;
+  b.ValueY()->setRange(0, top);
+  b.ValueY()->setTickCount(sample.axis.tickCount);
   b.ValueY()->setLabelFormat(QStringLiteral("%.0f"));
 
   // The classes are shaded for any numeric λij; its line only when on the axis.
@@ -473,6 +515,12 @@ BuiltChart GradingChart(const calc::SampleTexts& texts) {
     b.OffAxisNote(QStringLiteral("λij"), texts.permeableShare);
   }
   AddDiameterMarks(b, texts);
+}
+
+BuiltChart GradingChart(const calc::SampleTexts& texts) {
+  const SampleGrading sample = GradingOfSample(texts);
+  ChartBuilder b(GradingFrame(sample.axis.top));
+  AddGrading(b, texts, sample);
   return b.Finish();
 }
 
@@ -836,13 +884,38 @@ std::unique_ptr<QChart> PorosityCurvesChart() {
 }
 
 BuiltChart MarkPorosityCurves(QChart& chart, const calc::SampleTexts& texts) {
-  for (QAbstractSeries* series : chart.series()) {
-    if (series->objectName().isEmpty()) continue;  // one of the fifty curves
-    chart.removeSeries(series);
-    delete series;
-  }
+  // The fifty curves are the series with no name.
+  RemoveSampleSeries(chart, [](const QAbstractSeries& series) { return series.objectName().isEmpty(); });
   ChartBuilder b(chart, PorosityFrame());
   AddPorosityMarks(b, texts);
+  return b.Finish();
+}
+
+std::unique_ptr<QChart> KmaxTableChart() {
+  ChartBuilder b(KmaxFrame());
+  AddKmaxTable(b);
+  return b.Finish().chart;
+}
+
+BuiltChart MarkKmaxTable(QChart& chart, const calc::SampleTexts& texts) {
+  RemoveSampleSeries(chart, [](const QAbstractSeries& series) {
+    return series.objectName() == QLatin1String(kKmaxTableCurve);
+  });
+  ChartBuilder b(chart, KmaxFrame());
+  AddKmaxMarks(b, texts);
+  return b.Finish();
+}
+
+std::unique_ptr<QChart> GradingFrameChart() {
+  ChartBuilder b(GradingFrame(kPercentAxis.max));
+  return b.Finish().chart;
+}
+
+BuiltChart MarkGradingFrame(QChart& chart, const calc::SampleTexts& texts) {
+  RemoveSampleSeries(chart, [](const QAbstractSeries&) { return false; });
+  const SampleGrading sample = GradingOfSample(texts);
+  ChartBuilder b(chart, GradingFrame(sample.axis.top));
+  AddGrading(b, texts, sample);
   return b.Finish();
 }
 

@@ -63,6 +63,15 @@ BuiltChart BuildTheoryChart(TheoryChart which, const calc::SampleTexts& texts, c
 std::unique_ptr<QChart> PorosityCurvesChart();
 BuiltChart MarkPorosityCurves(QChart& chart, const calc::SampleTexts& texts);
 
+// The A–Kmax and grading charts in the same two steps, for the report's
+// drawer: the Kmax table's curve, or the grading chart's frame alone, then
+// a sample's series in place of those it had. Each ends as the chart
+// BuildTheoryChart makes for that sample.
+std::unique_ptr<QChart> KmaxTableChart();
+BuiltChart MarkKmaxTable(QChart& chart, const calc::SampleTexts& texts);
+std::unique_ptr<QChart> GradingFrameChart();
+BuiltChart MarkGradingFrame(QChart& chart, const calc::SampleTexts& texts);
+
 // The texts the porosity chart's marks and notes read (K%, ε, δ, β, γ): two
 // samples alike in them have the same porosity chart.
 using PorosityMarks = std::array<std::string, 5>;

@@ -26,6 +26,7 @@ using base::FormatFixed;
 using base::FormatInteger;
 using base::ParseInteger;
 using base::ParseNumber;
+using base::ShortestText;
 
 // ---------------------------------------------------------------- atof
 
@@ -538,6 +539,28 @@ TEST(FormatInteger, IsPrintfD) {
   EXPECT_EQ(FormatInteger(-20), "-20");
   EXPECT_EQ(FormatInteger(2147483748LL), "2147483748");
   EXPECT_EQ(FormatInteger(LLONG_MIN), "-9223372036854775808");
+}
+
+// The text a spreadsheet's General format shows, which reads back as the
+// same double.
+TEST(ShortestText, ReadsBackAsTheSameNumber) {
+  struct Row {
+    const char* meaning;
+    double value;
+    const char* text;
+  };
+  const Row rows[] = {
+      {"a tenth, not its binary expansion", 0.1, "0.1"},
+      {"a small number in exponent form", 1e-07, "1e-07"},
+      {"many digits kept", 123456789.123, "123456789.123"},
+      {"a whole number without a point", 65535, "65535"},
+      {"a negative number", -2.65, "-2.65"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.meaning);
+    EXPECT_EQ(ShortestText(row.value), row.text);
+    EXPECT_EQ(ParseNumber(ShortestText(row.value)), row.value);
+  }
 }
 
 // ---------------------------------------------------------------- locale

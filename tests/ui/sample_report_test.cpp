@@ -345,9 +345,10 @@ class SampleReportTest : public QObject {
     QVERIFY(PdfText(file.fileName()).contains("内存里的报告"));
   }
 
-  // The batch draws report after report with one drawer, which keeps the
-  // porosity chart's curves and changes only the sample's marks: each page
-  // is drawn as it would be alone, whatever came before it.
+  // The batch draws report after report with one drawer, which keeps its
+  // three charts, the porosity chart's curves and the Kmax table, and
+  // changes only the sample's series: each page is drawn as it would be
+  // alone, whatever came before it.
   void aDrawersReportsAreThoseDrawnAlone() {
     // Moved in: GCC 12 warns falsely about a literal assigned to a string.
     calc::SampleTexts sameWidth = ReadmeSampleTexts();
@@ -358,18 +359,30 @@ class SampleReportTest : public QObject {
     offAxis.porosity = std::string("80.0000%");
     offAxis.epsilon = std::string("7");
     offAxis.delta = std::string("93");
-    const std::pair<const char*, calc::SampleTexts> samples[] = {
-        {"a lab sample", ReadmeSampleTexts()},
-        {"other marks, a key as wide", sameWidth},
-        {"overfull, with no results", OverfullSample()},
-        {"K% beyond the axis, another combination", offAxis},
-        {"the lab sample again", ReadmeSampleTexts()},
+    offAxis.coefficientA = std::string("0.9");
+    calc::SampleTexts noLambda = ReadmeSampleTexts();
+    noLambda.permeableShare = std::string("x");
+    // Smaller charts under the pore-water results and a long remark.
+    SampleReport crowded = ReportOf("a crowded page: smaller charts", ReadmeSampleTexts());
+    crowded.details.remark = QString("林下表层有枯落物，").repeated(40).toStdString();
+    crowded.poreWater = PoreWaterResults();
+    const SampleReport reports[] = {
+        ReportOf("a lab sample", ReadmeSampleTexts()),
+        ReportOf("other marks, a key as wide", sameWidth),
+        ReportOf("overfull, with no results: a hint under the grading chart", OverfullSample()),
+        ReportOf("K% and A beyond their axes, another combination", offAxis),
+        ReportOf("no grading curve", SampleOfClasses({"0", "0", "0", "0", "0", "0", "0", "0", "0"})),
+        ReportOf("a λij that is no number: no permeable classes", noLambda),
+        crowded,
+        ReportOf("the lab sample again", ReadmeSampleTexts()),
     };
     QTemporaryDir dir;
     SampleReportDrawer drawer;
-    for (const auto& [name, texts] : samples) {
-      const SampleReport report = ReportOf(name, texts);
-      QCOMPARE(PageImage(dir, drawer.Draw(report)), PageImage(dir, SampleReportPdf(report)));
+    for (const SampleReport& report : reports) {
+      const char* name = report.details.name.c_str();
+      const QImage kept = PageImage(dir, drawer.Draw(report));
+      const QImage alone = PageImage(dir, SampleReportPdf(report));
+      QVERIFY2(!kept.isNull() && kept == alone, name);
     }
   }
 

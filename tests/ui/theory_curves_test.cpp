@@ -17,6 +17,7 @@
 #include <QToolTip>
 #include <QValueAxis>
 #include <QtTest>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -153,6 +154,9 @@ std::optional<QPoint> FirstUnpainted(QWidget& window) {
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(TheoryChart)
+Q_DECLARE_METATYPE(calc::SampleTexts)
 
 class TheoryCurvesTest : public MainWindowTestCase {
   Q_OBJECT
@@ -855,6 +859,73 @@ class TheoryCurvesTest : public MainWindowTestCase {
     QCOMPARE(keptView->size(), freshView->size());
     QCOMPARE(keptView->grab().toImage().convertToFormat(QImage::Format_RGB32),
              freshView->grab().toImage().convertToFormat(QImage::Format_RGB32));
+  }
+
+  // The report's drawer keeps its A–Kmax and grading charts from sample to
+  // sample: marked anew after another sample's marks, each is the chart
+  // BuildTheoryChart makes for the sample, its series, title and notes, and
+  // drawn alike to the pixel.
+  void aKeptKmaxOrGradingChartIsDrawnAsAFreshOne_data() {
+    QTest::addColumn<TheoryChart>("which");
+    QTest::addColumn<calc::SampleTexts>("before");
+    QTest::addColumn<calc::SampleTexts>("after");
+    const calc::SampleTexts lab = ReadmeSampleTexts();
+    const auto with = [](std::function<void(calc::SampleTexts&)> change) {
+      calc::SampleTexts texts = ReadmeSampleTexts();
+      change(texts);
+      return texts;
+    };
+    const calc::SampleTexts marksLeftOut = with([](calc::SampleTexts& t) {
+      t.coefficientA = std::string();
+      t.kmax = std::string("abc");
+    });
+    const calc::SampleTexts offAxis = with([](calc::SampleTexts& t) { t.coefficientA = std::string("0.9"); });
+    const calc::SampleTexts overfull = with([](calc::SampleTexts& t) {
+      t.classPercents = {"20", "25", "30", "20", "20", "10", "10", "5", "5"};
+    });
+    const calc::SampleTexts noCurve = with([](calc::SampleTexts& t) {
+      t.classPercents = {"0", "0", "0", "0", "0", "0", "0", "0", "0"};
+    });
+    const calc::SampleTexts noLambda = with([](calc::SampleTexts& t) { t.permeableShare = std::string("x"); });
+    QTest::newRow("A–Kmax, the same sample again") << TheoryChart::Kmax << lab << lab;
+    QTest::newRow("A–Kmax, marks left out, then whole") << TheoryChart::Kmax << marksLeftOut << lab;
+    QTest::newRow("A–Kmax, whole, then A beyond its axis") << TheoryChart::Kmax << lab << offAxis;
+    QTest::newRow("grading, the same sample again") << TheoryChart::Grading << lab << lab;
+    QTest::newRow("grading, a taller axis, then the lab's") << TheoryChart::Grading << overfull << lab;
+    QTest::newRow("grading, the lab's, then a taller axis") << TheoryChart::Grading << lab << overfull;
+    QTest::newRow("grading, no curve, then a curve") << TheoryChart::Grading << noCurve << lab;
+    QTest::newRow("grading, permeable classes, then none") << TheoryChart::Grading << lab << noLambda;
+  }
+  void aKeptKmaxOrGradingChartIsDrawnAsAFreshOne() {
+    QFETCH(TheoryChart, which);
+    QFETCH(calc::SampleTexts, before);
+    QFETCH(calc::SampleTexts, after);
+    const auto mark = which == TheoryChart::Kmax ? MarkKmaxTable : MarkGradingFrame;
+    QChartView keptView((which == TheoryChart::Kmax ? KmaxTableChart() : GradingFrameChart()).release());
+    QChart* kept = keptView.chart();
+    const QSize size(700, 520);
+    keptView.resize(size);
+    keptView.setRenderHint(QPainter::Antialiasing);
+    keptView.show();
+    mark(*kept, before);
+    QApplication::processEvents();  // laid out and drawn with the marks before
+    const BuiltChart marked = mark(*kept, after);
+    BuiltChart fresh = BuildTheoryChart(which, after);
+    QCOMPARE(marked.notes, fresh.notes);
+    QCOMPARE(kept->title(), fresh.chart->title());
+    const auto seriesOf = [](QChart* chart) {
+      QStringList names;
+      for (QAbstractSeries* series : chart->series()) names << series->objectName() + "|" + series->name();
+      return names;
+    };
+    QCOMPARE(seriesOf(kept), seriesOf(fresh.chart.get()));
+    QChartView freshView(fresh.chart.release());
+    freshView.resize(size);
+    freshView.setRenderHint(QPainter::Antialiasing);
+    freshView.show();
+    QApplication::processEvents();
+    QCOMPARE(keptView.grab().toImage().convertToFormat(QImage::Format_RGB32),
+             freshView.grab().toImage().convertToFormat(QImage::Format_RGB32));
   }
 
   // The main window keeps the porosity chart between its 理论曲线 openings,
