@@ -403,7 +403,7 @@ SampleResult ChainedSample(const SampleTable& samples, const SampleRow& row, cal
   SampleResult result{calc::RunChain(input, numbers),
                       {},
                       {},
-                      calc::SampleTextureOfPercents(FieldPercents(input, numbers), soilType),
+                      calc::TextureReadingOf(FieldPercents(input, numbers), soilType),
                       std::move(details),
                       inputNumbers,
                       {}};
@@ -413,7 +413,8 @@ SampleResult ChainedSample(const SampleTable& samples, const SampleRow& row, cal
   }
   // As the window does: the composition is computed, and pointed out; the
   // texture's own hint follows, as Chinese sentences run on.
-  result.hint = calc::CompositionHint(result.chain.composition) + result.texture.hint;
+  result.hint = calc::CompositionHint(result.chain.composition);
+  calc::AppendTextureHint(result.hint, result.texture.hint);
   if (const auto bad = NonFiniteResults(result.chain.texts, result.chain.numbers); !bad.empty()) {
     std::vector<std::string> notFinite;
     for (const auto& [header, text] : bad) notFinite.push_back(header + "算得“" + text + "”，不是有限的数");

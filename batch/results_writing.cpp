@@ -70,40 +70,48 @@ constexpr UnitColumn kUnitColumns[] = {
 };
 
 // The texture classes and grading figures, behind u in its other units:
-// the texts calc::SampleTextureOf makes, under their Chinese headers (the
-// English names are kept for an English interface), and the number format
-// of the texts that are numbers (the others, "未定", "<0.001", ">1.0" and
-// the classes, are texts). The d's show four significant digits, which
-// General shows as their texts do.
+// the texts calc::TextureReadingOf makes, under their Chinese headers (the
+// English names are kept for an English interface), the numbers those
+// texts read as, and the number format of the texts that are numbers (the
+// others, "未定", "<0.001", ">1.0" and the classes, are texts). The d's
+// show four significant digits, which General shows as their texts do.
 struct TextureColumn {
   const char* header;
   const char* english;
-  const std::string& (*text)(const calc::SampleTexture& texture);
+  std::string_view (*text)(const calc::TextureReading& texture);
+  double (*number)(const calc::TextureReading& texture);  // NaN for a class
   const char* numberFormat;
 };
-template <std::string calc::SampleTexture::*kClass>
-const std::string& ClassOf(const calc::SampleTexture& texture) {
+template <std::string_view calc::TextureReading::*kClass>
+std::string_view ClassOf(const calc::TextureReading& texture) {
   return texture.*kClass;
 }
+double NoNumber(const calc::TextureReading&) { return calc::GradingNumbers::kNoNumber; }
 template <std::string calc::GradingTexts::*kFigure>
-const std::string& FigureOf(const calc::SampleTexture& texture) {
+std::string_view FigureOf(const calc::TextureReading& texture) {
   return texture.figures.*kFigure;
 }
+template <double calc::GradingNumbers::*kFigure>
+double FigureNumberOf(const calc::TextureReading& texture) {
+  return texture.figureNumbers.*kFigure;
+}
+using calc::GradingNumbers;
 using calc::GradingTexts;
-using calc::SampleTexture;
+using calc::TextureReading;
 constexpr TextureColumn kTextureColumns[] = {
-    {"美国制质地", "texture_usda", ClassOf<&SampleTexture::usda>, ""},
-    {"国际制质地", "texture_isss", ClassOf<&SampleTexture::isss>, ""},
-    {"卡庆斯基制质地", "texture_kachinsky", ClassOf<&SampleTexture::kachinsky>, ""},
-    {"中国制质地", "texture_china", ClassOf<&SampleTexture::china>, ""},
-    {"物理性黏粒 (%)", "physical_clay", FigureOf<&GradingTexts::physicalClay>, "0.0"},
-    {"石砾 (%)", "gravel", FigureOf<&GradingTexts::gravel>, "0.0"},
-    {"d10 (mm)", "d10", FigureOf<&GradingTexts::d10>, ""},
-    {"d30 (mm)", "d30", FigureOf<&GradingTexts::d30>, ""},
-    {"d50 (mm)", "d50", FigureOf<&GradingTexts::d50>, ""},
-    {"d60 (mm)", "d60", FigureOf<&GradingTexts::d60>, ""},
-    {"Cu", "cu", FigureOf<&GradingTexts::cu>, "0.00"},
-    {"Cc", "cc", FigureOf<&GradingTexts::cc>, "0.00"},
+    {"美国制质地", "texture_usda", ClassOf<&TextureReading::usda>, NoNumber, ""},
+    {"国际制质地", "texture_isss", ClassOf<&TextureReading::isss>, NoNumber, ""},
+    {"卡庆斯基制质地", "texture_kachinsky", ClassOf<&TextureReading::kachinsky>, NoNumber, ""},
+    {"中国制质地", "texture_china", ClassOf<&TextureReading::china>, NoNumber, ""},
+    {"物理性黏粒 (%)", "physical_clay", FigureOf<&GradingTexts::physicalClay>, FigureNumberOf<&GradingNumbers::physicalClay>,
+     "0.0"},
+    {"石砾 (%)", "gravel", FigureOf<&GradingTexts::gravel>, FigureNumberOf<&GradingNumbers::gravel>, "0.0"},
+    {"d10 (mm)", "d10", FigureOf<&GradingTexts::d10>, FigureNumberOf<&GradingNumbers::d10>, ""},
+    {"d30 (mm)", "d30", FigureOf<&GradingTexts::d30>, FigureNumberOf<&GradingNumbers::d30>, ""},
+    {"d50 (mm)", "d50", FigureOf<&GradingTexts::d50>, FigureNumberOf<&GradingNumbers::d50>, ""},
+    {"d60 (mm)", "d60", FigureOf<&GradingTexts::d60>, FigureNumberOf<&GradingNumbers::d60>, ""},
+    {"Cu", "cu", FigureOf<&GradingTexts::cu>, FigureNumberOf<&GradingNumbers::cu>, "0.00"},
+    {"Cc", "cc", FigureOf<&GradingTexts::cc>, FigureNumberOf<&GradingNumbers::cc>, "0.00"},
 };
 
 // The results stated with their Monte Carlo uncertainty, behind every other
@@ -188,7 +196,8 @@ std::optional<int> PlainDecimals(std::string_view text) {
 // the row's own texts. A plain cell's text is digits and what a number
 // shows beside them (a point, a sign, an exponent) and nothing else, as
 // the numbers the chain and the texture write and the inputs that pass the
-// numeric check: CSV takes it as it is, without looking for quotes.
+// numeric check, or a texture class, "未定", "<0.001" or ">1.0": CSV takes
+// it as it is, without looking for quotes.
 struct Cell {
   std::string_view text;
   bool number = false;
@@ -256,7 +265,7 @@ class RowCells {
       cells_.push_back(computed ? ResultCell(text, NumberOf(text)) : Cell{});
     }
     for (const auto& column : kTextureColumns) {
-      cells_.push_back(computed ? TextureCell(column.text(result.texture)) : Cell{});
+      cells_.push_back(computed ? TextureCell(column.text(result.texture), column.number(result.texture)) : Cell{});
     }
     if (HasPoreColumns(samples_)) {
       const bool pore = computed && result.chain.texts.poreWater.has_value();
@@ -304,12 +313,13 @@ class RowCells {
     return {text, computed, number, -1, true};
   }
 
-  // A texture text: a figure is a number when it starts with a digit, as
-  // its digits are all it holds; "未定", "<0.001", ">1.0" and the classes
-  // are texts.
-  Cell TextureCell(const std::string& text) const {
-    if (!text.empty() && text.front() >= '0' && text.front() <= '9') return {text, true, NumberOf(text), -1, true};
-    return {text};
+  // A texture text and the number it reads as: a figure is a number when
+  // it starts with a digit, as its digits are all it holds; "未定",
+  // "<0.001", ">1.0" and the classes are texts. None needs quotes or could
+  // be taken for a formula: the classes are the tables' names.
+  static Cell TextureCell(std::string_view text, double number) {
+    const bool isNumber = !text.empty() && text.front() >= '0' && text.front() <= '9';
+    return {text, isNumber, isNumber ? number : 0, -1, true};
   }
 
   // Empty cells for a sample without an uncertainty.

@@ -29,7 +29,7 @@ struct SampleResult {
   // The main window's hint on its composition, then the texture's; empty
   // when neither has one.
   std::string hint;
-  calc::SampleTexture texture;  // the texture classes and grading figures; meaningful only without an error
+  calc::TextureReading texture;  // the texture classes and grading figures; meaningful only without an error
   // The sample's details as they are kept (the date as yyyy-mm-dd); none
   // when they are at fault, which the error names.
   std::optional<calc::SampleDetails> details;

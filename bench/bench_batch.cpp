@@ -4,10 +4,16 @@
 // process that reads the samples file and writes a file of the results'
 // size atomically (quorvel_bench_floor). Then, in this process, the three
 // phases of the same batch (reading the samples, running the chain on
-// each, writing the results).
+// each, writing the results), and what the texture classes and grading
+// figures cost of them: the texture of every sample computed alone, as the
+// batch computes it, and the results written again with the texture's
+// cells left empty, in turns with the full ones.
 //
 //   quorvel_bench_batch [samples] [rounds] [quorvel]
 //       (default 10000 samples, 5 rounds, the quorvel built beside it)
+//   quorvel_bench_batch once [samples] [xls|csv]
+//       the in-process phases once, writing one form (.xls unless told), for
+//       valgrind --tool=callgrind --toggle-collect='*Phase*'
 //
 // The samples are random but the same every run (a fixed seed): densities
 // of lab soils, nine class percentages adding up to 100, a saturated water
@@ -15,7 +21,7 @@
 // tables: each case's time and its ratio to the floor of its round
 // (min/median/max), its peak memory (the process's largest resident set)
 // beside the results file's size, and the phases' median and slowest
-// round; asserts nothing.
+// round, with the texture's share; asserts nothing.
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -25,14 +31,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "batch/batch_run.h"
 #include "bench/bench_samples.h"
+#include "calc/texture.h"
 #include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -101,32 +110,102 @@ void PrintRow(const char* what, const std::vector<double>& ms) {
 double Min(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 double Max(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
 
+// The results forms the phases write, in the order of Phases::writeMs.
+constexpr const char* kForms[] = {".xls", ".csv"};
+constexpr std::size_t kFormCount = std::size(kForms);
+
 struct Phases {
   double readMs = 0;
   double computeMs = 0;
-  double writeMs = 0;
+  double textureMs = 0;  // of computeMs: the texture of every sample alone
+  double writeMs[kFormCount] = {};
+  double writeWithoutTextureMs[kFormCount] = {};  // the texture's cells left empty
 };
 
-// The batch's phases, timed in a child of this process: a child's peak
-// memory counts this process's as it was at the fork, which must stay
-// below the batch's own.
-Phases InProcessPhases(const fs::path& samples, const fs::path& results) {
+// The phases, each a function of its own so that a profiler can count it
+// (noipa: two of the same code are not folded into one).
+__attribute__((noinline)) std::vector<batch::SampleResult> PhaseComputeEverySample(const batch::SampleTable& table) {
+  std::vector<batch::SampleResult> computed;
+  for (const batch::SampleRow& row : table.rows) {
+    computed.push_back(batch::ComputeSample(table, row, calc::kDefaultSoilType));
+  }
+  return computed;
+}
+
+// The texture as ComputeSample makes it, from the class percentages the
+// results kept as numbers (the bench's texts fit a field, so that they are
+// what the batch reads), made and let go as the batch does.
+__attribute__((noinline)) std::size_t PhaseTextureOfEverySample(const std::vector<calc::ClassPercents>& percents) {
+  std::size_t bytes = 0;
+  for (const calc::ClassPercents& p : percents) {
+    const calc::TextureReading texture = calc::TextureReadingOf(p, calc::kDefaultSoilType);
+    bytes += texture.usda.size() + texture.figures.cc.size() + texture.hint.grading.size();
+  }
+  return bytes;
+}
+
+__attribute__((noipa)) void PhaseWriteWithTexture(const fs::path& results, const batch::SampleTable& table,
+                                                     const std::vector<batch::SampleResult>& computed) {
+  batch::WriteResults(results, table, computed);
+}
+__attribute__((noipa)) void PhaseWriteWithoutTexture(const fs::path& results, const batch::SampleTable& table,
+                                                        const std::vector<batch::SampleResult>& emptied) {
+  batch::WriteResults(results, table, emptied);
+}
+
+std::vector<calc::ClassPercents> ClassPercentsOf(const std::vector<batch::SampleResult>& computed) {
+  std::vector<calc::ClassPercents> percents;
+  for (const batch::SampleResult& result : computed) {
+    calc::ClassPercents p{};
+    for (std::size_t i = 0; i < calc::kSizeClasses; ++i) {
+      p[calc::kSizeClasses - 1 - i] = result.inputNumbers[batch::kFirstClass + i];
+    }
+    percents.push_back(p);
+  }
+  return percents;
+}
+
+// The phases in this process, into `dir`, writing the forms asked for.
+Phases PhasesOf(const fs::path& samples, const fs::path& dir, const std::vector<std::size_t>& forms) {
+  Phases phases;
+  batch::SampleTable table;
+  phases.readMs = TimeMs([&] { table = batch::ReadSamples(samples); });
+  std::vector<batch::SampleResult> computed;
+  phases.computeMs = TimeMs([&] { computed = PhaseComputeEverySample(table); });
+  const std::vector<calc::ClassPercents> percents = ClassPercentsOf(computed);
+  std::size_t bytes = 0;
+  phases.textureMs = TimeMs([&] { bytes = PhaseTextureOfEverySample(percents); });
+  if (bytes == 0) Die("the texture made no text");
+  std::vector<batch::SampleResult> emptied = computed;
+  for (batch::SampleResult& result : emptied) result.texture = {};
+  for (const std::size_t f : forms) {
+    const fs::path with = dir / (std::string("in-process") + kForms[f]);
+    const fs::path without = dir / (std::string("in-process-no-texture") + kForms[f]);
+    phases.writeMs[f] = TimeMs([&] { PhaseWriteWithTexture(with, table, computed); });
+    phases.writeWithoutTextureMs[f] = TimeMs([&] { PhaseWriteWithoutTexture(without, table, emptied); });
+  }
+  return phases;
+}
+
+// What the texture adds to a batch that writes form f, in % of the batch
+// without it: its computing and what its cells add to the writing.
+double TextureSharePercent(const Phases& p, std::size_t f) {
+  const double texture = p.textureMs + p.writeMs[f] - p.writeWithoutTextureMs[f];
+  const double without = p.readMs + p.computeMs - p.textureMs + p.writeWithoutTextureMs[f];
+  return 100 * texture / without;
+}
+
+// The phases timed in a child of this process: a child's peak memory
+// counts this process's as it was at the fork, which must stay below the
+// batch's own.
+Phases InProcessPhases(const fs::path& samples, const fs::path& dir) {
   int pipeEnds[2];
   if (::pipe(pipeEnds) != 0) Die("pipe failed");
   const pid_t pid = ::fork();
   if (pid < 0) Die("fork failed");
   if (pid == 0) {
     ::close(pipeEnds[0]);
-    batch::SampleTable table;
-    std::vector<batch::SampleResult> computed;
-    Phases phases;
-    phases.readMs = TimeMs([&] { table = batch::ReadSamples(samples); });
-    phases.computeMs = TimeMs([&] {
-      for (const batch::SampleRow& row : table.rows) {
-        computed.push_back(batch::ComputeSample(table, row, calc::kDefaultSoilType));
-      }
-    });
-    phases.writeMs = TimeMs([&] { batch::WriteResults(results, table, computed); });
+    const Phases phases = PhasesOf(samples, dir, {0, 1});
     const bool told = ::write(pipeEnds[1], &phases, sizeof phases) == static_cast<ssize_t>(sizeof phases);
     ::_exit(told ? 0 : 1);
   }
@@ -161,14 +240,33 @@ void PrintMemory(const Case& c) {
               Median(c.peakMiB) / fileMiB);
 }
 
+
+// The in-process phases once, without the processes, for a profiler;
+// writing one form, so that each form's writing is counted apart.
+int Once(std::size_t count, std::size_t form) {
+  const ScratchDir rootDir("quorvel-bench-batch");
+  const fs::path samples = rootDir.Path() / "samples.csv";
+  std::ofstream(samples, std::ios::binary) << SamplesCsv(count);
+  const Phases phases = PhasesOf(samples, rootDir.Path(), {form});
+  std::printf("%zu samples, %s results; the texture's share %.1f %%\n", count, kForms[form],
+              TextureSharePercent(phases, form));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "once") == 0) {
+    const std::size_t count = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 10000;
+    const bool csv = argc > 3 && std::strcmp(argv[3], "csv") == 0;
+    if (count == 0) Die("usage: quorvel_bench_batch once [samples] [xls|csv]");
+    return Once(count, csv ? 1 : 0);
+  }
   const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10000;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
   // Absolute: each process runs in its round's directory.
   const std::string quorvel = argc > 3 ? fs::absolute(argv[3]).string() : QUORVEL_PATH;
-  if (count == 0 || rounds <= 0) Die("usage: quorvel_bench_batch [samples] [rounds] [quorvel]");
+  if (count == 0 || rounds <= 0) Die("usage: quorvel_bench_batch [samples] [rounds] [quorvel] | once [samples] [xls|csv]");
 
   const ScratchDir rootDir("quorvel-bench-batch");
   const fs::path& root = rootDir.Path();
@@ -177,7 +275,7 @@ int main(int argc, char** argv) {
 
   Case cases[] = {{".xls results", "results.xls", 0, {}, {}, {}, {}, {}},
                   {".csv results", "results.csv", 0, {}, {}, {}, {}, {}}};
-  std::vector<double> reading, computing, writing;
+  std::vector<Phases> phases;
   for (int round = 0; round <= rounds; ++round) {  // round 0 warms the caches and learns the sizes
     const fs::path dir = root / ("round" + std::to_string(round));
     fs::create_directories(dir);
@@ -196,11 +294,8 @@ int main(int argc, char** argv) {
       c.peakMiB.push_back(run.peakMiB);
     }
 
-    const Phases phases = InProcessPhases(samples, dir / "in-process.xls");
-    if (round == 0) continue;
-    reading.push_back(phases.readMs);
-    computing.push_back(phases.computeMs);
-    writing.push_back(phases.writeMs);
+    const Phases roundPhases = InProcessPhases(samples, dir);
+    if (round > 0) phases.push_back(roundPhases);
   }
 
   std::printf("%zu samples, %d rounds, each process pinned to CPU 0; %s\n\n", count, rounds, quorvel.c_str());
@@ -215,11 +310,30 @@ int main(int argc, char** argv) {
               std::string(14, '-').c_str(), std::string(8, '-').c_str());
   for (const Case& c : cases) PrintMemory(c);
 
+  const auto each = [&](const std::function<double(const Phases&)>& of) {
+    std::vector<double> values;
+    for (const Phases& p : phases) values.push_back(of(p));
+    return values;
+  };
   std::printf("\n| %-40s | %10s | %10s |\n", "in process", "median ms", "slowest ms");
   std::printf("|%s|%s|%s|\n", std::string(42, '-').c_str(), std::string(12, '-').c_str(),
               std::string(12, '-').c_str());
-  PrintRow("reading the samples", reading);
-  PrintRow("the chain on every sample", computing);
-  PrintRow("writing the .xls results", writing);
+  PrintRow("reading the samples", each([](const Phases& p) { return p.readMs; }));
+  PrintRow("the chain on every sample", each([](const Phases& p) { return p.computeMs; }));
+  PrintRow("  of it the texture alone", each([](const Phases& p) { return p.textureMs; }));
+  for (std::size_t f = 0; f < kFormCount; ++f) {
+    PrintRow(("writing the " + std::string(kForms[f]) + " results").c_str(),
+             each([f](const Phases& p) { return p.writeMs[f]; }));
+    PrintRow("  the same, texture cells empty",
+             each([f](const Phases& p) { return p.writeWithoutTextureMs[f]; }));
+  }
+
+  std::printf("\n| %-40s | %6s %6s %6s |\n", "texture ÷ batch without it (goal 10 %)", "min", "median", "max");
+  std::printf("|%s|%s|\n", std::string(42, '-').c_str(), std::string(22, '-').c_str());
+  for (std::size_t f = 0; f < kFormCount; ++f) {
+    const std::vector<double> shares = each([f](const Phases& p) { return TextureSharePercent(p, f); });
+    std::printf("| %-40s | %5.1f%% %5.1f%% %5.1f%% |\n", (std::string(kForms[f]) + " results").c_str(), Min(shares),
+                Median(shares), Max(shares));
+  }
   return 0;
 }

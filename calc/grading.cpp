@@ -1,6 +1,7 @@
 // The grading curve read exactly, and the figures read from it.
 #include "calc/grading.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -46,20 +47,51 @@ bool AddsUp(double total) { return std::fabs(total - 100) <= kRoundingPercent; }
 // to_chars's general form writes them, by the exact fixed form: with as
 // many decimals as four digits take at the value's power of ten, less the
 // zeros the general form drops. A value rounding up to the next power
-// only gets one zero more to drop.
-std::string FourDigitsOnTheCurve(double mm) {
+// only gets one zero more to drop. Put into `text`; gives the number the
+// text reads as (the zeros dropped change it not).
+double FourDigitsOnTheCurve(double mm, std::string& text) {
   int decimals = 3;
   for (const double power : {1.0, 0.1, 0.01}) {
     if (mm < power) ++decimals;
   }
-  std::string text = base::FormatFixed(mm, decimals);
+  text.clear();
+  const double number = base::AppendFixedAndRead(text, mm, decimals);
   while (text.back() == '0') text.pop_back();
   if (text.back() == '.') text.pop_back();
-  return text;
+  return number;
 }
 
-std::string OptionalFixed(const std::optional<double>& value, int decimals) {
-  return value ? base::FormatFixed(*value, decimals) : std::string(kUndetermined);
+// A diameter's text put into `text`, and its number (NaN beyond the curve).
+double DiameterFigure(const DiameterReading& reading, std::string& text) {
+  switch (reading.where) {
+    case DiameterReading::Where::Finer:
+      text = "<0.001";
+      return GradingNumbers::kNoNumber;
+    case DiameterReading::Where::Coarser:
+      text = ">1.0";
+      return GradingNumbers::kNoNumber;
+    case DiameterReading::Where::Within:
+      break;
+  }
+  return FourDigitsOnTheCurve(reading.mm, text);
+}
+
+// A figure with fixed decimals put into `text`, and its number; "未定" and
+// NaN without a value.
+double FixedFigure(const std::optional<double>& value, int decimals, std::string& text) {
+  text.clear();
+  if (!value) {
+    text = kUndetermined;
+    return GradingNumbers::kNoNumber;
+  }
+  return base::AppendFixedAndRead(text, *value, decimals);
+}
+
+// That the percentages were taken relative to their total.
+std::string RelativeHint(double total) {
+  Grading shown;
+  shown.total = total;
+  return "质地与粒径特征按九个径级占其合计 " + GradingTotalText(shown) + "% 的比例计算。";
 }
 
 }  // namespace
@@ -84,6 +116,7 @@ std::optional<GradingCurve> GradingCurveOf(const ClassPercents& percents) {
     finer += curve.shares[k];
     if (k < kBoundaries) curve.finer[k] = finer;
   }
+  for (std::size_t k = 0; k < kGravelClass; ++k) curve.fineEarthGiven += percents[k];
   return curve;
 }
 
@@ -95,11 +128,10 @@ std::string GradingHint(const ClassPercents& percents) {
     return "九个径级的机械组成都是 0，质地与粒径特征未定。";
   }
   const double total = TotalOf(percents);
-  if (AddsUp(total)) return {};
-  Grading shown;
-  shown.total = total;
-  return "质地与粒径特征按九个径级占其合计 " + GradingTotalText(shown) + "% 的比例计算。";
+  return AddsUp(total) ? std::string() : RelativeHint(total);
 }
+
+std::string GradingHint(const GradingCurve& curve) { return curve.relative ? RelativeHint(curve.total) : std::string(); }
 
 std::optional<CurvePlace> PlaceOnCurve(double diameterMm) {
   if (!(diameterMm >= kClassBoundariesMm.front() && diameterMm <= kClassBoundariesMm.back())) return std::nullopt;
@@ -129,7 +161,7 @@ DiameterReading DiameterAtPercent(const GradingCurve& curve, double percentFiner
     // finer[k - 1] is below the percentage and finer[k] reaches it: the
     // segment rises, and the percentage is met once on it.
     double t = (percentFiner - finer[k - 1]) / (finer[k] - finer[k - 1]);
-    t = std::fmin(1.0, std::fmax(0.0, t));
+    t = std::clamp(t, 0.0, 1.0);  // no NaN: the segment rises
     const double log10Mm = Log10Boundary(k - 1) + t * (Log10Boundary(k) - Log10Boundary(k - 1));
     return {Where::Within, std::pow(10.0, log10Mm)};
   }
@@ -163,35 +195,39 @@ std::optional<double> PhysicalClayOf(const GradingCurve& curve) {
 
 double FineEarthShare(const GradingCurve& curve, std::size_t first, std::size_t last) {
   double part = 0;
-  double fineEarth = 0;
-  for (std::size_t k = 0; k < kGravelClass; ++k) {
-    if (k >= first && k <= last) part += curve.given[k];
-    fineEarth += curve.given[k];
-  }
-  return part / fineEarth * 100;
+  for (std::size_t k = first; k <= last && k < kGravelClass; ++k) part += curve.given[k];
+  return part / curve.fineEarthGiven * 100;
 }
 
 std::string DiameterText(const DiameterReading& reading) {
-  switch (reading.where) {
-    case DiameterReading::Where::Finer:
-      return "<0.001";
-    case DiameterReading::Where::Coarser:
-      return ">1.0";
-    case DiameterReading::Where::Within:
-      break;
+  std::string text;
+  DiameterFigure(reading, text);
+  return text;
+}
+
+void PutGradingReading(const std::optional<GradingFigures>& figures, GradingTexts& t, GradingNumbers& n) {
+  if (!figures) {
+    for (std::string* text : {&t.d10, &t.d30, &t.d50, &t.d60, &t.cu, &t.cc, &t.physicalClay, &t.gravel}) {
+      *text = kUndetermined;
+    }
+    n = {};
+    return;
   }
-  return FourDigitsOnTheCurve(reading.mm);
+  n.d10 = DiameterFigure(figures->d10, t.d10);
+  n.d30 = DiameterFigure(figures->d30, t.d30);
+  n.d50 = DiameterFigure(figures->d50, t.d50);
+  n.d60 = DiameterFigure(figures->d60, t.d60);
+  n.cu = FixedFigure(figures->cu, 2, t.cu);
+  n.cc = FixedFigure(figures->cc, 2, t.cc);
+  n.physicalClay = FixedFigure(figures->physicalClay, 1, t.physicalClay);
+  n.gravel = FixedFigure(figures->gravel, 1, t.gravel);
 }
 
 GradingTexts GradingTextsOf(const std::optional<GradingFigures>& figures) {
-  if (!figures) {
-    const std::string none = kUndetermined;
-    return {none, none, none, none, none, none, none, none};
-  }
-  return {DiameterText(figures->d10),          DiameterText(figures->d30),
-          DiameterText(figures->d50),          DiameterText(figures->d60),
-          OptionalFixed(figures->cu, 2),       OptionalFixed(figures->cc, 2),
-          OptionalFixed(figures->physicalClay, 1), base::FormatFixed(figures->gravel, 1)};
+  GradingTexts texts;
+  GradingNumbers numbers;
+  PutGradingReading(figures, texts, numbers);
+  return texts;
 }
 
 }  // namespace calc

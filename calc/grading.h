@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -41,6 +42,7 @@ struct GradingCurve {
   ClassPercents shares{};                        // each class in % of the nine's total
   std::array<double, kSizeClasses - 1> finer{};  // % finer than kClassBoundariesMm[k]
   double total = 0;                              // the nine percentages as given, added up
+  double fineEarthGiven = 0;                     // the eight finer than 1.0 mm as given, added up
   bool relative = false;  // they did not add up to 100 and are taken relative to their total
 };
 
@@ -51,6 +53,8 @@ std::optional<GradingCurve> GradingCurveOf(const ClassPercents& percents);
 // The 提示 on the curve: why there is none, or that the percentages were
 // taken relative to their total; empty when they add up to 100.
 std::string GradingHint(const ClassPercents& percents);
+// The same of the curve read from them.
+std::string GradingHint(const GradingCurve& curve);
 
 // The percent finer at a diameter in mm, linear in log10(d) between the two
 // boundaries around it; nullopt outside 0.001 to 1.0 mm.
@@ -113,6 +117,18 @@ struct GradingTexts {
 };
 
 GradingTexts GradingTextsOf(const std::optional<GradingFigures>& figures);
+
+// What each of the texts reads as, for a results cell that holds numbers:
+// NaN for a text that is no number ("未定", "<0.001", ">1.0").
+struct GradingNumbers {
+  double d10 = kNoNumber, d30 = kNoNumber, d50 = kNoNumber, d60 = kNoNumber;
+  double cu = kNoNumber, cc = kNoNumber, physicalClay = kNoNumber, gravel = kNoNumber;
+  static constexpr double kNoNumber = std::numeric_limits<double>::quiet_NaN();
+};
+
+// The texts and their numbers, the digits reckoned once for both, put
+// where the caller keeps them.
+void PutGradingReading(const std::optional<GradingFigures>& figures, GradingTexts& texts, GradingNumbers& numbers);
 
 // A diameter in mm to four significant digits, C-locale ("0.01234", "0.5").
 std::string DiameterText(const DiameterReading& reading);

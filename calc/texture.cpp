@@ -3,7 +3,10 @@
 #include "calc/texture.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstddef>
+#include <vector>
+#include <utility>
 
 namespace calc {
 namespace {
@@ -183,19 +186,116 @@ constexpr ClassPolygon kIsssPolygons[] = {
 
 double Dot(const Fractions& a, const Fractions& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-// Whether the limit's quantity is at or above the value once the point is
-// moved a hair in the scale's tie directions; the directions are looked at
-// only on the value, which few points are.
-bool AtOrAbove(const TextureScale& scale, const Limit& limit, double quantity, double value) {
-  if (!(std::fabs(quantity - value) <= kRoundingPercent)) return quantity > value;
-  const double first = Dot(limit.weights, scale.tieDirections[0]);
+// Whether a point on a limit's value is above it once moved a hair in the
+// scale's tie directions: by the first, and where the limit's quantity
+// does not change along it, by the second.
+bool TiesUp(const TextureScale& scale, const Fractions& weights) {
+  const double first = Dot(weights, scale.tieDirections[0]);
   if (first != 0) return first > 0;
-  return Dot(limit.weights, scale.tieDirections[1]) > 0;
+  return Dot(weights, scale.tieDirections[1]) > 0;
+}
+
+// Whether a quantity is at or above a value, one within kRoundingPercent
+// of it counting as on it: where a tie goes up, within the rounding below
+// it is enough; where it goes down, it takes more than the rounding above.
+bool AtOrAbove(double quantity, double value, bool tiesUp) {
+  const double above = quantity - value;
+  return tiesUp ? above >= -kRoundingPercent : above > kRoundingPercent;
 }
 
 bool Holds(const TextureScale& scale, const Limit& limit, const Fractions& fractions) {
   const double quantity = Dot(limit.weights, fractions);
-  return AtOrAbove(scale, limit, quantity, limit.lower) && !AtOrAbove(scale, limit, quantity, limit.upper);
+  const bool tiesUp = TiesUp(scale, limit.weights);
+  return AtOrAbove(quantity, limit.lower, tiesUp) && !AtOrAbove(quantity, limit.upper, tiesUp);
+}
+
+// A scale's table made into a lookup, for classifying many points. Each
+// quantity the limits weigh is placed among the values its limits take,
+// sorted: its band is how many of them it is at or above. The values of a
+// quantity lie whole percents apart, far more than twice kRoundingPercent,
+// so a quantity at or above one value is above every lower one, and a
+// limit holds exactly where the band lies from its lower value's to below
+// its upper value's. Every combination of bands is given, once, the first
+// region whose limits its bands satisfy: the class InRegion reads region
+// by region.
+struct BandedQuantity {
+  Fractions weights{};
+  bool tiesUp = false;
+  std::vector<double> values;  // ascending
+  std::size_t stride = 1;      // of its band in a combination's index
+};
+struct BandedScale {
+  std::vector<BandedQuantity> quantities;
+  std::vector<std::optional<std::string_view>> classOf;  // by combination; nullopt where no region holds
+};
+
+BandedQuantity& QuantityOf(BandedScale& banded, const TextureScale& scale, const Fractions& weights) {
+  for (BandedQuantity& q : banded.quantities) {
+    if (q.weights == weights) return q;
+  }
+  return banded.quantities.emplace_back(BandedQuantity{weights, TiesUp(scale, weights), {}, 1});
+}
+
+// The band at which a limit's value begins: 0 for none below, one past
+// every value for none above.
+std::size_t BandOfValue(const BandedQuantity& q, double value) {
+  if (value == -kNoLimit) return 0;
+  if (value == kNoLimit) return q.values.size() + 1;
+  return static_cast<std::size_t>(std::find(q.values.begin(), q.values.end(), value) - q.values.begin()) + 1;
+}
+
+bool BandsHold(const BandedScale& banded, const ClassRegion& region, std::size_t combination) {
+  for (const Limit& limit : region.limits) {
+    if (limit.weights == Fractions{}) continue;  // no limit: holds everywhere
+    for (const BandedQuantity& q : banded.quantities) {
+      if (q.weights != limit.weights) continue;
+      const std::size_t band = combination / q.stride % (q.values.size() + 1);
+      if (band < BandOfValue(q, limit.lower) || band >= BandOfValue(q, limit.upper)) return false;
+    }
+  }
+  return true;
+}
+
+BandedScale BandedOf(const TextureScale& scale) {
+  BandedScale banded;
+  for (const ClassRegion& region : scale.regions) {
+    for (const Limit& limit : region.limits) {
+      if (limit.weights == Fractions{}) continue;
+      BandedQuantity& q = QuantityOf(banded, scale, limit.weights);
+      for (const double value : {limit.lower, limit.upper}) {
+        if (std::isfinite(value) && std::find(q.values.begin(), q.values.end(), value) == q.values.end()) {
+          q.values.push_back(value);
+        }
+      }
+    }
+  }
+  std::size_t combinations = 1;
+  for (BandedQuantity& q : banded.quantities) {
+    std::sort(q.values.begin(), q.values.end());
+    q.stride = combinations;
+    combinations *= q.values.size() + 1;
+  }
+  banded.classOf.assign(combinations, std::nullopt);
+  for (std::size_t c = 0; c < combinations; ++c) {
+    for (const ClassRegion& region : scale.regions) {
+      if (BandsHold(banded, region, c)) {
+        banded.classOf[c] = region.name;
+        break;
+      }
+    }
+  }
+  return banded;
+}
+
+std::optional<std::string_view> ClassByBands(const BandedScale& banded, const Fractions& fractions) {
+  std::size_t combination = 0;
+  for (const BandedQuantity& q : banded.quantities) {
+    const double quantity = Dot(q.weights, fractions);
+    std::size_t band = 0;
+    while (band < q.values.size() && AtOrAbove(quantity, q.values[band], q.tiesUp)) ++band;
+    combination += band * q.stride;
+  }
+  return banded.classOf[combination];
 }
 
 // 卡庆斯基制 classes by physical clay alone.
@@ -204,10 +304,9 @@ std::optional<Fractions> KachinskyFractions(const TextureFractions& fractions) {
   return Fractions{*fractions.physicalClay, 0, 0};
 }
 
-std::string ClassText(const TextureScale& scale, const std::optional<Fractions>& fractions) {
+std::string_view ClassText(const TextureScale& scale, const std::optional<Fractions>& fractions) {
   if (!fractions) return kUndetermined;
-  const std::optional<std::string_view> name = Classify(scale, *fractions);
-  return name ? std::string(*name) : std::string(kUndetermined);
+  return Classify(scale, *fractions).value_or(kUndetermined);
 }
 
 // The classes at positions first to last, added directly, in % of the fine earth.
@@ -278,10 +377,31 @@ bool InRegion(const TextureScale& scale, const ClassRegion& region, const Fracti
   return true;
 }
 
+namespace {
+
+// The lookups of the program's own scales, made once; nullptr for any
+// other scale, which is read region by region.
+const BandedScale* BandedFor(const TextureScale& scale) {
+  static const std::array<const TextureScale*, 6> kScales = {&kUsdaScale, &kIsssScale, &kKachinskyScales[0],
+                                                             &kKachinskyScales[1], &kKachinskyScales[2], &kChinaScale};
+  static const std::array<BandedScale, 6> kBanded = [] {
+    std::array<BandedScale, 6> banded;
+    for (std::size_t k = 0; k < kScales.size(); ++k) banded[k] = BandedOf(*kScales[k]);
+    return banded;
+  }();
+  for (std::size_t k = 0; k < kScales.size(); ++k) {
+    if (kScales[k] == &scale) return &kBanded[k];
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 std::optional<std::string_view> Classify(const TextureScale& scale, const Fractions& fractions) {
   for (const double f : fractions) {
     if (!std::isfinite(f)) return std::nullopt;
   }
+  if (const BandedScale* banded = BandedFor(scale)) return ClassByBands(*banded, fractions);
   for (const ClassRegion& region : scale.regions) {
     if (InRegion(scale, region, fractions)) return region.name;
   }
@@ -309,23 +429,38 @@ SampleTexture SampleTextureOf(const std::array<std::string, kSizeClasses>& class
   return SampleTextureOfPercents(ClassPercentsOf(classTexts), soilType);
 }
 
+void AppendTextureHint(std::string& out, const TextureHint& hint) {
+  out += hint.grading;
+  if (hint.coarseAsSand) out += kCoarseAsSandNote;
+}
+
 SampleTexture SampleTextureOfPercents(const ClassPercents& percents, KachinskySoilType soilType) {
+  TextureReading reading = TextureReadingOf(percents, soilType);
+  std::string hint;
+  AppendTextureHint(hint, reading.hint);
+  return {std::string(reading.usda),   std::string(reading.isss), std::string(reading.kachinsky),
+          std::string(reading.china),  std::move(reading.figures), reading.fractions,
+          std::move(hint)};
+}
+
+TextureReading TextureReadingOf(const ClassPercents& percents, KachinskySoilType soilType) {
   const std::optional<GradingCurve> curve = GradingCurveOf(percents);
-  SampleTexture texture;
-  texture.hint = GradingHint(percents);
+  TextureReading texture;
   if (!curve) {
+    texture.hint.grading = GradingHint(percents);
     texture.usda = texture.isss = texture.kachinsky = texture.china = kUndetermined;
-    texture.figures = GradingTextsOf(std::nullopt);
+    PutGradingReading(std::nullopt, texture.figures, texture.figureNumbers);
     return texture;
   }
+  texture.hint.grading = GradingHint(*curve);
   const TextureFractions fractions = TextureFractionsOf(*curve);
   texture.usda = ClassText(UsdaScale(), fractions.usda);
   texture.isss = ClassText(IsssScale(), fractions.isss);
   texture.kachinsky = ClassText(KachinskyScale(soilType), KachinskyFractions(fractions));
   texture.china = ClassText(ChinaScale(), fractions.china);
-  texture.figures = GradingTextsOf(GradingFiguresOf(*curve));
+  PutGradingReading(GradingFiguresOf(*curve), texture.figures, texture.figureNumbers);
   texture.fractions = fractions;
-  if (curve->shares[kGravelClass] > 0) texture.hint += kCoarseAsSandNote;
+  texture.hint.coarseAsSand = curve->shares[kGravelClass] > 0;
   return texture;
 }
 

@@ -132,6 +132,28 @@ SampleTexture SampleTextureOf(const std::array<std::string, kSizeClasses>& class
 // order, as ClassPercentsOf gives them), for a caller that has read them.
 SampleTexture SampleTextureOfPercents(const ClassPercents& percents, KachinskySoilType soilType = kDefaultSoilType);
 
+// The 提示 in its parts, the text made only where a sample needs one: the
+// curve's (why there is none, or that the percentages were taken relative
+// to their total), then whether ">1.0mm" counted as 1–2 mm sand.
+struct TextureHint {
+  std::string grading;
+  bool coarseAsSand = false;
+};
+// The hint's text put at the end of `out`.
+void AppendTextureHint(std::string& out, const TextureHint& hint);
+
+// The same as a batch's results hold it, for every sample: the classes as
+// the scales' own names (or "未定"), no text made of them, beside the
+// figures' texts the numbers they read as, and the hint in its parts.
+struct TextureReading {
+  std::string_view usda, isss, kachinsky, china;
+  GradingTexts figures;
+  GradingNumbers figureNumbers;
+  std::optional<TextureFractions> fractions;
+  TextureHint hint;
+};
+TextureReading TextureReadingOf(const ClassPercents& percents, KachinskySoilType soilType = kDefaultSoilType);
+
 inline constexpr char kCoarseAsSandNote[] = "美国制和国际制把“>1.0mm”一级计为砂粒，按 1～2 mm 的颗粒计。";
 
 }  // namespace calc

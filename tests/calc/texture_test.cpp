@@ -9,11 +9,16 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "base/number_text.h"
 
 namespace {
 
@@ -333,6 +338,60 @@ TEST(Texture, ExactlyOneClassOnAFineGrid) {
   }
 }
 
+// Classify answers as the regions' limits read one by one do (the first
+// region InRegion finds), over points of every kind: on the half-percent
+// grid, where every limit and meeting point lies; a hair either side of a
+// limit, within and beyond the rounding that counts as on it; and at
+// random.
+std::optional<std::string_view> FirstRegionHolding(const TextureScale& scale, const Fractions& fractions) {
+  for (const calc::ClassRegion& region : scale.regions) {
+    if (calc::InRegion(scale, region, fractions)) return region.name;
+  }
+  return std::nullopt;
+}
+
+TEST(Texture, ClassifyReadsAsTheRegionsDo) {
+  struct Scale {
+    const char* name;
+    const TextureScale& scale;
+    bool triangle;  // the three fractions add up to 100
+  };
+  const Scale scales[] = {
+      {"美国制", calc::UsdaScale(), true},
+      {"国际制", calc::IsssScale(), true},
+      {"卡庆斯基制 灰化土类", calc::KachinskyScale(KachinskySoilType::Podzolic), false},
+      {"卡庆斯基制 草原土及红黄壤类", calc::KachinskyScale(KachinskySoilType::SteppeAndRedYellow), false},
+      {"卡庆斯基制 碱化及强碱化土类", calc::KachinskyScale(KachinskySoilType::Solonetzic), false},
+      {"中国制", calc::ChinaScale(), false},
+  };
+  std::mt19937 random(20261221);
+  std::uniform_real_distribution<double> percent(0.0, 100.0);
+  std::uniform_int_distribution<int> half(0, 200);
+  const double hairs[] = {0, 1e-12, -1e-12, 0.9e-9, -0.9e-9, 1.1e-9, -1.1e-9, 1e-6, -1e-6};
+  std::uniform_int_distribution<std::size_t> hair(0, std::size(hairs) - 1);
+  struct Kind {
+    const char* name;
+    std::function<double()> draw;
+  };
+  const Kind kinds[] = {
+      {"on the half-percent grid", [&] { return half(random) / 2.0; }},
+      {"a hair from the grid", [&] { return half(random) / 2.0 + hairs[hair(random)]; }},
+      {"anywhere", [&] { return percent(random); }},
+  };
+  for (const Scale& scale : scales) {
+    SCOPED_TRACE(scale.name);
+    for (const Kind& kind : kinds) {
+      SCOPED_TRACE(kind.name);
+      for (int n = 0; n < 20000; ++n) {
+        Fractions f = {kind.draw(), kind.draw(), kind.draw()};
+        if (scale.triangle) f[1] = 100 - f[0] - f[2];  // silt the rest, which may be a hair off the grid
+        ASSERT_EQ(calc::Classify(scale.scale, f), FirstRegionHolding(scale.scale, f))
+            << f[0] << ", " << f[1] << ", " << f[2];
+      }
+    }
+  }
+}
+
 // ------------------------------------------------- the triangles' polygons
 
 // The plane of the triangle in (sand, clay).
@@ -554,6 +613,74 @@ TEST(SampleTexture, FromPercentagesReadOnceAsFromTheTexts) {
   EXPECT_EQ(loam.figures.d50, "0.02236");
   EXPECT_EQ(loam.figures.cu, "50.00");
   EXPECT_EQ(loam.kachinsky, "中壤土");
+}
+
+// What a batch's results hold, over many compositions of each kind: the
+// texts are those the window shows, and each figure that is a number
+// carries the number its text reads as (a results cell holds it without
+// reading the text again); the others carry none.
+TEST(TextureReading, FiguresCarryTheNumbersTheirTextsReadAs) {
+  std::mt19937 random(20261221);
+  std::uniform_real_distribution<double> share(0.0, 1.0);
+  std::uniform_int_distribution<int> whole(0, 40);
+  std::uniform_int_distribution<std::size_t> position(0, calc::kSizeClasses - 1);
+  struct Kind {
+    const char* name;
+    std::function<calc::ClassPercents()> draw;
+  };
+  const Kind kinds[] = {
+      {"shares of 100 with two decimals",
+       [&] {
+         calc::ClassPercents p{};
+         double total = 0;
+         for (double& v : p) total += (v = share(random) * share(random));
+         for (double& v : p) v = std::round(v / total * 10000) / 100;
+         return p;
+       }},
+      {"whole percentages of any total, zeros among them",
+       [&] {
+         calc::ClassPercents p{};
+         for (double& v : p) v = whole(random) % 3 == 0 ? 0 : whole(random);
+         return p;
+       }},
+      {"everything in one class",
+       [&] {
+         calc::ClassPercents p{};
+         p[position(random)] = 100;
+         return p;
+       }},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    for (int n = 0; n < 3000; ++n) {
+      const calc::ClassPercents percents = kind.draw();
+      const calc::TextureReading reading = calc::TextureReadingOf(percents, KachinskySoilType::Solonetzic);
+      const calc::SampleTexture shown = calc::SampleTextureOfPercents(percents, KachinskySoilType::Solonetzic);
+      ASSERT_EQ(reading.usda, shown.usda);
+      ASSERT_EQ(reading.isss, shown.isss);
+      ASSERT_EQ(reading.kachinsky, shown.kachinsky);
+      ASSERT_EQ(reading.china, shown.china);
+      std::string hint;
+      calc::AppendTextureHint(hint, reading.hint);
+      ASSERT_EQ(hint, shown.hint);
+      const calc::GradingTexts& t = reading.figures;
+      const calc::GradingNumbers& v = reading.figureNumbers;
+      const std::pair<const std::string&, double> figures[] = {
+          {t.d10, v.d10}, {t.d30, v.d30}, {t.d50, v.d50}, {t.d60, v.d60},
+          {t.cu, v.cu},   {t.cc, v.cc},   {t.physicalClay, v.physicalClay}, {t.gravel, v.gravel}};
+      const calc::GradingTexts& s = shown.figures;
+      const std::string* shownTexts[] = {&s.d10, &s.d30, &s.d50, &s.d60, &s.cu, &s.cc, &s.physicalClay, &s.gravel};
+      for (std::size_t f = 0; f < std::size(figures); ++f) {
+        const auto& [text, number] = figures[f];
+        ASSERT_EQ(text, *shownTexts[f]);
+        if (text.front() >= '0' && text.front() <= '9') {
+          ASSERT_EQ(number, base::ParseNumber(text)) << text;
+        } else {
+          ASSERT_TRUE(std::isnan(number)) << text << " carries " << number;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
