@@ -570,6 +570,14 @@ BatchSummary RunBatch(const BatchOptions& options, const Progress& progress) {
                        (xlsx ? "Excel 2007 及以后的" : "Excel 97-2003 ") + "工作表最多容纳 " + std::to_string(*most) +
                        " 个；请用 -o 给出 " + (xlsx ? ".csv" : ".xlsx 或 .csv") + " 结果文件。");
   }
+  BatchProfiles profiles(samples);
+  if (profiles.Any() && IsCsvPath(summary.results)) {
+    const fs::path beside = ProfilesCsvPath(summary.results);
+    std::error_code error;
+    if (!options.force && fs::exists(fs::symlink_status(beside, error))) {
+      throw BatchFailure("剖面结果文件" + Quoted(beside) + "已经存在；要替换它，请加 --force。");
+    }
+  }
 
   const auto goOn = [&](std::size_t done) { return !progress || progress(done, total); };
   // Each step's results become their rows of the results once computed,
@@ -596,6 +604,9 @@ BatchSummary RunBatch(const BatchOptions& options, const Progress& progress) {
       } else {
         summary.refusedLines.push_back(samples.rows[i].line);
       }
+      // A layer's gaps and overlaps with its neighbours, from the depths.
+      result.hint += profiles.NotesOf(i);
+      if (result.error.empty()) profiles.Take(i, result.chain.numbers);
       writer.Add(samples.rows[i], result);
       if (reports) results.push_back(std::move(result));
     }
@@ -606,7 +617,9 @@ BatchSummary RunBatch(const BatchOptions& options, const Progress& progress) {
   }
   const std::vector<PlannedReport> planned = reports ? PlanReports(samples, results) : std::vector<PlannedReport>();
   if (reports && !options.force) CheckNoReportExists(*options.reports, planned);
-  writer.Write();
+  const std::vector<ProfileRow> profileRows = profiles.Rows();
+  writer.Write(profileRows);
+  summary.profiles = profileRows.size();
   if (reports) WriteReports(options, samples, results, planned, summary);
   return summary;
 }
@@ -619,6 +632,11 @@ std::string SummaryText(const BatchSummary& summary) {
             RefusedLinesText(summary.refusedLines) + "）";
   }
   text += "。结果已写入" + Quoted(summary.results) + "。";
+  if (summary.profiles > 0) {
+    text += std::to_string(summary.profiles) + " 个剖面的数据见" +
+            (IsCsvPath(summary.results) ? Quoted(ProfilesCsvPath(summary.results)) : std::string("工作表“剖面”")) +
+            "。";
+  }
   if (summary.reports > 0) text += "另写出 " + std::to_string(summary.reports) + " 份报告。";
   if (!summary.unwrittenReports.empty()) {
     text += "\n有 " + std::to_string(summary.unwrittenReports.size()) + " 份报告没有写出：\n" +

@@ -83,6 +83,7 @@ struct BatchSummary {
   std::size_t computed = 0;
   std::vector<std::size_t> refusedLines;  // lines of the samples file
   std::vector<std::string> ignoredHeaders;
+  std::size_t profiles = 0;  // profiles whose figures were written
   std::size_t reports = 0;  // reports written
   std::vector<UnwrittenReport> unwrittenReports;
   bool cancelled = false;  // then no results file was written

@@ -499,6 +499,84 @@ void PutWorkbookCell(const Cell& cell, xls::CellValue& value) {
 
 std::string Described(const std::filesystem::path& file) { return "结果文件“" + file.string() + "”"; }
 
+// The 剖面 sheet, a row per profile: its figures with the decimals of the
+// results they come from (-1: a text).
+constexpr char kProfileSheetName[] = "剖面";
+struct ProfileColumn {
+  const char* header;
+  int decimals;
+};
+constexpr ProfileColumn kProfileColumns[] = {
+    {"剖面", -1},
+    {"层数", 0},
+    {"深度范围", -1},
+    {"K (%) 厚度加权平均", calc::kPorosityDecimals},
+    {"u (mm/min) 串联", calc::kPermeabilityDecimals},
+    {"最不透水层", -1},
+    {"说明", -1},
+};
+constexpr std::size_t kProfileColumnCount = std::size(kProfileColumns);
+
+std::vector<std::string> ProfileHeaders() {
+  std::vector<std::string> headers;
+  for (const ProfileColumn& column : kProfileColumns) headers.push_back(column.header);
+  return headers;
+}
+
+// A profile's cells, their texts kept in `texts`: a figure shows the
+// decimals of its column, and is the number that text reads as.
+std::vector<Cell> ProfileCells(const ProfileRow& profile, std::array<std::string, kProfileColumnCount>& texts) {
+  const calc::ProfileFigures& figures = profile.figures;
+  std::array<double, kProfileColumnCount> numbers{};
+  const auto figure = [&](std::size_t column, std::optional<double> value) {
+    if (value) numbers[column] = base::AppendFixedAndRead(texts[column], *value, kProfileColumns[column].decimals);
+  };
+  texts = {profile.name, std::to_string(figures.layers), figures.depthRange, "", "", figures.leastPermeable,
+           figures.why};
+  numbers[1] = static_cast<double>(figures.layers);
+  figure(3, figures.porosity);
+  figure(4, figures.permeability);
+  std::vector<Cell> cells;
+  for (std::size_t c = 0; c < kProfileColumnCount; ++c) {
+    const bool number = kProfileColumns[c].decimals >= 0;
+    cells.push_back({texts[c], number, numbers[c], -1, number});
+  }
+  return cells;
+}
+
+// The 剖面 sheet into a workbook's table: each row, and the columns as
+// wide as their widest text.
+template <typename Table>
+void AddProfileRows(Table& table, const std::vector<ProfileRow>& profiles) {
+  std::vector<std::size_t> widths;
+  for (const ProfileColumn& column : kProfileColumns) widths.push_back(xls::ShownWidth(column.header));
+  std::array<std::string, kProfileColumnCount> texts;
+  xls::Row row(kProfileColumnCount);
+  for (const ProfileRow& profile : profiles) {
+    const std::vector<Cell> cells = ProfileCells(profile, texts);
+    for (std::size_t c = 0; c < kProfileColumnCount; ++c) {
+      PutWorkbookCell(cells[c], row[c]);
+      widths[c] = std::max(widths[c], xls::ShownWidth(cells[c].text));
+    }
+    table.AddRow(row);
+  }
+  table.End(widths);
+}
+
+xls::Row ProfileHeaderRow() {
+  xls::Row header;
+  for (const ProfileColumn& column : kProfileColumns) header.push_back(xls::CellValue::Text(column.header));
+  return header;
+}
+
+std::vector<std::string> ProfileFormats() {
+  std::vector<std::string> formats;
+  for (const ProfileColumn& column : kProfileColumns) {
+    formats.push_back(column.decimals < 0 ? "" : NumberFormatWithDecimals(column.decimals));
+  }
+  return formats;
+}
+
 }  // namespace
 
 // The results file's rows as they are made, in the file's form.
@@ -508,7 +586,8 @@ class ResultsWriter::Rows {
       : cells(samples, readNumbers, uncertainty) {}
   virtual ~Rows() = default;
   virtual void Add(const std::vector<Cell>& rowCells) = 0;
-  virtual void Write(const std::filesystem::path& file) = 0;
+  // The results, and the profiles' figures when the samples name profiles.
+  virtual void Write(const std::filesystem::path& file, const std::vector<ProfileRow>& profiles) = 0;
 
   RowCells cells;
 };
@@ -548,9 +627,9 @@ class SheetRows : public ResultsWriter::Rows {
     failure_ = PutRow(row_, formats_);
   }
 
-  void Write(const std::filesystem::path& file) final {
+  void Write(const std::filesystem::path& file, const std::vector<ProfileRow>& profiles) final {
     if (failure_) throw BatchFailure(*failure_);
-    Finish(file, std::move(widths_));
+    Finish(file, std::move(widths_), profiles);
   }
 
  protected:
@@ -559,7 +638,8 @@ class SheetRows : public ResultsWriter::Rows {
   // Each gives the failure's message, or nothing.
   virtual std::optional<std::string> PutRow(const xls::Row& row, const std::vector<std::string>& formats) = 0;
   // Throws BatchFailure.
-  virtual void Finish(const std::filesystem::path& file, std::vector<std::size_t> widths) = 0;
+  virtual void Finish(const std::filesystem::path& file, std::vector<std::size_t> widths,
+                      const std::vector<ProfileRow>& profiles) = 0;
 
   xls::Row header_;
   std::vector<std::string> columnFormats_;
@@ -624,9 +704,14 @@ class WorkbookRows : public SheetRows {
     }
   }
 
-  void Finish(const std::filesystem::path& file, std::vector<std::size_t> widths) override {
+  void Finish(const std::filesystem::path& file, std::vector<std::size_t> widths,
+              const std::vector<ProfileRow>& profiles) override {
     try {
       table_->End(std::move(widths));
+      if (!profiles.empty()) {
+        xls::Workbook::TableWriter sheet = book_.BeginTable(kProfileSheetName, ProfileHeaderRow(), ProfileFormats(), kLook);
+        AddProfileRows(sheet, profiles);
+      }
       ReplaceFileAtomically(file, [this](int fd) { return book_.WriteTo(fd); }, Described(file));
     } catch (const xls::FormatError& failure) {
       throw BatchFailure(WorkbookFailureText(failure));
@@ -658,9 +743,14 @@ class XlsxRows : public SheetRows {
     }
   }
 
-  void Finish(const std::filesystem::path& file, std::vector<std::size_t> widths) override {
+  void Finish(const std::filesystem::path& file, std::vector<std::size_t> widths,
+              const std::vector<ProfileRow>& profiles) override {
     try {
       book_->End(widths);
+      if (!profiles.empty()) {
+        book_->NextTable(kProfileSheetName, ProfileHeaderRow(), ProfileFormats(), kLook);
+        AddProfileRows(*book_, profiles);
+      }
       ReplaceFileAtomically(file, [this](int fd) { return book_->WriteTo(fd); }, Described(file));
     } catch (const xlsx::WriteFailure& failure) {
       throw BatchFailure(failure.what());
@@ -687,10 +777,18 @@ class CsvRows : public ResultsWriter::Rows {
     if (piece_.size() >= kPieceBytes) PassOnPiece();
   }
 
-  // The file is the one the rows began with.
-  void Write(const std::filesystem::path&) override {
+  // The file is the one the rows began with; the profiles go beside it.
+  void Write(const std::filesystem::path& file, const std::vector<ProfileRow>& profiles) override {
     PassOnPiece();
     file_.Finish();
+    if (profiles.empty()) return;
+    std::string text = "\xEF\xBB\xBF";
+    AppendCsvHeader(text, ProfileHeaders());
+    std::array<std::string, kProfileColumnCount> texts;
+    for (const ProfileRow& profile : profiles) AppendCsvRow(text, ProfileCells(profile, texts));
+    const std::filesystem::path beside = ProfilesCsvPath(file);
+    ReplaceFileAtomically(beside, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
+                          Described(beside));
   }
 
  private:
@@ -708,6 +806,12 @@ class CsvRows : public ResultsWriter::Rows {
 
 bool IsCsvPath(const std::filesystem::path& file) {
   return base::EqualsIgnoringAsciiCase(file.extension().string(), ".csv");
+}
+
+std::filesystem::path ProfilesCsvPath(const std::filesystem::path& results) {
+  std::filesystem::path beside = results;
+  beside.replace_filename(results.stem().string() + "-剖面" + results.extension().string());
+  return beside;
 }
 
 bool IsXlsxPath(const std::filesystem::path& file) {
@@ -762,9 +866,9 @@ void ResultsWriter::Add(const SampleRow& row, const SampleResult& result) {
   rows_->Add(rows_->cells.Of(row, result));
 }
 
-void ResultsWriter::Write() {
+void ResultsWriter::Write(const std::vector<ProfileRow>& profiles) {
   try {
-    rows_->Write(file_);
+    rows_->Write(file_, profiles);
   } catch (const CDBException& failure) {
     throw BatchFailure(failure.Message());
   }

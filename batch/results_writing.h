@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/profiles.h"
 #include "batch/sample_reading.h"
 #include "calc/chain.h"
 #include "calc/sample_details.h"
@@ -49,6 +50,8 @@ inline constexpr std::size_t kMaxXlsxSamples = xlsx::kMaxRows - 1;
 // The results' form goes by the file's extension: .csv, .xlsx, else .xls.
 bool IsCsvPath(const std::filesystem::path& file);
 bool IsXlsxPath(const std::filesystem::path& file);
+// Where CSV results' profiles go: "results.csv" → "results-剖面.csv".
+std::filesystem::path ProfilesCsvPath(const std::filesystem::path& results);
 // How many samples results of that form hold; CSV has no limit.
 std::optional<std::size_t> MostSamplesIn(const std::filesystem::path& results);
 
@@ -98,8 +101,10 @@ class ResultsWriter {
   ResultsWriter(const ResultsWriter&) = delete;
   ResultsWriter& operator=(const ResultsWriter&) = delete;
   void Add(const SampleRow& row, const SampleResult& result);
-  // Throws BatchFailure.
-  void Write();
+  // With the profiles' figures when the samples name profiles: a sheet 剖面
+  // in a workbook, a file beside CSV results (ProfilesCsvPath), written
+  // after them. Throws BatchFailure.
+  void Write(const std::vector<ProfileRow>& profiles = {});
 
   class Rows;  // the file's form: a workbook's sheet or CSV lines
 

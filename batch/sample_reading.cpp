@@ -39,6 +39,8 @@ const std::array<ColumnNames, kColumnCount> kColumnNames = {{
     {calc::kClassLabels[7], "class8", "%", true},
     {calc::kClassLabels[8], "class9", "%", true},
     {"饱和持水量", "saturated_water", "", false},
+    {"剖面", "profile", "", false},
+    {"层次", "horizon", "", false},
     {"上界深度", "top_depth", "cm", false},
     {"下界深度", "bottom_depth", "cm", false},
     {"采样日期", "sampling_date", "", false},

@@ -35,7 +35,10 @@ enum Column : std::size_t {
   kFirstClass,  // ">1.0mm"; the nine classes follow coarse to fine
   kLastClass = kFirstClass + 8,  // "<0.001mm"
   kSaturatedWater,
-  // The sample's details, kept beside the results and given to its report.
+  // The sample's details, kept beside the results and given to its report;
+  // a profile's layers are taken together for the profile's figures.
+  kProfile,
+  kHorizon,
   kTopDepth,
   kBottomDepth,
   kSamplingDate,
@@ -48,7 +51,7 @@ enum Column : std::size_t {
   kCompositionUncertainty,
   kColumnCount
 };
-inline constexpr std::size_t kFirstDetail = kTopDepth;
+inline constexpr std::size_t kFirstDetail = kProfile;
 inline constexpr std::size_t kLastDetail = kRemark;
 inline constexpr bool IsDetail(std::size_t column) { return column >= kFirstDetail && column <= kLastDetail; }
 inline constexpr std::size_t kFirstUncertainty = kParticleDensityUncertainty;
@@ -59,8 +62,9 @@ inline constexpr bool IsUncertainty(std::size_t column) {
 
 // Where the details keep each detail column's text, from kFirstDetail on.
 inline constexpr std::array<std::string calc::SampleDetails::*, kLastDetail - kFirstDetail + 1> kDetailTexts = {
-    &calc::SampleDetails::topDepth, &calc::SampleDetails::bottomDepth, &calc::SampleDetails::samplingDate,
-    &calc::SampleDetails::operatorName, &calc::SampleDetails::remark};
+    &calc::SampleDetails::profile,      &calc::SampleDetails::horizon,      &calc::SampleDetails::topDepth,
+    &calc::SampleDetails::bottomDepth,  &calc::SampleDetails::samplingDate, &calc::SampleDetails::operatorName,
+    &calc::SampleDetails::remark};
 
 struct ColumnNames {
   const char* chinese;  // as the window labels it

@@ -79,7 +79,9 @@ CheckedDetails CheckSampleDetails(const SampleDetails& typed) {
                         std::string(WithoutBlanks(typed.bottomDepth)),
                         std::string(WithoutBlanks(typed.samplingDate)),
                         std::string(WithoutBlanks(typed.operatorName)),
-                        std::string(WithoutBlanks(typed.remark))};
+                        std::string(WithoutBlanks(typed.remark)),
+                        std::string(WithoutBlanks(typed.profile)),
+                        std::string(WithoutBlanks(typed.horizon))};
   std::optional<double> top, bottom;
   if (!details.topDepth.empty() && !(top = ParseDepth(details.topDepth))) {
     return {std::nullopt, "上界深度不是数字：" + details.topDepth, DetailField::TopDepth};

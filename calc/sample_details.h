@@ -17,6 +17,10 @@ struct SampleDetails {
   std::string samplingDate; // yyyy-mm-dd; empty when not given
   std::string operatorName;
   std::string remark;
+  // The soil profile the layer was sampled from and its horizon (A, Bt…),
+  // as given; the batch takes a profile's layers together.
+  std::string profile;
+  std::string horizon;
 };
 
 // A depth as typed: a plain decimal number (a sign, digits, at most one

@@ -54,9 +54,15 @@ int CopyFile(const std::filesystem::path& from, int fd) {
 
 TableBook::TableBook(std::string_view sheetName, const xls::Row& header,
                      const std::vector<std::string>& numberFormats, const xls::SheetLook& look)
-    : directory_(PrivateDirectory()), columnFormats_(numberFormats) {
+    : directory_(PrivateDirectory()) {
   try {
-    Open(sheetName, header, look);
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    std::string temporaries = directory_.string();
+    options.tmpdir = temporaries.data();
+    book_ = workbook_new_opt((directory_ / kFileName).c_str(), &options);
+    if (!book_) throw WriteFailure("无法生成 .xlsx 工作簿：内存不足。");
+    NextTable(sheetName, header, numberFormats, look);
   } catch (...) {
     Release();
     throw;
@@ -65,13 +71,8 @@ TableBook::TableBook(std::string_view sheetName, const xls::Row& header,
 
 TableBook::~TableBook() { Release(); }
 
-void TableBook::Open(std::string_view sheetName, const xls::Row& header, const xls::SheetLook& look) {
-  lxw_workbook_options options{};
-  options.constant_memory = LXW_TRUE;
-  std::string temporaries = directory_.string();
-  options.tmpdir = temporaries.data();
-  book_ = workbook_new_opt((directory_ / kFileName).c_str(), &options);
-  if (!book_) throw WriteFailure("无法生成 .xlsx 工作簿：内存不足。");
+void TableBook::NextTable(std::string_view sheetName, const xls::Row& header,
+                          const std::vector<std::string>& numberFormats, const xls::SheetLook& look) {
   const std::string name(sheetName);
   sheet_ = workbook_add_worksheet(book_, name.c_str());
   if (!sheet_) throw WriteFailure("无法生成 .xlsx 工作簿：工作表名称“" + name + "”不可用。");
@@ -83,7 +84,10 @@ void TableBook::Open(std::string_view sheetName, const xls::Row& header, const x
     worksheet_fit_to_pages(sheet_, 1, 0);
     Check(worksheet_repeat_rows(sheet_, 0, 0), "表头");
   }
+  header_.clear();
   for (const xls::CellValue& cell : header) header_.push_back(cell.text);
+  columnFormats_ = numberFormats;
+  nextRow_ = 0;
   AddRow(header);
 }
 

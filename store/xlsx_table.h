@@ -1,4 +1,4 @@
-// An Excel 2007+ workbook (.xlsx) of one table, written row by row as the
+// An Excel 2007+ workbook (.xlsx) of tables, written row by row as the
 // rows come: the results of a batch too long for an .xls sheet. Its cells
 // and look are those of an .xls table (store/xls/cell.h).
 #pragma once
@@ -49,12 +49,15 @@ class TableBook {
   // Each column as wide as its widest text, in the characters ShownWidth
   // counts; a column not listed fits its header and number format.
   void End(const std::vector<std::size_t>& widths);
+  // Another sheet behind the last, after its End: the rows that follow go
+  // into it, as into the first.
+  void NextTable(std::string_view sheetName, const xls::Row& header, const std::vector<std::string>& numberFormats,
+                 const xls::SheetLook& look);
   // The whole file into the open, empty file `fd`: 0, or the error number
   // of a failed write. Once only.
   int WriteTo(int fd);
 
  private:
-  void Open(std::string_view sheetName, const xls::Row& header, const xls::SheetLook& look);
   void Release();
   lxw_format* FormatOf(std::string_view code);
   void Check(int error, std::string_view what) const;

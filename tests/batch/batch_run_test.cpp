@@ -1243,3 +1243,72 @@ TEST(BatchResultsPath, DefaultsBesideTheSamples) {
 }
 
 }  // namespace
+
+// The layers that name one profile are taken together in depth order,
+// whatever the order of the samples; each keeps its own row, and the gaps
+// between neighbours are named in both their hints.
+class BatchProfilesTest : public BatchRun {
+ protected:
+  void SetUp() override {
+    BatchRun::SetUp();
+    const std::string classes = std::string(",") + kGoodClasses + "\n";
+    WriteSamples(std::string("样品,剖面,层次,上界深度,下界深度,土粒密度,土壤容重,>1.0mm,1.0～0.5mm,0.5～0.25mm,"
+                             "0.25～0.10mm,0.10～0.05mm,0.05～0.01mm,0.01～0.003mm,0.003～0.001mm,<0.001mm\n") +
+                 "Bw,P1,Bw,10,30,2.70,1.35" + classes + "A,P1,A,0,10,2.65,1.25" + classes +
+                 "单独,,,0,10,2.65,1.25" + classes + "C,P1,C,35,60,2.50,1.25" + classes +
+                 "x,P2,,,,2.65,1.25" + classes);
+  }
+};
+
+TEST_F(BatchProfilesTest, FiguresOfEachProfileBesideTheRowsOfItsLayers) {
+  ASSERT_EQ(Run(Options("results.csv")), 0) << Err();
+  const std::vector<std::uint8_t> bytes = store_test::ReadBytes(PathOf("results.csv"));
+  const std::vector<std::vector<std::string>> rows = CsvFields(std::string(bytes.begin(), bytes.end()));
+  ASSERT_EQ(rows.size(), 5u);
+  const std::vector<std::string> names = {"Bw", "A", "单独", "C", "x"};
+  const std::vector<std::string> hints = {"剖面 P1：与 C 之间有 30–35 cm 未采样。", "", "",
+                                          "剖面 P1：与 Bw 之间有 30–35 cm 未采样。", ""};
+  const std::size_t u = 3 + 4 + 11 + 9;  // name, error, hint; four details; the inputs; K … u
+  std::vector<double> us;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    SCOPED_TRACE(names[r]);
+    EXPECT_EQ(rows[r][0], names[r]) << "the samples' order is kept";
+    EXPECT_EQ(rows[r][2], hints[r]);
+    us.push_back(std::stod(rows[r][u]));
+  }
+  // K: 52.8302, 50.0000 and 50.0000 over 10, 20 and 25 cm; u in series;
+  // of equally permeable layers the shallowest is named.
+  const double series = 55 / (10 / us[1] + 20 / us[0] + 25 / us[3]);
+  const std::vector<std::uint8_t> beside = store_test::ReadBytes(PathOf("results-剖面.csv"));
+  EXPECT_EQ(std::string(beside.begin(), beside.end()),
+            "\xEF\xBB\xBF剖面,层数,深度范围,K (%) 厚度加权平均,u (mm/min) 串联,最不透水层,说明\r\n"
+            "P1,3,0–60 cm,50.5146," + base::FormatFixed(series, 4) + "," + (us[0] <= us[3] ? "Bw" : "C") +
+                ",\r\n"
+                "P2,1,,,,,缺少深度：第 1 层\r\n");
+  EXPECT_NE(Err().find("2 个剖面的数据见“" + PathOf("results-剖面.csv") + "”。"), std::string::npos)
+      << Err();
+}
+
+TEST_F(BatchProfilesTest, AWorkbookGetsASheetOfTheProfiles) {
+  ASSERT_EQ(Run(Options("results.xls")), 0) << Err();
+  const xls::Workbook book = xls::Workbook::Parse(store_test::ReadBytes(PathOf("results.xls")));
+  EXPECT_EQ(book.SheetNames(), (std::vector<std::string>{"结果", "剖面"}));
+  const std::vector<xls::Row> profiles = book.ReadSheet("剖面");
+  ASSERT_EQ(profiles.size(), 3u);
+  EXPECT_EQ(profiles[1][0], CellValue::Text("P1"));
+  EXPECT_EQ(profiles[1][1], CellValue::Number(3));
+  EXPECT_EQ(profiles[1][3], CellValue::Number(50.5146));
+  EXPECT_EQ(profiles[2][6], CellValue::Text("缺少深度：第 1 层"));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"results.xls", "samples.csv"})) << "no file beside a workbook";
+}
+
+TEST_F(BatchProfilesTest, TheProfilesFileBesideCsvIsReplacedOnlyWithForce) {
+  store_test::WriteBytes(PathOf("results-剖面.csv"), {'o', 'l', 'd'});
+  EXPECT_EQ(Run(Options("results.csv")), batch::kBatchFailed);
+  EXPECT_NE(Err().find("剖面结果文件“" + PathOf("results-剖面.csv") + "”已经存在；要替换它，请加 --force。"),
+            std::string::npos)
+      << Err();
+  EXPECT_FALSE(fs::exists(PathOf("results.csv")));
+  EXPECT_EQ(Run(Options("results.csv", true)), 0) << Err();
+  EXPECT_GT(fs::file_size(PathOf("results-剖面.csv")), 3u);
+}

@@ -44,9 +44,9 @@ std::string SamplesText(char separator) {
   std::string text;
   const std::vector<std::vector<std::string>> lines = {
       {"样品", "土粒密度", "土壤容重", ">1.0mm", "1.0～0.5mm", "0.5～0.25mm", "0.25～0.10mm",
-       "0.10～0.05mm", "0.05～0.01mm", "0.01～0.003mm", "0.003～0.001mm", "<0.001mm", "饱和持水量",
+       "0.10～0.05mm", "0.05～0.01mm", "0.01～0.003mm", "0.003～0.001mm", "<0.001mm", "饱和持水量", "剖面", "层次",
        "上界深度", "下界深度", "采样日期", "操作者", "备注", "土粒密度不确定度", "土壤容重不确定度", "机械组成不确定度"},
-      {"黄土-1", "2.65", "1.25", "0", "5", "10", "20", "20", "20", "10", "10", "5", "45", "0", "10",
+      {"黄土-1", "2.65", "1.25", "0", "5", "10", "20", "20", "20", "10", "10", "5", "45", "P1", "A", "0", "10",
        "2026-03-05", "李明", "表层", "0.01", "0.04", "1.5"},
   };
   for (const auto& line : lines) {
@@ -59,8 +59,8 @@ std::string SamplesText(char separator) {
 void ExpectTheOneSample(const SampleTable& table) {
   ASSERT_EQ(table.rows.size(), 1u);
   const std::array<std::string, batch::kColumnCount> expected = {
-      "黄土-1", "2.65", "1.25", "0", "5", "10", "20", "20", "20", "10", "10", "5", "45",
-      "0",      "10",   "2026-03-05", "李明", "表层", "0.01", "0.04", "1.5"};
+      "黄土-1", "2.65", "1.25", "0",  "5",          "10",   "20",   "20",  "20",   "10",   "10", "5",
+      "45",     "P1",   "A",    "0",  "10",         "2026-03-05", "李明", "表层", "0.01", "0.04", "1.5"};
   EXPECT_EQ(table.rows[0].cells, expected);
   EXPECT_EQ(table.rows[0].line, 2u);
   for (bool present : table.present) EXPECT_TRUE(present);
@@ -95,17 +95,17 @@ TEST(ReadingSamples, HeaderNamesInEitherLanguageWithUnitsAndEitherTilde) {
   const HeaderCase cases[] = {
       {"English names, any case",
        "Sample,Particle_Density,BULK_DENSITY,class1,class2,class3,class4,class5,class6,class7,class8,"
-       "class9,saturated_water,Top_Depth,bottom_depth,SAMPLING_DATE,operator,remark,u_particle_density,"
+       "class9,saturated_water,Profile,HORIZON,Top_Depth,bottom_depth,SAMPLING_DATE,operator,remark,u_particle_density,"
        "U_Bulk_Density,u_composition"},
       {"ASCII tildes and units in brackets",
        "样品,土粒密度 (g/cm³),土壤容重（g/cm³）,>1.0mm (%),1.0~0.5mm,0.5~0.25mm,0.25~0.10mm,"
-       "0.10~0.05mm,0.05~0.01mm,0.01~0.003mm,0.003~0.001mm,<0.001MM,饱和持水量,上界深度 (cm),下界深度（cm）,"
+       "0.10~0.05mm,0.05~0.01mm,0.01~0.003mm,0.003~0.001mm,<0.001MM,饱和持水量,剖面,层次,上界深度 (cm),下界深度（cm）,"
        "采样日期,操作者,备注,土粒密度不确定度 (g/cm³),土壤容重不确定度（g/cm³）,机械组成不确定度 (百分点)"},
   };
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.name);
     ExpectTheOneSample(batch::ParseCsvSamples(std::string(c.header) +
-                                              "\n黄土-1,2.65,1.25,0,5,10,20,20,20,10,10,5,45,0,10,2026-03-05,李明,表层,0.01,0.04,1.5\n"));
+                                              "\n黄土-1,2.65,1.25,0,5,10,20,20,20,10,10,5,45,P1,A,0,10,2026-03-05,李明,表层,0.01,0.04,1.5\n"));
   }
 }
 
@@ -248,7 +248,7 @@ TEST_F(ReadingSampleFiles, FirstSheetOfAWorkbook) {
   xls::Row header;
   for (const char* name : {"样品", "土粒密度", "土壤容重", ">1.0mm", "1.0～0.5mm", "0.5～0.25mm",
                            "0.25～0.10mm", "0.10～0.05mm", "0.05～0.01mm", "0.01～0.003mm",
-                           "0.003～0.001mm", "<0.001mm", "饱和持水量", "上界深度", "下界深度", "采样日期",
+                           "0.003～0.001mm", "<0.001mm", "饱和持水量", "剖面", "层次", "上界深度", "下界深度", "采样日期",
                            "操作者", "备注", "土粒密度不确定度", "土壤容重不确定度", "机械组成不确定度"}) {
     header.push_back(CellValue::Text(name));
   }
@@ -258,7 +258,8 @@ TEST_F(ReadingSampleFiles, FirstSheetOfAWorkbook) {
                            CellValue::Number(0), CellValue::Number(5), CellValue::Number(10),
                            CellValue::Number(20), CellValue::Number(20), CellValue::Number(20),
                            CellValue::Number(10), CellValue::Number(10), CellValue::Number(5),
-                           CellValue::Number(45), CellValue::Number(0), CellValue::Text("10"),
+                           CellValue::Number(45), CellValue::Text("P1"), CellValue::Text("A"),
+                           CellValue::Number(0), CellValue::Text("10"),
                            CellValue::Number(46086), CellValue::Text("李明"), CellValue::Text("表层"),
                            CellValue::Number(0.01), CellValue::Text("0.04"), CellValue::Number(1.5)},
                           {},

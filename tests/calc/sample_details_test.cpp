@@ -78,11 +78,11 @@ TEST(CheckSampleDetails, NamesTheFirstFaultInPlainWords) {
     calc::DetailField field;
   };
   const Row rows[] = {
-      {"a depth that is no number", {"A-3", "abc", "10", "", "", ""}, "上界深度不是数字：abc", calc::DetailField::TopDepth},
-      {"a bottom that is no number", {"A-3", "0", "1O", "", "", ""}, "下界深度不是数字：1O", calc::DetailField::BottomDepth},
-      {"the top below the bottom", {"A-3", "20", "10", "", "", ""},
+      {"a depth that is no number", {"A-3", "abc", "10", "", "", "", "", ""}, "上界深度不是数字：abc", calc::DetailField::TopDepth},
+      {"a bottom that is no number", {"A-3", "0", "1O", "", "", "", "", ""}, "下界深度不是数字：1O", calc::DetailField::BottomDepth},
+      {"the top below the bottom", {"A-3", "20", "10", "", "", "", "", ""},
        "上界深度 20 cm 在下界深度 10 cm 之下：上界应浅于下界", calc::DetailField::TopDepth},
-      {"an impossible date", {"A-3", "0", "10", "2026-02-30", "", ""}, "采样日期不是有效的日期：2026-02-30",
+      {"an impossible date", {"A-3", "0", "10", "2026-02-30", "", "", "", ""}, "采样日期不是有效的日期：2026-02-30",
        calc::DetailField::SamplingDate},
   };
   for (const Row& row : rows) {
@@ -96,7 +96,7 @@ TEST(CheckSampleDetails, NamesTheFirstFaultInPlainWords) {
 
 TEST(CheckSampleDetails, KeepsWhatIsTypedWithoutBlanksAndTheDateInIsoForm) {
   const calc::CheckedDetails checked =
-      calc::CheckSampleDetails({" A-3 ", "0", " 10", "2026/3/5", "王工 ", "  雨后采样"});
+      calc::CheckSampleDetails({" A-3 ", "0", " 10", "2026/3/5", "王工 ", "  雨后采样", " P1", "Bt "});
   ASSERT_TRUE(checked.details.has_value());
   EXPECT_EQ(checked.fault, "");
   const SampleDetails& d = *checked.details;
@@ -106,9 +106,11 @@ TEST(CheckSampleDetails, KeepsWhatIsTypedWithoutBlanksAndTheDateInIsoForm) {
   EXPECT_EQ(d.samplingDate, "2026-03-05");
   EXPECT_EQ(d.operatorName, "王工");
   EXPECT_EQ(d.remark, "雨后采样");
+  EXPECT_EQ(d.profile, "P1");
+  EXPECT_EQ(d.horizon, "Bt");
 
   // Equal depths and nothing at all are both taken.
-  EXPECT_TRUE(calc::CheckSampleDetails({"", "10", "10", "", "", ""}).details.has_value());
+  EXPECT_TRUE(calc::CheckSampleDetails({"", "10", "10", "", "", "", "", ""}).details.has_value());
   EXPECT_TRUE(calc::CheckSampleDetails({}).details.has_value());
 }
 
@@ -119,12 +121,12 @@ TEST(CurrentSampleText, SaysWhichSampleTheResultsBelongTo) {
     const char* text;
   };
   const Row rows[] = {
-      {"name and both depths", {"A-3", "0", "10", "", "", ""}, "样品：A-3，0–10 cm"},
-      {"name only", {"A-3", "", "", "", "", ""}, "样品：A-3"},
-      {"top only", {"A-3", "20", "", "", "", ""}, "样品：A-3，上界 20 cm"},
-      {"bottom only", {"A-3", "", "40", "", "", ""}, "样品：A-3，下界 40 cm"},
-      {"depths without a name", {"", "0", "10", "", "", ""}, "样品：（未命名），0–10 cm"},
-      {"nothing given yet", {"", "", "", "2026-12-21", "王工", ""}, "样品：未填写"},
+      {"name and both depths", {"A-3", "0", "10", "", "", "", "", ""}, "样品：A-3，0–10 cm"},
+      {"name only", {"A-3", "", "", "", "", "", "", ""}, "样品：A-3"},
+      {"top only", {"A-3", "20", "", "", "", "", "", ""}, "样品：A-3，上界 20 cm"},
+      {"bottom only", {"A-3", "", "40", "", "", "", "", ""}, "样品：A-3，下界 40 cm"},
+      {"depths without a name", {"", "0", "10", "", "", "", "", ""}, "样品：（未命名），0–10 cm"},
+      {"nothing given yet", {"", "", "", "2026-12-21", "王工", "", "", ""}, "样品：未填写"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.meaning);

@@ -11,7 +11,7 @@ using namespace uitest;
 
 namespace {
 
-const calc::SampleDetails kA3{"A-3", "0", "10", "2026-03-05", "王工", "雨后"};
+const calc::SampleDetails kA3{"A-3", "0", "10", "2026-03-05", "王工", "雨后", "", ""};
 
 // Every field's text, in the window's order.
 QStringList FieldTexts(CDialog& dialog) {

@@ -214,12 +214,12 @@ class SampleReportTest : public QObject {
     QTest::addColumn<std::optional<calc::PoreWaterTexts>>("poreWater");
     const QStringList readmeUnits = {"42.0714", "1009.7136", "1.17e-04"};
     QTest::newRow("every detail, with the pore-water results")
-        << calc::SampleDetails{"北坡 3 号", "0", "10", "2026-03-05", "王工", "雨后，林下"} << "0–10 cm"
+        << calc::SampleDetails{"北坡 3 号", "0", "10", "2026-03-05", "王工", "雨后，林下", "", ""} << "0–10 cm"
         << "7.0119" << readmeUnits << std::optional(PoreWaterResults());
     QTest::newRow("no details, no pore-water results")
         << calc::SampleDetails{} << "—" << "7.0119" << readmeUnits << std::optional<calc::PoreWaterTexts>();
     QTest::newRow("one depth, and a u that is no number")
-        << calc::SampleDetails{"B-7", "20", "", "", "", ""} << "上界 20 cm"
+        << calc::SampleDetails{"B-7", "20", "", "", "", "", "", ""} << "上界 20 cm"
         << "x" << QStringList{"—", "—", "—"} << std::optional<calc::PoreWaterTexts>();
   }
   void statesWhatALabFiles() {

@@ -1226,7 +1226,7 @@ class TheoryCurvesTest : public MainWindowTestCase {
     texts.permeability = permeability.toStdString();
     QTemporaryDir out;
     SaveFileAnswer answer(out.filePath("报告.pdf"));
-    CTheoryCurvesDlg curves(texts, calc::SampleDetails{"A-3", "", "", "", "", ""});
+    CTheoryCurvesDlg curves(texts, calc::SampleDetails{"A-3", "", "", "", "", "", "", ""});
     curves.Create();
     Click(curves, IDC_EXPORT_REPORT);
     QVERIFY(answer.requests.empty());
