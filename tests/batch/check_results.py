@@ -26,7 +26,7 @@ INPUTS = ["样品", "土粒密度", "土壤容重", ">1.0mm", "1.0～0.5mm", "0.
           "0.10～0.05mm", "0.05～0.01mm", "0.01～0.003mm", "0.003～0.001mm", "<0.001mm", "饱和持水量"]
 MAIN = ["porosity", "epsilon", "delta", "beta", "gamma", "coefficientA", "kmax", "permeableShare",
         "compositionSum", "permeability"]
-DETAILS = ["上界深度", "下界深度", "采样日期", "操作者", "备注"]
+DETAILS = ["剖面", "层次", "上界深度", "下界深度", "采样日期", "操作者", "备注"]
 UNITS = ["u (cm/h)", "u (m/s)"]
 TEXTURE = texture_model.COLUMNS
 CLASSES, FIGURES = TEXTURE[:4], TEXTURE[4:]
@@ -172,4 +172,5 @@ def main():
     print("%d rows agree with the model" % len(samples))
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -58,6 +58,43 @@ batch 0 samples.xls -o from-workbook.xls
 check samples.csv from-workbook.xls
 batch 0 samples.csv -o results.csv
 check samples.csv results.csv
+# Soil profiles: layers of random profiles in random order, with gaps,
+# overlaps, missing depths and refused layers, in every results form, each
+# against the profile rules worked out again from the samples.
+/usr/bin/python3 - >profiles.csv <<'PY'
+import random
+random.seed(26)
+print("样品,剖面,层次,上界深度,下界深度,土粒密度,土壤容重,>1.0mm,1.0～0.5mm,0.5～0.25mm,0.25～0.10mm,"
+      "0.10～0.05mm,0.05～0.01mm,0.01～0.003mm,0.003～0.001mm,<0.001mm")
+rows = []
+for p in range(40):
+    depth = 0
+    for layer in range(random.randint(1, 5)):
+        top = depth + random.choice([0, 0, 0, 5, -5])
+        bottom = top + random.choice([10, 15, 20, 0])
+        depth = bottom
+        horizon = random.choice(["A", "Bw", "Bt", "C", ""])
+        top_text, bottom_text = str(max(top, 0)), str(max(bottom, 0))
+        if random.random() < 0.05:
+            bottom_text = ""
+        bulk = "%.2f" % random.uniform(1.0, 1.7) if random.random() > 0.05 else "2.90"
+        parts = [random.random() for _ in range(9)]
+        total = sum(parts)
+        classes = ",".join("%.2f" % (100 * x / total) for x in parts)
+        rows.append("L%d-%d,P%d,%s,%s,%s,2.65,%s,%s" % (p, layer, p, horizon, top_text, bottom_text, bulk, classes))
+rows.append("alone,,,0,10,2.65,1.25,0,5,10,20,20,20,10,10,5")
+random.shuffle(rows)
+print("\n".join(rows))
+PY
+for results in profiles-results.xls profiles-results.xlsx profiles-results.csv; do
+  batch 1 profiles.csv -o "$results"
+  beside="$results"
+  [ "${results##*.}" = csv ] && beside=profiles-results-剖面.csv
+  /usr/bin/python3 "$here/../model/profile_check.py" profiles.csv "$beside" "$results" >/dev/null 2>"$work/why.txt" ||
+    fail "profiles of $results differ from the model: $(cat "$work/why.txt")"
+done
+grep -q "40 个剖面的数据见“profiles-results-剖面.csv”。" "$err" || fail "profiles summary: $(cat "$err")"
+
 # .xlsx results: the model's texts, and the .xls results' cells, number
 # formats, widths, frozen header and print setup, read by other readers.
 batch 0 samples.csv -o results.xlsx
