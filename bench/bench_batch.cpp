@@ -41,6 +41,7 @@
 
 #include "batch/batch_run.h"
 #include "bench/bench_samples.h"
+#include "bench/bench_stats.h"
 #include "calc/texture.h"
 #include "tests/support/scratch_dir.h"
 
@@ -95,11 +96,6 @@ double TimeMs(const std::function<void()>& work) {
   const Clock::time_point start = Clock::now();
   work();
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 void PrintRow(const char* what, const std::vector<double>& ms) {

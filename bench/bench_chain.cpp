@@ -22,6 +22,7 @@
 
 #include "base/number_text.h"
 #include "bench/bench_samples.h"
+#include "bench/bench_stats.h"
 #include "calc/chain.h"
 #include "calc/composition.h"
 #include "calc/texture.h"
@@ -83,11 +84,6 @@ __attribute__((noinline)) std::size_t ChainPass(const std::vector<Sample>& sampl
              texture.figures.cc.size() + hint.size();
   }
   return bytes;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 }  // namespace

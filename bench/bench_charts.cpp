@@ -55,6 +55,7 @@
 #endif
 
 #include "bench/bench_samples.h"
+#include "bench/bench_stats.h"
 #include "framework/fonts.h"
 #include "res/resource_ids.h"
 #include "tests/support/scratch_dir.h"
@@ -72,11 +73,6 @@ namespace {
 [[noreturn]] void Die(const std::string& why) {
   std::fprintf(stderr, "quorvel_bench_charts: %s\n", why.c_str());
   std::exit(1);
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 void PrintHeader() {

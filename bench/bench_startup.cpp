@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
 #include <thread>
 #include <vector>
 
+#include "bench/bench_stats.h"
 #include "store/workbook_statements.h"
 #include "store/workbook_store.h"
 #include "tests/support/scratch_dir.h"
@@ -337,12 +338,6 @@ Sighting RunOnce(WindowWatch& watch, const Case& c, const fs::path& scratch) {
     Die(c.name + ": the workbooks were not created by the time the window showed");
   }
   return seen;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // The two table creations of the program's start-up, timed in this

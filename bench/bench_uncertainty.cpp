@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/bench_samples.h"
+#include "bench/bench_stats.h"
 #include "calc/uncertainty.h"
 
 namespace {
@@ -65,11 +66,6 @@ __attribute__((noinline)) double UncertaintyPass(const calc::ChainInput& sample,
     std::exit(1);
   }
   return outcome.results->results[calc::kPermeabilityQuantity].uncertainty;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 }  // namespace
