@@ -34,11 +34,11 @@ void Take(const std::optional<Number>& number, const std::string& text, std::opt
 
 std::optional<std::size_t> TrialsIn(const std::string& text) {
   const std::optional<std::size_t> trials = WholeNumber<std::size_t>(text);
-  if (trials && (*trials < 2 || *trials > kMostTrials)) return std::nullopt;
+  if (trials && (*trials < calc::kFewestTrials || *trials > calc::kMostTrials)) return std::nullopt;
   return trials;
 }
 
-const std::string kTrialsHelp = "with --uncertainty: trials per sample, 2 to " + std::to_string(kMostTrials) +
+const std::string kTrialsHelp = "with --uncertainty: trials per sample, 2 to " + std::to_string(calc::kMostTrials) +
                                 " (default " + std::to_string(calc::kDefaultTrials) + ")";
 const std::string kMostSeed = std::to_string(std::numeric_limits<std::uint64_t>::max());
 const std::string kSeedHelp = "with --uncertainty: its seed, 0 to 2^64 - 1 (default " +
@@ -168,7 +168,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments,
     parsed.error = "unknown soil type " + Quoted(*invocation.unknownSoilType) + ": NAME is " + SoilTypesText();
   } else if (invocation.badTrials) {
     parsed.error = "trials " + Quoted(*invocation.badTrials) + ": N is a whole number from 2 to " +
-                   std::to_string(kMostTrials);
+                   std::to_string(calc::kMostTrials);
   } else if (invocation.badSeed) {
     parsed.error = "seed " + Quoted(*invocation.badSeed) + ": S is a whole number from 0 to " + kMostSeed;
   } else if (invocation.mode != Invocation::Mode::Batch &&

@@ -11,11 +11,6 @@
 
 #include "calc/texture.h"
 
-// The most trials --trials takes: a sample's run holds every trial's
-// outcome, some 150 bytes each, until it sums them up; a million is what
-// JCGM 101 expects for a 95 % interval to two significant digits.
-inline constexpr std::size_t kMostTrials = 1'000'000;
-
 // What the command line asks the program to do.
 struct Invocation {
   enum class Mode { Window, Help, Version, Batch };

@@ -40,6 +40,12 @@
 namespace calc {
 
 inline constexpr std::size_t kDefaultTrials = 100000;
+// The fewest trials that give a deviation, and the most a run is given: a
+// run holds every trial's outcome, some 150 bytes each, until it sums them
+// up; a million is what JCGM 101 expects for a 95 % interval to two
+// significant digits.
+inline constexpr std::size_t kFewestTrials = 2;
+inline constexpr std::size_t kMostTrials = 1'000'000;
 inline constexpr std::uint64_t kDefaultSeed = 20251225;
 inline constexpr double kDefaultParticleDensityUncertainty = 0.02;  // g·cm⁻³
 inline constexpr double kDefaultBulkDensityUncertainty = 0.05;      // g·cm⁻³

@@ -32,7 +32,7 @@ double NonNegative(const QSettings& settings, const QString& key, double fallbac
 std::size_t Trials(const QSettings& settings, std::size_t fallback) {
   bool read = false;
   const qulonglong value = settings.value(kTrialsKey).toString().trimmed().toULongLong(&read);
-  return read && value >= kFewestTrials && value <= kMostTrials ? static_cast<std::size_t>(value) : fallback;
+  return read && value >= calc::kFewestTrials && value <= calc::kMostTrials ? static_cast<std::size_t>(value) : fallback;
 }
 
 }  // namespace

@@ -16,10 +16,6 @@ struct UncertaintyDefaults {
   std::size_t trials = calc::kDefaultTrials;
 };
 
-// The least and the most trials a window run takes.
-inline constexpr std::size_t kFewestTrials = 2;
-inline constexpr std::size_t kMostTrials = 1000000;
-
 // As last remembered; a stored value that is not a non-negative finite
 // number (or for M, an integer from kFewestTrials to kMostTrials) gives the
 // built-in default instead.

@@ -287,9 +287,9 @@ std::optional<calc::UncertaintyInput> CUncertaintyDlg::ReadInput() {
   input.classUncertainty = typed.classes;
   const std::string trialsText = GetDlgItemText(IDC_UNC_TRIALS, kWholeText);
   const std::optional<std::size_t> trials = WholeNumber<std::size_t>(trialsText);
-  if (!trials || *trials < kFewestTrials || *trials > kMostTrials) {
-    return refuse(IDC_UNC_TRIALS, "抽样次数 M 须为 " + std::to_string(kFewestTrials) + " 至 " +
-                                      std::to_string(kMostTrials) + " 的整数：" + trialsText);
+  if (!trials || *trials < calc::kFewestTrials || *trials > calc::kMostTrials) {
+    return refuse(IDC_UNC_TRIALS, "抽样次数 M 须为 " + std::to_string(calc::kFewestTrials) + " 至 " +
+                                      std::to_string(calc::kMostTrials) + " 的整数：" + trialsText);
   }
   const std::string seedText = GetDlgItemText(IDC_UNC_SEED, kWholeText);
   const std::optional<std::uint64_t> seed = WholeNumber<std::uint64_t>(seedText);

@@ -121,7 +121,7 @@ TEST(CommandLine, ReadsABatchAndTheOptionsThatGoWithIt) {
 }
 
 // --uncertainty with its M and seed: whole numbers of digits alone, M from
-// 2 to kMostTrials, the seed within 64 bits; neither without --uncertainty.
+// 2 to calc::kMostTrials, the seed within 64 bits; neither without --uncertainty.
 TEST(CommandLine, ReadsTheUncertaintyWithItsTrialsAndSeed) {
   struct UncertaintyCase {
     const char* name;

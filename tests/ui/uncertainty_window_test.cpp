@@ -63,7 +63,7 @@ bool ComputeAndWait(CUncertaintyDlg& d) {
 
 // Starts a long run and waits for its first progress.
 bool StartLongRun(CUncertaintyDlg& d) {
-  TypeInto(d, IDC_UNC_TRIALS, QString::number(kMostTrials));
+  TypeInto(d, IDC_UNC_TRIALS, QString::number(calc::kMostTrials));
   Click(d, IDC_UNC_COMPUTE);
   return d.Running() && QTest::qWaitFor([&] { return Progress(d)->value() > 0; }, 60000);
 }
