@@ -23,7 +23,7 @@ bool Is(const XmlEntry& xml, const char* space, const char* name) {
 }
 
 std::string Attribute(const XmlEntry& xml, const char* space, const char* name) {
-  return xml.Reader().attributes().value(QLatin1StringView(space), QLatin1StringView(name)).toString().toStdString();
+  return Utf8Of(xml.Reader().attributes().value(QLatin1StringView(space), QLatin1StringView(name)));
 }
 
 // A count an attribute gives ("number-columns-repeated"), 1 when it gives none.

@@ -17,14 +17,14 @@ constexpr char kPackageRelationships[] = "_rels/.rels";
 QStringView Name(const XmlEntry& xml) { return xml.Reader().name(); }
 
 std::string Attribute(const XmlEntry& xml, const char* name) {
-  return xml.Reader().attributes().value(QLatin1StringView(name)).toString().toStdString();
+  return Utf8Of(xml.Reader().attributes().value(QLatin1StringView(name)));
 }
 
 // An attribute of the relationships' namespace ("r:id"), whichever prefix
 // and namespace version the file gives it.
 std::string RelationshipId(const XmlEntry& xml) {
   for (const QXmlStreamAttribute& attribute : xml.Reader().attributes()) {
-    if (attribute.name() == u"id" && !attribute.namespaceUri().isEmpty()) return attribute.value().toString().toStdString();
+    if (attribute.name() == u"id" && !attribute.namespaceUri().isEmpty()) return Utf8Of(attribute.value());
   }
   return {};
 }
@@ -281,7 +281,7 @@ Cell ReadCell(XmlEntry& xml, const Book& book) {
     if (!IsStart(token)) continue;
     if (Name(xml) == u"v") {
       hasValue = true;
-      value = xml.ElementText().toStdString();
+      value = Utf8Of(xml.ElementText());
     } else if (Name(xml) == u"is") {
       hasValue = true;
       value = ItemText(xml);

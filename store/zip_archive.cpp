@@ -148,6 +148,16 @@ bool ZipArchive::Holds(std::string_view name, std::string_view text) const {
   }
 }
 
+std::string Utf8Of(QStringView text) {
+  std::string ascii(static_cast<std::size_t>(text.size()), '\0');
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i].unicode();
+    if (unit >= 0x80) return text.toUtf8().toStdString();
+    ascii[static_cast<std::size_t>(i)] = static_cast<char>(unit);
+  }
+  return ascii;
+}
+
 XmlEntry::XmlEntry(const ZipArchive& archive, std::string_view name) : name_(name) {
   std::uint64_t size = 0;
   zip_file_t* file = archive.Open(name, size);

@@ -55,6 +55,11 @@ class ZipArchive {
   zip* archive_ = nullptr;
 };
 
+// A text of the XML as UTF-8. Nearly every text of a sheet is ASCII (cell
+// references, styles, numbers), copied straight, so that a short one
+// takes no allocation on its way.
+std::string Utf8Of(QStringView text);
+
 // The XML of one entry of an archive, read as it unpacks. Next() gives its
 // tokens, and throws SheetError for XML that is not well formed, a DTD, or
 // an entry that does not unpack whole; Reader() is there for the token's
