@@ -130,4 +130,12 @@ std::optional<AxisRange> DepthAxisOf(const Sketch& sketch) {
   return StepsHolding(depths, kDepthStep);
 }
 
+double TickStep(double span, int most) {
+  const double power = std::pow(10.0, std::floor(std::log10(span / most)));
+  for (double multiple : {1.0, 2.0, 5.0}) {
+    if (span / (multiple * power) <= most) return multiple * power;
+  }
+  return 10 * power;
+}
+
 }  // namespace calc

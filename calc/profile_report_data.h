@@ -84,4 +84,9 @@ std::optional<AxisRange> StepsHolding(std::span<const double> values, double ste
 inline constexpr double kDepthStep = 10;
 std::optional<AxisRange> DepthAxisOf(const Sketch& sketch);
 
+// The step between the labelled ticks of a scale over `span`: the least of
+// 1, 2 and 5 times a power of ten that labels it at most `most` times
+// (`span` and `most` positive).
+double TickStep(double span, int most);
+
 }  // namespace calc

@@ -144,4 +144,24 @@ TEST(StepsHolding, WholeStepsAroundTheFiniteValues) {
             (calc::AxisRange{0, 70}));
 }
 
+TEST(TickStep, TheLeastRoundStepThatKeepsTheLabelsFew) {
+  struct Row {
+    const char* meaning;
+    double span;
+    int most;
+    double step;
+  };
+  const Row rows[] = {
+      {"a shallow profile labelled every 10 cm", 60, 10, 10},
+      {"exactly as many labels as allowed", 100, 10, 10},
+      {"one too many for 10 takes 20", 110, 10, 20},
+      {"a deep profile by 50", 400, 10, 50},
+      {"a thin one by less than a centimetre", 3, 10, 0.5},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.meaning);
+    EXPECT_DOUBLE_EQ(calc::TickStep(row.span, row.most), row.step);
+  }
+}
+
 }  // namespace
