@@ -153,26 +153,28 @@ QColor ColourOf(const std::string& textureClass) {
   return QColor(rgb.red, rgb.green, rgb.blue);
 }
 
-// The sketch: the depth scale on the left, each layer a rectangle in its
-// lane from its top to its bottom, named inside where it has the room;
-// gaps stay blank. Under it the key of the classes.
+// The depths the sketch's scale and the charts' depth axes name.
+double DepthTickStep(const calc::AxisRange& depths) {
+  return calc::TickStep(depths.high - depths.low, kMostDepthLabels);
+}
+
+// The sketch between the depths' rows `plot` takes, beside the charts'
+// plots so that a depth lies on the same row in all four: the depth scale
+// on the left, each layer a rectangle in its lane from its top to its
+// bottom, named inside where it has the room; gaps stay blank.
 void DrawSketch(QPainter& painter, const ProfileReport& report, const calc::Sketch& sketch,
-                const calc::AxisRange& depths, const QRect& area) {
-  int top = DrawHeading(painter, QStringLiteral("层次示意（深度，cm）"), area);
+                const calc::AxisRange& depths, const QRect& area, int plotTop, int plotBottom) {
+  DrawHeading(painter, QStringLiteral("层次示意（cm）"), area);
   painter.setFont(ChartFont(kTablePoints));
   const int lineHeight = painter.fontMetrics().height();
-  const std::vector<std::string> legend = calc::LegendClasses(report.layers);
-  const int legendHeight = lineHeight * static_cast<int>(legend.size() + 1);
-  top += lineHeight / 2;
-  const int bottom = area.bottom() - legendHeight;
   const int scaleWidth = painter.fontMetrics().horizontalAdvance(QStringLiteral("0000")) + lineHeight / 2;
-  const QRect column(area.left() + scaleWidth, top, area.width() - scaleWidth, bottom - top);
+  const QRect column(area.left() + scaleWidth, plotTop, area.width() - scaleWidth, plotBottom - plotTop);
   const auto yOf = [&](double depth) {
     return column.top() + static_cast<int>(std::lround((depth - depths.low) / (depths.high - depths.low) *
                                                        column.height()));
   };
 
-  const double step = calc::TickStep(depths.high - depths.low, kMostDepthLabels);
+  const double step = DepthTickStep(depths);
   painter.setPen(QPen(Qt::black, 1));
   painter.drawLine(column.left() - lineHeight / 4, column.top(), column.left() - lineHeight / 4, column.bottom());
   for (double depth = std::ceil(depths.low / step) * step; depth <= depths.high; depth += step) {
@@ -196,15 +198,20 @@ void DrawSketch(QPainter& painter, const ProfileReport& report, const calc::Sket
       painter.drawText(box, Qt::AlignCenter, name);
     }
   }
+}
 
-  int y = bottom + lineHeight / 2;
-  for (const std::string& textureClass : legend) {
+// The key of the classes the layers have, a swatch and a name a line.
+void DrawKey(QPainter& painter, const std::vector<std::string>& classes, const QRect& area) {
+  painter.setFont(ChartFont(kTablePoints));
+  const int lineHeight = painter.fontMetrics().height();
+  int y = area.top();
+  for (const std::string& textureClass : classes) {
     const QRect swatch(area.left(), y + lineHeight / 6, lineHeight * 2, lineHeight * 2 / 3);
     painter.fillRect(swatch, ColourOf(textureClass));
     painter.setPen(QPen(Qt::black, 1));
     painter.drawRect(swatch);
-    painter.drawText(QRect(swatch.right() + lineHeight / 2, y, area.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                     Shown(textureClass));
+    painter.drawText(QRect(swatch.right() + lineHeight / 2, y, area.width(), lineHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, Shown(textureClass));
     y += lineHeight;
   }
 }
@@ -247,12 +254,12 @@ std::unique_ptr<QChart> ChartOf(const DepthChart& which, const std::vector<calc:
   auto* down = new QValueAxis;
   down->setReverse(true);
   down->setRange(depths.low, depths.high);
+  // The sketch's depths, so that the scales name the same rows.
+  down->setTickType(QValueAxis::TicksDynamic);
+  down->setTickAnchor(0);
+  down->setTickInterval(DepthTickStep(depths));
   down->setLabelFormat(QStringLiteral("%g"));
-  down->setTitleText(QStringLiteral("深度（cm）"));
-  for (QAbstractAxis* axis : {across, static_cast<QAbstractAxis*>(down)}) {
-    axis->setLabelsFont(ChartFont(8));
-    axis->setTitleFont(ChartFont(8));
-  }
+  for (QAbstractAxis* axis : {across, static_cast<QAbstractAxis*>(down)}) axis->setLabelsFont(ChartFont(8));
   chart->addAxis(across, Qt::AlignTop);
   chart->addAxis(down, Qt::AlignLeft);
   for (const std::vector<calc::ChartPoint>& line : calc::DepthSteps(values)) {
@@ -266,7 +273,8 @@ std::unique_ptr<QChart> ChartOf(const DepthChart& which, const std::vector<calc:
   return chart;
 }
 
-void RenderChart(QPainter& painter, std::unique_ptr<QChart> chart, const QRect& target) {
+// Renders the chart into target; returns where its plot landed on the page.
+QRect RenderChart(QPainter& painter, std::unique_ptr<QChart> chart, const QRect& target) {
   QGraphicsScene scene;
   QChart* shown = chart.release();
   scene.addItem(shown);  // the scene owns it now
@@ -276,6 +284,10 @@ void RenderChart(QPainter& painter, std::unique_ptr<QChart> chart, const QRect& 
   shown->setGeometry(source);
   shown->layout()->activate();
   scene.render(&painter, QRectF(target), source);
+  const QRectF plot = shown->plotArea();
+  const qreal scale = target.height() / source.height();
+  return QRect(target.left() + static_cast<int>(plot.left() * scale), target.top() + static_cast<int>(plot.top() * scale),
+               static_cast<int>(plot.width() * scale), static_cast<int>(plot.height() * scale));
 }
 
 const DepthChart kDepthCharts[] = {
@@ -284,28 +296,29 @@ const DepthChart kDepthCharts[] = {
     {QStringLiteral("渗透率 u（mm·min⁻¹）"), calc::DepthQuantity::Permeability, true},
 };
 
-// The three charts side by side, and under them the layers the
-// logarithmic axis cannot hold.
-void DrawCharts(QPainter& painter, const ProfileReport& report, const calc::Sketch& sketch,
-                const calc::AxisRange& depths, const QRect& area, int gap) {
-  painter.setFont(ChartFont(kTablePoints));
-  const int lineHeight = painter.fontMetrics().height();
-  const std::vector<std::string> withoutU = calc::LayersWithoutPermeability(report.layers, sketch);
-  QStringList notes;
-  if (!withoutU.empty()) {
-    QStringList names;
-    for (const std::string& name : withoutU) names.push_back(Shown(name));
-    notes.push_back(QStringLiteral("u = 0 的层不能画在对数轴上，未画出：%1。").arg(names.join(QStringLiteral("、"))));
-  }
-  const int chartsBottom = area.bottom() - lineHeight * 2 * static_cast<int>(notes.size());
+// The three charts side by side; returns where the first one's plot landed.
+QRect DrawCharts(QPainter& painter, const ProfileReport& report, const calc::Sketch& sketch,
+                 const calc::AxisRange& depths, const QRect& area, int gap) {
   const int count = static_cast<int>(std::size(kDepthCharts));
   const int width = (area.width() - gap * (count - 1)) / count;
+  QRect firstPlot;
   for (int i = 0; i < count; ++i) {
     const DepthChart& which = kDepthCharts[i];
-    const QRect target(area.left() + i * (width + gap), area.top(), width, chartsBottom - area.top());
-    RenderChart(painter, ChartOf(which, calc::DepthValuesOf(report.layers, sketch, which.quantity), depths), target);
+    const QRect target(area.left() + i * (width + gap), area.top(), width, area.height());
+    const QRect plot =
+        RenderChart(painter, ChartOf(which, calc::DepthValuesOf(report.layers, sketch, which.quantity), depths), target);
+    if (i == 0) firstPlot = plot;
   }
-  DrawLines(painter, notes, QRect(area.left(), chartsBottom, area.width(), area.bottom() - chartsBottom));
+  return firstPlot;
+}
+
+// What the charts leave off: the layers whose u = 0 a logarithmic axis cannot hold.
+QStringList ChartNotes(const ProfileReport& report, const calc::Sketch& sketch) {
+  const std::vector<std::string> withoutU = calc::LayersWithoutPermeability(report.layers, sketch);
+  if (withoutU.empty()) return {};
+  QStringList names;
+  for (const std::string& name : withoutU) names.push_back(Shown(name));
+  return {QStringLiteral("u = 0 的层不能画在对数轴上，未画出：%1。").arg(names.join(QStringLiteral("、")))};
 }
 
 void DrawPage(QPainter& painter, const ProfileReport& report, const QRect& page) {
@@ -329,10 +342,21 @@ void DrawPage(QPainter& painter, const ProfileReport& report, const QRect& page)
     DrawLines(painter, {QStringLiteral("剖面的层都缺少深度，不能按深度画出层次与曲线。")}, rest);
     return;
   }
+  // Under the sketch its key, under the charts what they leave off.
+  const std::vector<std::string> key = calc::LegendClasses(report.layers);
+  const QStringList notes = ChartNotes(report, sketch);
+  painter.setFont(ChartFont(kTablePoints));
+  const int lineHeight = painter.fontMetrics().height();
+  const int under = lineHeight * (static_cast<int>(std::max<qsizetype>(static_cast<qsizetype>(key.size()),
+                                                                       notes.size() * 2)) + 1);
   const int sketchWidth = page.width() / 4;
-  DrawSketch(painter, report, sketch, *depths, QRect(rest.left(), rest.top(), sketchWidth, rest.height()));
-  DrawCharts(painter, report, sketch, *depths,
-             QRect(rest.left() + sketchWidth + gap, rest.top(), rest.width() - sketchWidth - gap, rest.height()), gap);
+  const QRect charts(rest.left() + sketchWidth + gap, rest.top(), rest.width() - sketchWidth - gap,
+                     rest.height() - under);
+  const QRect plot = DrawCharts(painter, report, sketch, *depths, charts, gap);
+  DrawSketch(painter, report, sketch, *depths, QRect(rest.left(), rest.top(), sketchWidth, charts.height()),
+             plot.top(), plot.bottom());
+  DrawKey(painter, key, QRect(rest.left(), charts.bottom() + lineHeight / 2, sketchWidth, under));
+  DrawLines(painter, notes, QRect(charts.left(), charts.bottom(), charts.width(), under));
 }
 
 }  // namespace
