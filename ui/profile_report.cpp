@@ -286,8 +286,9 @@ QRect RenderChart(QPainter& painter, std::unique_ptr<QChart> chart, const QRect&
   scene.render(&painter, QRectF(target), source);
   const QRectF plot = shown->plotArea();
   const qreal scale = target.height() / source.height();
-  return QRect(target.left() + static_cast<int>(plot.left() * scale), target.top() + static_cast<int>(plot.top() * scale),
-               static_cast<int>(plot.width() * scale), static_cast<int>(plot.height() * scale));
+  const auto onPage = [scale](qreal length) { return static_cast<int>(length * scale); };
+  return QRect(target.left() + onPage(plot.left()), target.top() + onPage(plot.top()), onPage(plot.width()),
+               onPage(plot.height()));
 }
 
 const DepthChart kDepthCharts[] = {
@@ -305,8 +306,8 @@ QRect DrawCharts(QPainter& painter, const ProfileReport& report, const calc::Ske
   for (int i = 0; i < count; ++i) {
     const DepthChart& which = kDepthCharts[i];
     const QRect target(area.left() + i * (width + gap), area.top(), width, area.height());
-    const QRect plot =
-        RenderChart(painter, ChartOf(which, calc::DepthValuesOf(report.layers, sketch, which.quantity), depths), target);
+    const std::vector<calc::DepthValue> values = calc::DepthValuesOf(report.layers, sketch, which.quantity);
+    const QRect plot = RenderChart(painter, ChartOf(which, values, depths), target);
     if (i == 0) firstPlot = plot;
   }
   return firstPlot;
@@ -365,7 +366,8 @@ ReportPdf ProfileReportPdf(const ProfileReport& report) {
   ReportPdf pdf;
   QBuffer out(&pdf.bytes);
   out.open(QIODevice::WriteOnly);
-  pdf.failure = DrawReportPdf(out, kTitle, [&](QPainter& painter, const QRect& page) { DrawPage(painter, report, page); });
+  pdf.failure =
+      DrawReportPdf(out, kTitle, [&](QPainter& painter, const QRect& page) { DrawPage(painter, report, page); });
   out.close();
   return pdf;
 }

@@ -1399,7 +1399,9 @@ TEST_F(BatchProfilesTest, AReportOfEachProfileBesideTheLayersReports) {
   // Without force a profile's report is not replaced either, and nothing is written.
   fs::remove(PathOf("results.csv"));
   fs::remove(PathOf("results-剖面.csv"));
-  for (const char* report : {"A.pdf", "Bw.pdf", "C.pdf", "x.pdf", "单独.pdf"}) fs::remove(PathOf(std::string("reports/") + report));
+  for (const char* report : {"A.pdf", "Bw.pdf", "C.pdf", "x.pdf", "单独.pdf"}) {
+    fs::remove(PathOf(std::string("reports/") + report));
+  }
   EXPECT_EQ(Run(options), batch::kBatchFailed);
   EXPECT_NE(Err().find("里已有 2 份同名的报告：剖面-P1.pdf、剖面-P2.pdf；"), std::string::npos) << Err();
   EXPECT_FALSE(fs::exists(PathOf("results.csv")));
