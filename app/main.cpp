@@ -10,6 +10,7 @@
 #include "batch/batch_run.h"
 #include "batch/side_by_side.h"
 #include "framework/cwinapp.h"
+#include "ui/profile_report.h"
 #include "ui/sample_report.h"
 
 namespace {
@@ -43,13 +44,15 @@ int RunBatch(const Invocation& invocation, int argc, char** argv) {
   options.reportProcesses = batch::UsableCores();
   std::optional<QApplication> application;
   std::optional<SampleReportDrawer> drawer;  // goes before the application
+  const auto startQt = [&]() {
+    if (application) return;
+    application.emplace(argc, argv);
+    InstallQtChineseTexts(*application);
+    drawer.emplace();
+  };
   // Only the bytes: the batch places each file itself, never through a link.
   options.makeReport = [&](const batch::ReportContent& content) {
-    if (!application) {
-      application.emplace(argc, argv);
-      InstallQtChineseTexts(*application);
-      drawer.emplace();
-    }
+    startQt();
     // Field by field, wherever the report keeps each one.
     SampleReport report;
     report.details = content.details;
@@ -60,6 +63,17 @@ int RunBatch(const Invocation& invocation, int argc, char** argv) {
     report.soilType = content.soilType;
     report.uncertainty = content.uncertainty;
     const ReportPdf pdf = drawer->Draw(report);
+    return batch::MadeReport{{pdf.bytes.begin(), pdf.bytes.end()}, pdf.failure};
+  };
+  options.makeProfileReport = [&](const batch::ProfileReportContent& content) {
+    startQt();
+    ProfileReport report;
+    report.name = content.name;
+    report.dateTime = dateTime;
+    report.layers = content.layers;
+    report.figures = content.figures;
+    report.fileName = content.fileName;
+    const ReportPdf pdf = ProfileReportPdf(report);
     return batch::MadeReport{{pdf.bytes.begin(), pdf.bytes.end()}, pdf.failure};
   };
   return batch::RunBatchCommand(options, std::cerr);

@@ -262,11 +262,29 @@ struct PlannedReport {
   std::string file;
 };
 
-std::vector<PlannedReport> PlanReports(const SampleTable& samples, const std::vector<SampleResult>& results) {
-  std::vector<PlannedReport> planned;
+// A profile's report and its file name.
+struct PlannedProfileReport {
+  std::size_t profile;  // among the batch's profiles
+  std::string file;
+};
+
+// Every report of the batch: the computed samples' first, so that their
+// names are those they have without profiles, then each profile's.
+struct PlannedReports {
+  std::vector<PlannedReport> samples;
+  std::vector<PlannedProfileReport> profiles;
+};
+
+PlannedReports PlanReports(const SampleTable& samples, const std::vector<SampleResult>& results,
+                           const std::vector<ProfileRow>& profiles, bool ofProfiles) {
+  PlannedReports planned;
   ReportNames names;
   for (std::size_t i = 0; i < results.size(); ++i) {
-    if (results[i].error.empty()) planned.push_back({i, names.Take(samples.rows[i])});
+    if (results[i].error.empty()) planned.samples.push_back({i, names.Take(samples.rows[i])});
+  }
+  if (!ofProfiles) return planned;
+  for (std::size_t p = 0; p < profiles.size(); ++p) {
+    planned.profiles.push_back({p, names.TakeForProfile(profiles[p].name)});
   }
   return planned;
 }
@@ -293,11 +311,13 @@ void CheckReportsDirectory(const fs::path& directory) {
 
 // Without force no report replaces a file: the batch is refused before
 // anything is written.
-void CheckNoReportExists(const fs::path& directory, const std::vector<PlannedReport>& planned) {
+void CheckNoReportExists(const fs::path& directory, const PlannedReports& planned) {
   std::vector<std::string> existing;
-  for (const PlannedReport& report : planned) {
-    if (Occupied(directory / report.file)) existing.push_back(base::ShownText(report.file));
-  }
+  const auto check = [&](const std::string& file) {
+    if (Occupied(directory / file)) existing.push_back(base::ShownText(file));
+  };
+  for (const PlannedReport& report : planned.samples) check(report.file);
+  for (const PlannedProfileReport& report : planned.profiles) check(report.file);
   if (existing.empty()) return;
   throw BatchFailure("报告目录" + Quoted(directory) + "里已有 " + std::to_string(existing.size()) +
                      " 份同名的报告：" + base::JoinedAtMost(existing, "、", base::kListedValues) +
@@ -350,23 +370,58 @@ std::optional<std::string> WriteReport(const BatchOptions& options, const Sample
   return made.failure ? made.failure : PlaceReport(*options.reports / report.file, made.bytes, options.force);
 }
 
-// The reports of the computed samples, after the results file is written,
-// drawn side by side as the options allow and told in the samples' order.
+// A layer as its profile's report shows it, with its sample's results
+// when the sample was computed.
+calc::ProfileReportLayer ReportLayerOf(const calc::ProfileLayer& layer, const SampleResult& result) {
+  calc::ProfileReportLayer shown{layer, std::nullopt, "", "", "", ""};
+  if (!result.error.empty()) return shown;
+  const calc::ChainTexts& texts = result.chain.texts;
+  shown.permeableShare = result.chain.numbers.permeableShare;
+  shown.porosityText = texts.porosity;
+  shown.permeableShareText = texts.permeableShare;
+  shown.permeabilityText = texts.permeability;
+  shown.textureClass = result.texture.usda;
+  return shown;
+}
+
+std::optional<std::string> WriteProfileReport(const BatchOptions& options, const std::vector<SampleResult>& results,
+                                              const ProfileRow& profile, const std::string& file) {
+  ProfileReportContent content;
+  content.name = profile.name;
+  for (std::size_t i = 0; i < profile.layers.size(); ++i) {
+    content.layers.push_back(ReportLayerOf(profile.layers[i], results[profile.samples[i]]));
+  }
+  content.figures = profile.figures;
+  content.fileName = file;
+  const MadeReport made = options.makeProfileReport(content);
+  return made.failure ? made.failure : PlaceReport(*options.reports / file, made.bytes, options.force);
+}
+
+// The reports of the computed samples, then the profiles', after the
+// results file is written, drawn side by side as the options allow and
+// told in that order.
 void WriteReports(const BatchOptions& options, const SampleTable& samples,
-                  const std::vector<SampleResult>& results, const std::vector<PlannedReport>& planned,
-                  BatchSummary& summary) {
+                  const std::vector<SampleResult>& results, const std::vector<ProfileRow>& profiles,
+                  const PlannedReports& planned, BatchSummary& summary) {
+  const std::size_t count = planned.samples.size() + planned.profiles.size();
   const std::optional<std::string> noDirectory = MakeReportsDirectory(*options.reports);
-  std::vector<std::optional<std::string>> failures(planned.size(), noDirectory);
+  std::vector<std::optional<std::string>> failures(count, noDirectory);
   if (!noDirectory) {
-    failures = RunSideBySide(planned.size(), options.reportProcesses, [&](std::size_t i) {
-      return WriteReport(options, samples, results, planned[i]);
+    failures = RunSideBySide(count, options.reportProcesses, [&](std::size_t i) {
+      if (i < planned.samples.size()) return WriteReport(options, samples, results, planned.samples[i]);
+      const PlannedProfileReport& report = planned.profiles[i - planned.samples.size()];
+      return WriteProfileReport(options, results, profiles[report.profile], report.file);
     });
   }
-  for (std::size_t i = 0; i < planned.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool ofSample = i < planned.samples.size();
     if (failures[i]) {
-      summary.unwrittenReports.push_back({samples.rows[planned[i].index].line, planned[i].file, *failures[i]});
+      summary.unwrittenReports.push_back(
+          ofSample ? UnwrittenReport{samples.rows[planned.samples[i].index].line, planned.samples[i].file, *failures[i]}
+                   : UnwrittenReport{0, planned.profiles[i - planned.samples.size()].file, *failures[i]});
     } else {
       ++summary.reports;
+      summary.profileReports += !ofSample;
     }
   }
 }
@@ -385,7 +440,10 @@ std::string RefusedLinesText(const std::vector<std::size_t>& lines) {
 std::string UnwrittenList(const std::vector<UnwrittenReport>& unwritten) {
   std::vector<std::string> texts;
   for (const UnwrittenReport& report : unwritten) {
-    texts.push_back("第" + std::to_string(report.line) + "行（" + base::ShownText(report.file) + "）：" + report.why);
+    const std::string file = base::ShownText(report.file);
+    // A profile's report stands for no line of the samples.
+    const std::string named = report.line == 0 ? file : "第" + std::to_string(report.line) + "行（" + file + "）";
+    texts.push_back(named + "：" + report.why);
   }
   return base::JoinedAtMost(texts, "\n", base::kListedValues);
 }
@@ -539,6 +597,14 @@ std::string ReportNames::Take(const SampleRow& row) {
   }
 }
 
+std::string ReportNames::TakeForProfile(const std::string& profile) {
+  const std::string safe = SafeName("剖面-" + profile);
+  for (std::size_t attempt = 0;; ++attempt) {
+    const std::string name = Candidate(safe, "剖面", NameSuffix(attempt, ""));
+    if (m_taken.insert(base::FoldAsciiCase(name)).second) return name;
+  }
+}
+
 SampleResult ComputeSample(const SampleTable& samples, const SampleRow& row, calc::KachinskySoilType soilType) {
   std::array<double, kColumnCount> inputNumbers{};
   std::vector<std::string> problems = InputProblems(row, inputNumbers);
@@ -615,12 +681,13 @@ BatchSummary RunBatch(const BatchOptions& options, const Progress& progress) {
     summary.cancelled = true;
     return summary;
   }
-  const std::vector<PlannedReport> planned = reports ? PlanReports(samples, results) : std::vector<PlannedReport>();
-  if (reports && !options.force) CheckNoReportExists(*options.reports, planned);
   const std::vector<ProfileRow> profileRows = profiles.Rows();
+  const PlannedReports planned =
+      reports ? PlanReports(samples, results, profileRows, bool(options.makeProfileReport)) : PlannedReports();
+  if (reports && !options.force) CheckNoReportExists(*options.reports, planned);
   writer.Write(profileRows);
   summary.profiles = profileRows.size();
-  if (reports) WriteReports(options, samples, results, planned, summary);
+  if (reports) WriteReports(options, samples, results, profileRows, planned, summary);
   return summary;
 }
 
@@ -637,7 +704,11 @@ std::string SummaryText(const BatchSummary& summary) {
             (IsCsvPath(summary.results) ? Quoted(ProfilesCsvPath(summary.results)) : std::string("工作表“剖面”")) +
             "。";
   }
-  if (summary.reports > 0) text += "另写出 " + std::to_string(summary.reports) + " 份报告。";
+  if (summary.reports > 0) {
+    text += "另写出 " + std::to_string(summary.reports) + " 份报告";
+    if (summary.profileReports > 0) text += "，其中 " + std::to_string(summary.profileReports) + " 份是剖面报告";
+    text += "。";
+  }
   if (!summary.unwrittenReports.empty()) {
     text += "\n有 " + std::to_string(summary.unwrittenReports.size()) + " 份报告没有写出：\n" +
             UnwrittenList(summary.unwrittenReports);

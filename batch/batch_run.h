@@ -16,6 +16,7 @@
 #include "batch/results_writing.h"
 #include "batch/sample_reading.h"
 #include "calc/chain.h"
+#include "calc/profile_report_data.h"
 #include "calc/sample_details.h"
 #include "calc/texture.h"
 #include "calc/uncertainty.h"
@@ -41,6 +42,16 @@ struct ReportContent {
   std::optional<calc::UncertaintyResults> uncertainty;
 };
 using ReportMaker = std::function<MadeReport(const ReportContent& content)>;
+// What a profile's report states: the profile's name, its layers in the
+// order of the samples with their results, its figures, and the report's
+// own file name for its footer.
+struct ProfileReportContent {
+  std::string name;
+  std::vector<calc::ProfileReportLayer> layers;
+  calc::ProfileFigures figures;
+  std::string fileName;
+};
+using ProfileReportMaker = std::function<MadeReport(const ProfileReportContent& content)>;
 
 // M and the seed of a batch's Monte Carlo (--trials, --seed).
 struct BatchUncertainty {
@@ -57,6 +68,8 @@ struct BatchOptions {
   // The batch places each file itself, never through a link.
   std::optional<std::filesystem::path> reports;
   ReportMaker makeReport;
+  // With it too, beside the samples' reports, one report of every profile.
+  ProfileReportMaker makeProfileReport;
   // Processes that make the reports side by side, forked copies of this
   // one (batch/side_by_side.h): more than one only for a maker that may run
   // in such a copy, starting there whatever it needs.
@@ -73,7 +86,7 @@ struct BatchOptions {
 
 // A report that was not written, and why.
 struct UnwrittenReport {
-  std::size_t line = 0;  // of the samples file
+  std::size_t line = 0;  // of the samples file; 0 for a profile's report
   std::string file;      // its name in the reports directory
   std::string why;
 };
@@ -85,6 +98,7 @@ struct BatchSummary {
   std::vector<std::string> ignoredHeaders;
   std::size_t profiles = 0;  // profiles whose figures were written
   std::size_t reports = 0;  // reports written
+  std::size_t profileReports = 0;  // of them, the profiles'
   std::vector<UnwrittenReport> unwrittenReports;
   bool cancelled = false;  // then no results file was written
   std::optional<BatchUncertainty> uncertainty;  // as asked for
@@ -106,9 +120,13 @@ std::filesystem::path DefaultResultsPath(const std::filesystem::path& samples);
 // most 100 code-page bytes before ".pdf"), "第<line>行" for a sample without
 // a name; a name taken gets "-第<line>行", and then "-2", "-3", … until it
 // is free, cut shorter so that the suffix fits.
+//
+// A profile's report is "剖面-<profile>.pdf", made safe alike; taken after
+// every sample's, a name taken gets "-2", "-3", … until it is free.
 class ReportNames {
  public:
   std::string Take(const SampleRow& row);
+  std::string TakeForProfile(const std::string& profile);
 
  private:
   std::unordered_set<std::string> m_taken;  // folded to ASCII lower case

@@ -16,23 +16,20 @@ BatchProfiles::BatchProfiles(const SampleTable& samples)
     const std::string name(base::WithoutBlanks(cells[kProfile]));
     if (name.empty()) continue;
     const auto [found, added] = indexOf.emplace(name, profiles_.size());
-    if (added) profiles_.push_back({name, {}});
+    if (added) profiles_.push_back({name, {}, {}});
     Profile& profile = profiles_[found->second];
     places_[s] = {found->second, profile.layers.size()};
+    profile.samples.push_back(s);
     profile.layers.push_back({std::string(base::WithoutBlanks(cells[kHorizon])),
                               std::string(base::WithoutBlanks(cells[kTopDepth])),
                               std::string(base::WithoutBlanks(cells[kBottomDepth])), std::nullopt, std::nullopt});
   }
   // The gaps and overlaps come from the depths alone, so that each layer's
   // row can say them as it is written.
-  std::vector<std::vector<std::size_t>> samplesOf(profiles_.size());
-  for (std::size_t s = 0; s < places_.size(); ++s) {
-    if (places_[s]) samplesOf[places_[s]->first].push_back(s);
-  }
-  for (std::size_t p = 0; p < profiles_.size(); ++p) {
-    for (const calc::LayerNote& note : calc::FiguresOfProfile(profiles_[p].layers).notes) {
-      std::string& notes = notes_[samplesOf[p][note.layer]];
-      notes += "剖面 " + profiles_[p].name + "：" + note.text + "。";
+  for (const Profile& profile : profiles_) {
+    for (const calc::LayerNote& note : calc::FiguresOfProfile(profile.layers).notes) {
+      std::string& notes = notes_[profile.samples[note.layer]];
+      notes += "剖面 " + profile.name + "：" + note.text + "。";
     }
   }
 }
@@ -48,7 +45,7 @@ void BatchProfiles::Take(std::size_t sample, const calc::ChainNumbers& computed)
 
 std::vector<ProfileRow> BatchProfiles::Rows() const {
   std::vector<ProfileRow> rows;
-  for (const Profile& profile : profiles_) rows.push_back({profile.name, calc::FiguresOfProfile(profile.layers)});
+  for (const Profile& profile : profiles_) rows.push_back({profile.name, calc::FiguresOfProfile(profile.layers), profile.layers, profile.samples});
   return rows;
 }
 

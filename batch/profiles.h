@@ -18,6 +18,8 @@ namespace batch {
 struct ProfileRow {
   std::string name;
   calc::ProfileFigures figures;
+  std::vector<calc::ProfileLayer> layers;  // in the order of the samples
+  std::vector<std::size_t> samples;        // each layer's, by its place among the samples
 };
 
 class BatchProfiles {
@@ -40,6 +42,7 @@ class BatchProfiles {
   struct Profile {
     std::string name;
     std::vector<calc::ProfileLayer> layers;  // in the order of the samples
+    std::vector<std::size_t> samples;        // each layer's
   };
   std::vector<Profile> profiles_;
   // Per sample: its profile and its place among that profile's layers.

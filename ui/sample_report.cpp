@@ -3,10 +3,7 @@
 #include <QBuffer>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QSaveFile>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
@@ -19,22 +16,19 @@
 #include "base/number_text.h"
 #include "calc/composition.h"
 #include "calc/permeability.h"
-#include "framework/fonts.h"
+#include "ui/report_page.h"
 #include "ui/theory_charts.h"
 #include "ui/uncertainty_report.h"
 
 namespace {
 
-constexpr int kDotsPerInch = 300;
+constexpr int kDotsPerInch = kReportDotsPerInch;
 // The charts are laid out as on a screen of this many dots per inch, a
 // little finer than a real one so that their keys fit half a page.
 constexpr int kScreenDotsPerInch = 110;
 // With the uncertainty's section, which takes from their room, on a finer
 // one still, so that the fullest page keeps every label of every chart.
 constexpr int kScreenDotsPerInchBesideUncertainty = 125;
-constexpr qreal kMarginMm = 14;
-
-const QString kProgram = QStringLiteral("Quorvel " QUORVEL_VERSION);
 
 struct TableRow {
   QString label;
@@ -339,33 +333,12 @@ int DrawTexture(QPainter& painter, const SampleReport& report, const QRect& area
   return DrawLines(painter, TextureLines(texture), QRect(area.left(), bottom, area.width(), area.bottom() - bottom));
 }
 
-// The footer along the page's bottom: the page, the file and the program.
-int DrawFooter(QPainter& painter, const SampleReport& report, const QRect& page) {
-  painter.setFont(ChartFont(kTablePoints));
-  const int height = painter.fontMetrics().height();
-  const QRect line(page.left(), page.bottom() - height, page.width(), height);
-  painter.setPen(QPen(Qt::black, 1));
-  painter.drawLine(line.topLeft(), line.topRight());
-  painter.drawText(line, Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("第 1 页，共 1 页"));
-  painter.drawText(line, Qt::AlignHCenter | Qt::AlignBottom, Shown(report.fileName));
-  painter.drawText(line, Qt::AlignRight | Qt::AlignBottom, QStringLiteral("由 %1 生成").arg(kProgram));
-  return line.top();
-}
-
 void DrawPage(QPainter& painter, const SampleReport& report, ReportCharts& charts, const QRect& page) {
   const int gap = page.width() / 40;
-  int y = page.top();
-  painter.setFont(ChartFont(16, true));
-  const int titleHeight = painter.fontMetrics().height();
-  painter.drawText(QRect(page.left(), y, page.width(), titleHeight), Qt::AlignHCenter,
-                   QStringLiteral("土壤物理性质计算报告"));
-  y += titleHeight;
+  int y = DrawReportTitle(painter, QStringLiteral("土壤物理性质计算报告"), NameLine(report.details),
+                          Shown(report.dateTime), page);
   painter.setFont(ChartFont(kTablePoints));
   const int lineHeight = painter.fontMetrics().height();
-  const QRect line(page.left(), y, page.width(), lineHeight);
-  painter.drawText(line, Qt::AlignLeft, NameLine(report.details));
-  painter.drawText(line, Qt::AlignRight, QStringLiteral("%1　　生成时间：%2").arg(kProgram, Shown(report.dateTime)));
-  y += lineHeight;
 
   const int columnWidth = (page.width() - gap) / 2;
   const auto below = [&](int top) { return QRect(page.left(), top + gap / 3, page.width(), page.bottom() - top); };
@@ -392,7 +365,7 @@ void DrawPage(QPainter& painter, const SampleReport& report, ReportCharts& chart
   // The porosity curves across the page, the other two side by side below;
   // those two carry their keys under the plot, the porosity chart beside
   // it, so a little less than half the height gives the plots alike room.
-  const int chartsBottom = DrawFooter(painter, report, page) - gap / 3;
+  const int chartsBottom = DrawReportFooter(painter, Shown(report.fileName), page) - gap / 3;
   const int chartsHeight = chartsBottom - y;
   const int firstHeight = chartsHeight * 44 / 100;
   const QRect first(page.left(), y, page.width(), firstHeight);
@@ -409,21 +382,9 @@ void DrawPage(QPainter& painter, const SampleReport& report, ReportCharts& chart
 // Writes the report's page as PDF into out; nullopt when drawn, else what
 // failed.
 std::optional<std::string> DrawReport(QIODevice& out, const SampleReport& report, ReportCharts& charts) {
-  InstallFontSubstitutes();
-  QPdfWriter writer(&out);
-  writer.setPageSize(QPageSize(QPageSize::A4));
-  writer.setPageMargins(QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter);
-  writer.setResolution(kDotsPerInch);
-  writer.setTitle(QStringLiteral("土壤物理性质计算报告"));
-  writer.setCreator(kProgram);
-  QPainter painter;
-  if (!painter.begin(&writer)) return "无法开始绘制页面";
-  painter.setRenderHint(QPainter::Antialiasing);
-  // The painter's origin is the top-left corner inside the margins.
-  const QRect paintRect = writer.pageLayout().paintRectPixels(kDotsPerInch);
-  DrawPage(painter, report, charts, QRect(QPoint(0, 0), paintRect.size()));
-  if (!painter.end()) return "页面未能写完";
-  return std::nullopt;
+  return DrawReportPdf(out, QStringLiteral("土壤物理性质计算报告"), [&](QPainter& painter, const QRect& page) {
+    DrawPage(painter, report, charts, page);
+  });
 }
 
 // Qt Charts strokes a line of a solid pen segment by segment, each its own

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "base/code_page.h"
 #include "base/number_text.h"
 #include "base/text.h"
+#include "calc/chart_data.h"
 #include "calc/grading.h"
 #include "calc/texture.h"
 #include "store/file_access.h"
@@ -1125,6 +1127,40 @@ TEST(ReportNames, SafeOnAnyFileSystem) {
   }
 }
 
+// A profile's report is named for its profile, made safe by the samples'
+// rules, and yields to every sample's report.
+TEST(ReportNames, AProfilesReportNeverTakesASamplesName) {
+  struct NameCase {
+    const char* name;
+    std::string profile;
+    std::vector<std::string> samplesBefore;
+    std::vector<std::string> profilesBefore;
+    std::string file;
+  };
+  const std::vector<NameCase> cases = {
+      {"plain", "P1", {}, {}, "剖面-P1.pdf"},
+      {"separators and reserved characters", "坡/顶:1", {}, {}, "剖面-坡_顶_1.pdf"},
+      {"a sample of the same name", "P1", {"剖面-P1"}, {}, "剖面-P1-2.pdf"},
+      {"a sample of the same name in another case", "P1", {"剖面-p1"}, {}, "剖面-P1-2.pdf"},
+      {"a sample named as the profile only", "P1", {"P1"}, {}, "剖面-P1.pdf"},
+      {"profiles alike but for ASCII case", "p1", {}, {"P1"}, "剖面-p1-2.pdf"},
+      {"cut to 100 code-page bytes with room for the count", std::string(120, 'x'), {}, {std::string(120, 'x') + "y"},
+       "剖面-" + std::string(93, 'x') + "-2.pdf"},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    batch::ReportNames names;
+    batch::SampleRow row;
+    row.line = 2;
+    for (const std::string& sample : c.samplesBefore) {
+      row.cells[batch::kSampleName] = sample;
+      names.Take(row);
+    }
+    for (const std::string& profile : c.profilesBefore) names.TakeForProfile(profile);
+    EXPECT_EQ(names.TakeForProfile(c.profile), c.file);
+  }
+}
+
 // The texture classes and grading figures behind u, the same texts in CSV
 // as in a workbook, where a figure that is a number is a number cell and
 // "未定", "<0.001" and ">1.0" stay texts; the texture's hint follows the
@@ -1311,4 +1347,98 @@ TEST_F(BatchProfilesTest, TheProfilesFileBesideCsvIsReplacedOnlyWithForce) {
   EXPECT_FALSE(fs::exists(PathOf("results.csv")));
   EXPECT_EQ(Run(Options("results.csv", true)), 0) << Err();
   EXPECT_GT(fs::file_size(PathOf("results-剖面.csv")), 3u);
+}
+
+// With reports, one report of every profile beside its layers' own: the
+// layers in the samples' order with the results their samples' reports
+// show, the class by 美国制 and the profile's figures; placed by the same
+// rules as the samples' reports and counted apart in the summary.
+TEST_F(BatchProfilesTest, AReportOfEachProfileBesideTheLayersReports) {
+  std::map<std::string, calc::SampleTexts> sampleTexts;
+  std::vector<batch::ProfileReportContent> profiles;
+  BatchOptions options = Options("results.csv");
+  options.reports = PathOf("reports");
+  options.makeReport = [&](const batch::ReportContent& content) {
+    sampleTexts[content.details.name] = content.texts;
+    return batch::MadeReport{{'s'}, std::nullopt};
+  };
+  options.makeProfileReport = [&](const batch::ProfileReportContent& content) {
+    profiles.push_back(content);
+    return batch::MadeReport{{content.fileName.begin(), content.fileName.end()}, std::nullopt};
+  };
+  ASSERT_EQ(Run(options), 0) << Err();
+  EXPECT_EQ(EntriesOf("reports"), (std::vector<std::string>{"A.pdf", "Bw.pdf", "C.pdf", "x.pdf", "剖面-P1.pdf",
+                                                            "剖面-P2.pdf", "单独.pdf"}))
+      << "sorted by bytes";
+  const std::vector<std::uint8_t> p2 = store_test::ReadBytes(PathOf("reports/剖面-P2.pdf"));
+  EXPECT_EQ(std::string(p2.begin(), p2.end()), "剖面-P2.pdf") << "the profile's bytes at its own name";
+  EXPECT_NE(Err().find("另写出 7 份报告，其中 2 份是剖面报告。"), std::string::npos) << Err();
+
+  ASSERT_EQ(profiles.size(), 2u);
+  const batch::ProfileReportContent& p1 = profiles[0];
+  EXPECT_EQ(p1.name, "P1");
+  EXPECT_EQ(p1.fileName, "剖面-P1.pdf");
+  EXPECT_EQ(p1.figures.depthRange, "0–60 cm");
+  const std::vector<std::string> horizons = {"Bw", "A", "C"};
+  ASSERT_EQ(p1.layers.size(), horizons.size());
+  for (std::size_t i = 0; i < horizons.size(); ++i) {
+    SCOPED_TRACE(horizons[i]);
+    const calc::ProfileReportLayer& layer = p1.layers[i];
+    const calc::SampleTexts& texts = sampleTexts.at(horizons[i]);
+    EXPECT_EQ(layer.layer.horizon, horizons[i]) << "the samples' order is kept";
+    EXPECT_EQ(layer.porosityText, texts.porosity);
+    EXPECT_EQ(layer.permeableShareText, texts.permeableShare);
+    EXPECT_EQ(layer.permeabilityText, texts.permeability);
+    ASSERT_TRUE(layer.permeableShare && layer.layer.porosity && layer.layer.permeability);
+    EXPECT_EQ(layer.permeableShare, calc::ChartValue(texts.permeableShare));
+    EXPECT_EQ(layer.textureClass, calc::SampleTextureOf(texts.classPercents).usda);
+  }
+  EXPECT_EQ(profiles[1].name, "P2");
+  EXPECT_EQ(profiles[1].figures.why, "缺少深度：第 1 层");
+
+  // Without force a profile's report is not replaced either, and nothing is written.
+  fs::remove(PathOf("results.csv"));
+  fs::remove(PathOf("results-剖面.csv"));
+  for (const char* report : {"A.pdf", "Bw.pdf", "C.pdf", "x.pdf", "单独.pdf"}) {
+    fs::remove(PathOf(std::string("reports/") + report));
+  }
+  EXPECT_EQ(Run(options), batch::kBatchFailed);
+  EXPECT_NE(Err().find("里已有 2 份同名的报告：剖面-P1.pdf、剖面-P2.pdf；"), std::string::npos) << Err();
+  EXPECT_FALSE(fs::exists(PathOf("results.csv")));
+
+  // A profile's report not written is told by its file alone: it stands for no line.
+  options.force = true;
+  options.makeProfileReport = [](const batch::ProfileReportContent& content) {
+    return content.name == "P2" ? batch::MadeReport{{}, "磁盘已满"} : batch::MadeReport{{'n'}, std::nullopt};
+  };
+  EXPECT_EQ(Run(options), batch::kBatchFailed);
+  EXPECT_NE(Err().find("另写出 6 份报告，其中 1 份是剖面报告。\n有 1 份报告没有写出：\n剖面-P2.pdf：磁盘已满"),
+            std::string::npos)
+      << Err();
+}
+
+// A layer whose sample was refused shows no results in its profile's
+// report, and the figures say why.
+TEST_F(BatchRun, AProfilesReportShowsARefusedLayerWithoutResults) {
+  WriteSamples(std::string("样品,剖面,上界深度,下界深度,土粒密度,土壤容重,>1.0mm,1.0～0.5mm,0.5～0.25mm,"
+                           "0.25～0.10mm,0.10～0.05mm,0.05～0.01mm,0.01～0.003mm,0.003～0.001mm,<0.001mm\n") +
+               "a,P,0,10,2.65,1.25," + kGoodClasses + "\nb,P,10,20,1.25,2.65," + kGoodClasses + "\n");
+  std::vector<batch::ProfileReportContent> profiles;
+  BatchOptions options = Options("results.csv");
+  options.reports = PathOf("reports");
+  options.makeReport = [](const batch::ReportContent&) { return batch::MadeReport{{'s'}, std::nullopt}; };
+  options.makeProfileReport = [&](const batch::ProfileReportContent& content) {
+    profiles.push_back(content);
+    return batch::MadeReport{{'p'}, std::nullopt};
+  };
+  EXPECT_EQ(Run(options), 1) << Err();
+  EXPECT_EQ(EntriesOf("reports"), (std::vector<std::string>{"a.pdf", "剖面-P.pdf"}));
+  ASSERT_EQ(profiles.size(), 1u);
+  ASSERT_EQ(profiles[0].layers.size(), 2u);
+  const calc::ProfileReportLayer& refused = profiles[0].layers[1];
+  EXPECT_EQ(refused.layer.topDepth, "10");
+  EXPECT_FALSE(refused.layer.porosity || refused.layer.permeability || refused.permeableShare);
+  EXPECT_EQ(refused.porosityText + refused.permeableShareText + refused.permeabilityText + refused.textureClass, "");
+  EXPECT_FALSE(profiles[0].layers[0].porosityText.empty());
+  EXPECT_EQ(profiles[0].figures.why, "有未计算的层：10–20 cm");
 }

@@ -268,6 +268,34 @@ for shown in "样品名称：黄土-1" "0–10 cm" "2026-03-05" "李明" "表层
   grep -qF "$shown" <<<"$report" || fail "the report of 黄土-1 with details lacks $shown: $report"
 done
 
+# With profiles, one report per profile beside the layers' own: its
+# horizons, its depth range and figures as the 剖面 file gives them, and the
+# 说明 of a profile lacking depths.
+cat >profile-reports.csv <<'CSV'
+样品,剖面,层次,上界深度,下界深度,土粒密度,土壤容重,>1.0mm,1.0～0.5mm,0.5～0.25mm,0.25～0.10mm,0.10～0.05mm,0.05～0.01mm,0.01～0.003mm,0.003～0.001mm,<0.001mm
+P1-2,P1,Bt,20,45,2.70,1.40,0,2,3,5,10,30,20,15,15
+P1-1,P1,Ap,0,20,2.65,1.25,0,5,10,20,20,20,10,10,5
+P1-3,P1,C,50,80,2.68,1.50,0,1,2,2,5,20,25,20,25
+P2-1,P2/东坡,,,,2.65,1.25,0,5,10,20,20,20,10,10,5
+alone,,,0,10,2.65,1.25,0,5,10,20,20,20,10,10,5
+CSV
+batch 0 profile-reports.csv -o profile-reports-results.csv --reports "profile reports"
+grep -q "另写出 7 份报告，其中 2 份是剖面报告。" "$err" || fail "profile reports summary: $(cat "$err")"
+[ "$(cd "profile reports" && ls | LC_ALL=C sort | tr '\n' '|')" = "P1-1.pdf|P1-2.pdf|P1-3.pdf|P2-1.pdf|alone.pdf|剖面-P1.pdf|剖面-P2_东坡.pdf|" ] ||
+  fail "profile report files: $(ls "profile reports")"
+figures="$(grep '^P1,' profile-reports-results-剖面.csv | tr -d '\r')"
+IFS=, read -r _ _ range porosity series least _ <<<"$figures"
+report="$(pdftotext "profile reports/剖面-P1.pdf" -)"
+for shown in "土壤剖面报告" "剖面：P1" "Ap" "Bt" "C" "$range" "$porosity" "$series" "$least" "45–50 cm 未采样" "剖面-P1.pdf"; do
+  grep -qF "$shown" <<<"$report" || fail "the report of P1 lacks $shown: $report"
+done
+[ "$(pdfinfo "profile reports/剖面-P1.pdf" | grep -oE 'Pages: +[0-9]+' | grep -oE '[0-9]+')" = 1 ] ||
+  fail "the report of P1 is not one page"
+report="$(pdftotext "profile reports/剖面-P2_东坡.pdf" -)"
+for shown in "剖面：P2/东坡" "说明：缺少深度：第 1 层" "剖面的层都缺少深度"; do
+  grep -qF "$shown" <<<"$report" || fail "the report of P2 lacks $shown: $report"
+done
+
 # Random samples, as a lab's spreadsheet gives them: 0 to 4 decimals, empty
 # classes and capacities, bulk densities above the particle density.
 /usr/bin/python3 - <<'PY'
