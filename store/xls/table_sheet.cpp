@@ -62,15 +62,16 @@ TableSheet::TableSheet(Globals globals, std::size_t sheetIndex, std::string_view
 }
 
 std::uint16_t TableSheet::CellFormat(std::size_t column, const std::string& code) {
-  if (lastFormats_.size() <= column) lastFormats_.resize(column + 1);
   std::pair<std::string, std::uint16_t>& last = lastFormats_[column];
-  if (last.first != code) {
-    const auto known = formats_.find(code);
-    const std::uint16_t xf = known != formats_.end() ? known->second : CellFormatFor(globals_, Utf8ToUtf16(code));
-    formats_.emplace(code, xf);
-    last = {code, xf};
-  }
-  return last.second;
+  return last.first == code ? last.second : OtherCellFormat(last, code);
+}
+
+std::uint16_t TableSheet::OtherCellFormat(std::pair<std::string, std::uint16_t>& last, const std::string& code) {
+  const auto known = formats_.find(code);
+  const std::uint16_t xf = known != formats_.end() ? known->second : CellFormatFor(globals_, Utf8ToUtf16(code));
+  formats_.emplace(code, xf);
+  last = {code, xf};
+  return xf;
 }
 
 void TableSheet::AddRow(const Row& values, const std::vector<std::string>& numberFormats) {
@@ -86,8 +87,8 @@ void TableSheet::AddRow(const Row& values, const std::vector<std::string>& numbe
   }
 }
 
-// The text's length and its first and last eight bytes (all of a shorter
-// text's), mixed: enough to tell a column's few texts apart; equal texts
+// The text's length and its first and last eight bytes (four, or all, of a
+// shorter text's), mixed: enough to tell a column's few texts apart; equal texts
 // still decide.
 std::size_t TableSheet::ColumnTexts::SlotOf(const std::string& utf8) {
   std::uint64_t head = 0;
@@ -95,6 +96,9 @@ std::size_t TableSheet::ColumnTexts::SlotOf(const std::string& utf8) {
   if (utf8.size() >= 8) {
     std::memcpy(&head, utf8.data(), 8);
     std::memcpy(&tail, utf8.data() + utf8.size() - 8, 8);
+  } else if (utf8.size() >= 4) {
+    std::memcpy(&head, utf8.data(), 4);
+    std::memcpy(&tail, utf8.data() + utf8.size() - 4, 4);
   } else {
     for (const char c : utf8) head = head << 8 | static_cast<unsigned char>(c);
   }
@@ -157,6 +161,7 @@ bool TableSheet::EncodeRow(const Row& values, const std::vector<std::string>& nu
   BlockRow row{index, 0, 0, blockCellsEnd_};
   bool any = false;
   CellBytes w(blockCells_.data() + blockCellsEnd_);
+  if (lastFormats_.size() < numberFormats.size()) lastFormats_.resize(numberFormats.size());
   for (std::size_t c = 0; c < values.size(); ++c) {
     const CellValue& v = values[c];
     const auto col = static_cast<std::uint16_t>(c);

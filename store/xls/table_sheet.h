@@ -49,7 +49,9 @@ class TableSheet {
     std::size_t cellsAt = 0;
   };
 
+  // The cell format of a code in a column: mostly the column's last.
   std::uint16_t CellFormat(std::size_t column, const std::string& code);
+  std::uint16_t OtherCellFormat(std::pair<std::string, std::uint16_t>& last, const std::string& code);
   // False when the row holds no value.
   bool EncodeRow(const Row& values, const std::vector<std::string>& numberFormats);
   // The shared string of a text in a column, one more reference counted:
