@@ -200,6 +200,7 @@ TEST(TableWriter, RefusesWhatAnAppendRefusesAndLeavesTheWorkbookAsItWas) {
   } cases[] = {
       {"a number that is no finite number", {Mixed(0), {CellValue::Text("a"), CellValue::Number(nan)}}},
       {"a text longer than a cell holds", {{CellValue::Text(std::string(32768, 'x'))}}},
+      {"a text that is no UTF-8 after a valid start", {Mixed(0), {CellValue::Text("ab\xE5\x9C")}}},
       {"a row of more than 256 columns", {Row(257, CellValue::Number(1))}},
       {"a row past the sheet's last", MixedRows(xls::kMaxRows)},
   };
