@@ -3,7 +3,6 @@
 // DIMENSIONS written again.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <list>
@@ -54,9 +53,7 @@ class RowCells {
   }
 
  private:
-  // A NUMBER, the largest cell record: row, column, format and the double.
-  // A run of blanks takes less a cell.
-
+  // A run of blanks takes less a cell than the largest cell record.
   void Cover(std::uint16_t col) {
     if (firstCol_ < 0) firstCol_ = col;
     lastCol_ = col;

@@ -182,7 +182,8 @@ class CellBytes {
   std::uint8_t* at_;
 };
 
-// The largest record of one value cell.
+// The largest record of one value cell: a NUMBER, its row, column, format
+// and the double.
 inline constexpr std::size_t kLargestCellRecord = kRecordHeaderSize + 14;
 
 // The record of one value cell: LABELSST for a shared string, RK for a

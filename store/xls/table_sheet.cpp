@@ -87,9 +87,9 @@ void TableSheet::AddRow(const Row& values, const std::vector<std::string>& numbe
   }
 }
 
-// The text's length and its first and last eight bytes (four, or all, of a
-// shorter text's), mixed: enough to tell a column's few texts apart; equal texts
-// still decide.
+// The text's length and its first and last eight bytes (four, or all, of
+// a shorter text's), mixed: enough to tell a column's few texts apart;
+// equal texts still decide.
 std::size_t TableSheet::ColumnTexts::SlotOf(const std::string& utf8) {
   std::uint64_t head = 0;
   std::uint64_t tail = 0;
