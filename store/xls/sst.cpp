@@ -136,6 +136,13 @@ std::uint32_t SharedStrings::Reference(std::u16string text) {
   return entry->second;
 }
 
+std::uint32_t SharedStrings::AddNew(std::u16string text) {
+  CountReference();
+  const std::uint32_t index = Add(std::move(text));
+  if (indexed_) IndexPlain(index);
+  return index;
+}
+
 void SharedStrings::Write(RecordWriter& w) const {
   // EXTSST points at every bucketSize-th string; at most 128 buckets keep
   // it well inside one record.

@@ -31,6 +31,9 @@ class SharedStrings {
   // Index of a plain string with this text, added when there is none yet;
   // counts one more reference.
   std::uint32_t Reference(std::u16string text);
+  // Index of a new plain string of a text its caller knows no plain
+  // string has; counts one more reference.
+  std::uint32_t AddNew(std::u16string text);
   // Counts one more reference to a string its caller knows is there.
   void CountReference() {
     if (references_ < kMostReferences) ++references_;

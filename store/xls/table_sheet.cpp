@@ -33,6 +33,7 @@ TableSheet::TableSheet(Globals globals, std::size_t sheetIndex, std::string_view
       name_(Utf8ToUtf16(name)),
       selected_(sheetIndex == 0),
       look_(look),
+      sstHeldTexts_(globals_.sst.Size() > 0),
       blockCells_(kLargestBlockCells) {
   columns_.resize(std::max(header.size(), numberFormats.size()));
   for (std::size_t c = 0; c < columns_.size(); ++c) {
@@ -146,7 +147,7 @@ const TableSheet::TextIndex& TableSheet::ReferencedText(const std::string& utf8)
   try {
     std::u16string text = Utf8ToUtf16(utf8);
     if (text.size() > kMaxTextLength) throw FormatError("文本超过 32767 个字符，无法写入工作簿");
-    entry->second = globals_.sst.Reference(std::move(text));
+    entry->second = sstHeldTexts_ ? globals_.sst.Reference(std::move(text)) : globals_.sst.AddNew(std::move(text));
   } catch (...) {
     sstIndexOfText_.erase(entry);
     throw;

@@ -102,6 +102,10 @@ class TableSheet {
   // table repeats its texts (classes, hints), and this spares their
   // conversion and the string table's lookup.
   std::unordered_map<std::string, std::uint32_t> sstIndexOfText_;
+  // Whether the shared strings held texts before the sheet: when they did
+  // not, the map above holds every text they have, and a text it lacks is
+  // new to them too, which spares the string table's own lookup.
+  bool sstHeldTexts_;
   // Per column that has held a text.
   std::vector<ColumnTexts> columnTexts_;
   // Cell formats by code, so that a code is looked up in the globals once,
