@@ -3,7 +3,6 @@
 // DIMENSIONS written again.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <list>
@@ -20,37 +19,6 @@ namespace xls {
 
 namespace {
 
-// Little-endian fields written one after another into room made for
-// them: a row's records are written a cell at a time, and a record
-// writer's checks per field would cost several times the bytes. On a
-// little-endian machine a field's bytes are its value's own, copied in
-// one store each.
-static_assert(std::endian::native == std::endian::little, "cell fields are copied as the machine holds them");
-class CellBytes {
- public:
-  explicit CellBytes(std::uint8_t* at) : at_(at) {}
-  CellBytes& U16(std::uint16_t v) { return Put(v); }
-  CellBytes& U32(std::uint32_t v) { return Put(v); }
-  CellBytes& F64(double v) { return Put(v); }
-  // A record's header, for `length` bytes of data to follow.
-  CellBytes& Header(std::uint16_t type, std::size_t length) {
-    return U16(type).U16(static_cast<std::uint16_t>(length));
-  }
-  // The row, column and format that every cell record begins with.
-  CellBytes& Place(std::uint16_t row, std::uint16_t col, std::uint16_t xf) { return U16(row).U16(col).U16(xf); }
-  std::uint8_t* End() const { return at_; }
-
- private:
-  template <class Field>
-  CellBytes& Put(Field v) {
-    std::memcpy(at_, &v, sizeof v);
-    at_ += sizeof v;
-    return *this;
-  }
-
-  std::uint8_t* at_;
-};
-
 // A row's cell records, written as its cells come in column order; a run
 // of blanks in neighbouring columns is held back to share one MULBLANK.
 class RowCells {
@@ -60,16 +28,12 @@ class RowCells {
 
   void Number(std::uint16_t col, std::uint16_t xf, double number) {
     PutBlanks();
-    if (const std::optional<std::uint32_t> rk = EncodeRk(number)) {
-      w_.Header(rec::kRk, 10).Place(row_, col, xf).U32(*rk);
-    } else {
-      w_.Header(rec::kNumber, 14).Place(row_, col, xf).F64(number);
-    }
+    PutNumberCell(w_, row_, col, xf, number);
     Cover(col);
   }
   void Text(std::uint16_t col, std::uint16_t xf, std::uint32_t sstIndex) {
     PutBlanks();
-    w_.Header(rec::kLabelSst, 10).Place(row_, col, xf).U32(sstIndex);
+    PutTextCell(w_, row_, col, xf, sstIndex);
     Cover(col);
   }
   void Blank(std::uint16_t col, std::uint16_t xf) {
@@ -89,10 +53,7 @@ class RowCells {
   }
 
  private:
-  // A NUMBER, the largest cell record: row, column, format and the double.
-  // A run of blanks takes less a cell.
-  static constexpr std::size_t kLargestCellRecord = kRecordHeaderSize + 14;
-
+  // A run of blanks takes less a cell than the largest cell record.
   void Cover(std::uint16_t col) {
     if (firstCol_ < 0) firstCol_ = col;
     lastCol_ = col;
@@ -186,7 +147,7 @@ std::uint16_t FormatFor(std::uint16_t col, std::span<const std::optional<std::ui
 std::uint32_t TextCell(const std::string& utf8, SharedStrings& sst) {
   std::u16string text = Utf8ToUtf16(utf8);
   if (text.size() > kMaxTextLength) throw FormatError("文本超过 32767 个字符，无法写入工作簿");
-  return sst.Reference(text);
+  return sst.Reference(std::move(text));
 }
 
 // Puts `values` into row `index`, which holds no values yet; a formatted

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -150,12 +151,53 @@ inline std::optional<std::uint32_t> EncodeRk(double v) {
   return std::nullopt;
 }
 
-// The record of one value cell, at the end of `w`'s output: LABELSST for a
-// shared string, RK for a number that form holds exactly, NUMBER
-// otherwise.
-void PutTextCell(RecordWriter& w, std::uint16_t row, std::uint16_t col, std::uint16_t xf,
-                 std::uint32_t sstIndex);
-void PutNumberCell(RecordWriter& w, std::uint16_t row, std::uint16_t col, std::uint16_t xf, double number);
+// Little-endian fields written one after another into room made for
+// them: a sheet's cells are written a record at a time, and a record
+// writer's checks per field would cost several times the bytes. On a
+// little-endian machine a field's bytes are its value's own, copied in
+// one store each.
+static_assert(std::endian::native == std::endian::little, "cell fields are copied as the machine holds them");
+class CellBytes {
+ public:
+  explicit CellBytes(std::uint8_t* at) : at_(at) {}
+  CellBytes& U16(std::uint16_t v) { return Put(v); }
+  CellBytes& U32(std::uint32_t v) { return Put(v); }
+  CellBytes& F64(double v) { return Put(v); }
+  // A record's header, for `length` bytes of data to follow.
+  CellBytes& Header(std::uint16_t type, std::size_t length) {
+    return U16(type).U16(static_cast<std::uint16_t>(length));
+  }
+  // The row, column and format that every cell record begins with.
+  CellBytes& Place(std::uint16_t row, std::uint16_t col, std::uint16_t xf) { return U16(row).U16(col).U16(xf); }
+  std::uint8_t* End() const { return at_; }
+
+ private:
+  template <class Field>
+  CellBytes& Put(Field v) {
+    std::memcpy(at_, &v, sizeof v);
+    at_ += sizeof v;
+    return *this;
+  }
+
+  std::uint8_t* at_;
+};
+
+// The largest record of one value cell: a NUMBER, its row, column, format
+// and the double.
+inline constexpr std::size_t kLargestCellRecord = kRecordHeaderSize + 14;
+
+// The record of one value cell: LABELSST for a shared string, RK for a
+// number that form holds exactly, NUMBER otherwise.
+inline void PutTextCell(CellBytes& w, std::uint16_t row, std::uint16_t col, std::uint16_t xf, std::uint32_t sstIndex) {
+  w.Header(rec::kLabelSst, 10).Place(row, col, xf).U32(sstIndex);
+}
+inline void PutNumberCell(CellBytes& w, std::uint16_t row, std::uint16_t col, std::uint16_t xf, double number) {
+  if (const std::optional<std::uint32_t> rk = EncodeRk(number)) {
+    w.Header(rec::kRk, 10).Place(row, col, xf).U32(*rk);
+  } else {
+    w.Header(rec::kNumber, 14).Place(row, col, xf).F64(number);
+  }
+}
 
 // A record, header and all, as it lies in `from`.
 inline std::span<const std::uint8_t> WholeRecord(std::span<const std::uint8_t> from,

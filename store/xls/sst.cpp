@@ -96,33 +96,51 @@ void SharedStrings::IndexPlain(std::size_t index) {
 }
 
 // The first plain string of that text, as the index, which keeps the first
-// of equal ones, tells it.
-std::optional<std::uint32_t> SharedStrings::FindPlain(const std::u16string& text) {
+// of equal ones, would tell it.
+std::optional<std::uint32_t> SharedStrings::ScanPlain(const std::u16string& text) const {
+  for (std::size_t i = 0; i < strings_.size(); ++i) {
+    if (strings_[i].text == text && IsPlain(strings_[i])) return static_cast<std::uint32_t>(i);
+  }
+  return std::nullopt;
+}
+
+std::uint32_t SharedStrings::Add(std::u16string text) {
+  if (strings_.size() >= std::numeric_limits<std::uint32_t>::max()) {
+    throw FormatError("工作簿中的文本过多");
+  }
+  strings_.push_back({std::move(text), {}, {}});
+  return static_cast<std::uint32_t>(strings_.size() - 1);
+}
+
+std::uint32_t SharedStrings::Reference(std::u16string text) {
+  CountReference();
   if (!indexed_ && scannedLookups_ < kScannedLookups) {
     ++scannedLookups_;
-    for (std::size_t i = 0; i < strings_.size(); ++i) {
-      if (strings_[i].text == text && IsPlain(strings_[i])) return static_cast<std::uint32_t>(i);
-    }
-    return std::nullopt;
+    if (const std::optional<std::uint32_t> found = ScanPlain(text)) return *found;
+    return Add(std::move(text));
   }
   if (!indexed_) {
     for (std::size_t i = 0; i < strings_.size(); ++i) IndexPlain(i);
     indexed_ = true;
   }
-  const auto found = plainIndex_.find(text);
-  if (found == plainIndex_.end()) return std::nullopt;
-  return found->second;
+  // One hash finds the text or makes its place: a new string is plain, and
+  // becomes the first of its text.
+  const auto [entry, isNew] = plainIndex_.try_emplace(text, static_cast<std::uint32_t>(strings_.size()));
+  if (!isNew) return entry->second;
+  try {
+    Add(std::move(text));
+  } catch (...) {
+    plainIndex_.erase(entry);
+    throw;
+  }
+  return entry->second;
 }
 
-std::uint32_t SharedStrings::Reference(const std::u16string& text) {
+std::uint32_t SharedStrings::AddNew(std::u16string text) {
   CountReference();
-  if (const std::optional<std::uint32_t> found = FindPlain(text)) return *found;
-  if (strings_.size() >= std::numeric_limits<std::uint32_t>::max()) {
-    throw FormatError("工作簿中的文本过多");
-  }
-  strings_.push_back({text, {}, {}});
-  if (indexed_) IndexPlain(strings_.size() - 1);
-  return static_cast<std::uint32_t>(strings_.size() - 1);
+  const std::uint32_t index = Add(std::move(text));
+  if (indexed_) IndexPlain(index);
+  return index;
 }
 
 void SharedStrings::Write(RecordWriter& w) const {

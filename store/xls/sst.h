@@ -30,7 +30,10 @@ class SharedStrings {
   const SstString& At(std::size_t index) const { return strings_.at(index); }
   // Index of a plain string with this text, added when there is none yet;
   // counts one more reference.
-  std::uint32_t Reference(const std::u16string& text);
+  std::uint32_t Reference(std::u16string text);
+  // Index of a new plain string of a text its caller knows no plain
+  // string has; counts one more reference.
+  std::uint32_t AddNew(std::u16string text);
   // Counts one more reference to a string its caller knows is there.
   void CountReference() {
     if (references_ < kMostReferences) ++references_;
@@ -42,8 +45,9 @@ class SharedStrings {
 
  private:
   static constexpr std::uint32_t kMostReferences = 0xFFFFFFFFu;
-  std::optional<std::uint32_t> FindPlain(const std::u16string& text);
+  std::optional<std::uint32_t> ScanPlain(const std::u16string& text) const;
   void IndexPlain(std::size_t index);
+  std::uint32_t Add(std::u16string text);
 
   std::vector<SstString> strings_;
   std::uint32_t references_ = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "store/xls/text.h"
@@ -15,10 +16,12 @@ namespace {
 // The table is held in pieces of about this size, so that it never lies
 // twice in memory while a growing buffer is copied.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
-// A row block at most: 32 full rows of the largest cell record.
+// The cells of a row block at most: 32 full rows of the largest cell
+// record (a row of more columns is refused before it is encoded).
+constexpr std::size_t kLargestBlockCells = kRowsPerBlock * kMaxColumns * kLargestCellRecord;
+// A row block at most: its ROW records, its cells and its DBCELL.
 constexpr std::size_t kLargestBlock =
-    kRowsPerBlock * (kRowRecordSize + kMaxColumns * (kRecordHeaderSize + 14)) + kRecordHeaderSize + 4 +
-    2 * kRowsPerBlock;
+    kRowsPerBlock * kRowRecordSize + kLargestBlockCells + kRecordHeaderSize + 4 + 2 * kRowsPerBlock;
 
 }  // namespace
 
@@ -29,7 +32,9 @@ TableSheet::TableSheet(Globals globals, std::size_t sheetIndex, std::string_view
       utf8Name_(name),
       name_(Utf8ToUtf16(name)),
       selected_(sheetIndex == 0),
-      look_(look) {
+      look_(look),
+      sstHeldTexts_(globals_.sst.Size() > 0),
+      blockCells_(kLargestBlockCells) {
   columns_.resize(std::max(header.size(), numberFormats.size()));
   for (std::size_t c = 0; c < columns_.size(); ++c) {
     if (c < header.size() && header[c].kind == CellKind::Text) columns_[c].header = Utf8ToUtf16(header[c].text);
@@ -58,15 +63,16 @@ TableSheet::TableSheet(Globals globals, std::size_t sheetIndex, std::string_view
 }
 
 std::uint16_t TableSheet::CellFormat(std::size_t column, const std::string& code) {
-  if (lastFormats_.size() <= column) lastFormats_.resize(column + 1);
   std::pair<std::string, std::uint16_t>& last = lastFormats_[column];
-  if (last.first != code) {
-    const auto known = formats_.find(code);
-    const std::uint16_t xf = known != formats_.end() ? known->second : CellFormatFor(globals_, Utf8ToUtf16(code));
-    formats_.emplace(code, xf);
-    last = {code, xf};
-  }
-  return last.second;
+  return last.first == code ? last.second : OtherCellFormat(last, code);
+}
+
+std::uint16_t TableSheet::OtherCellFormat(std::pair<std::string, std::uint16_t>& last, const std::string& code) {
+  const auto known = formats_.find(code);
+  const std::uint16_t xf = known != formats_.end() ? known->second : CellFormatFor(globals_, Utf8ToUtf16(code));
+  formats_.emplace(code, xf);
+  last = {code, xf};
+  return xf;
 }
 
 void TableSheet::AddRow(const Row& values, const std::vector<std::string>& numberFormats) {
@@ -82,34 +88,81 @@ void TableSheet::AddRow(const Row& values, const std::vector<std::string>& numbe
   }
 }
 
-std::uint32_t TableSheet::SharedStringOf(std::size_t column, const std::string& utf8) {
-  const TextIndex*& last = lastTexts_[column];
-  if (last != nullptr && last->first == utf8) {
-    globals_.sst.CountReference();
+// The text's length and its first and last eight bytes (four, or all, of
+// a shorter text's), mixed: enough to tell a column's few texts apart;
+// equal texts still decide.
+std::size_t TableSheet::ColumnTexts::SlotOf(const std::string& utf8) {
+  std::uint64_t head = 0;
+  std::uint64_t tail = 0;
+  if (utf8.size() >= 8) {
+    std::memcpy(&head, utf8.data(), 8);
+    std::memcpy(&tail, utf8.data() + utf8.size() - 8, 8);
+  } else if (utf8.size() >= 4) {
+    std::memcpy(&head, utf8.data(), 4);
+    std::memcpy(&tail, utf8.data() + utf8.size() - 4, 4);
   } else {
-    last = &ReferencedText(utf8);
+    for (const char c : utf8) head = head << 8 | static_cast<unsigned char>(c);
   }
-  return last->second;
+  const std::uint64_t mixed = (head ^ (tail * 0x9E3779B97F4A7C15u) ^ utf8.size()) * 0xBF58476D1CE4E5B9u;
+  return static_cast<std::size_t>(mixed >> (64 - kSlotBits));
+}
+
+const TableSheet::TextIndex* TableSheet::ColumnTexts::Find(const std::string& utf8) const {
+  if (count_ > kMostTexts) return last_ != nullptr && last_->first == utf8 ? last_ : nullptr;
+  for (std::size_t slot = SlotOf(utf8); slots_[slot] != nullptr; slot = (slot + 1) % kSlots) {
+    if (slots_[slot]->first == utf8) return slots_[slot];
+  }
+  return nullptr;
+}
+
+void TableSheet::ColumnTexts::Remember(const TextIndex& text) {
+  last_ = &text;
+  if (count_ > kMostTexts) return;
+  // One more than the table keeps marks the column as one of many texts.
+  if (++count_ > kMostTexts) return;
+  std::size_t slot = SlotOf(text.first);
+  while (slots_[slot] != nullptr) slot = (slot + 1) % kSlots;
+  slots_[slot] = &text;
+}
+
+std::uint32_t TableSheet::SharedStringOf(std::size_t column, const std::string& utf8) {
+  if (columnTexts_.size() <= column) columnTexts_.resize(column + 1);
+  ColumnTexts& texts = columnTexts_[column];
+  if (const TextIndex* known = texts.Find(utf8)) {
+    globals_.sst.CountReference();
+    return known->second;
+  }
+  const TextIndex& text = ReferencedText(utf8);
+  texts.Remember(text);
+  return text.second;
 }
 
 const TableSheet::TextIndex& TableSheet::ReferencedText(const std::string& utf8) {
-  if (const auto known = sstIndexOfText_.find(utf8); known != sstIndexOfText_.end()) {
+  // One hash for a text seen before and for a new one alike.
+  const auto [entry, isNew] = sstIndexOfText_.try_emplace(utf8, 0);
+  if (!isNew) {
     globals_.sst.CountReference();
-    return *known;
+    return *entry;
   }
-  const std::u16string text = Utf8ToUtf16(utf8);
-  if (text.size() > kMaxTextLength) throw FormatError("文本超过 32767 个字符，无法写入工作簿");
-  const std::uint32_t index = globals_.sst.Reference(text);
-  return *sstIndexOfText_.emplace(utf8, index).first;
+  try {
+    std::u16string text = Utf8ToUtf16(utf8);
+    if (text.size() > kMaxTextLength) throw FormatError("文本超过 32767 个字符，无法写入工作簿");
+    entry->second = sstHeldTexts_ ? globals_.sst.Reference(std::move(text)) : globals_.sst.AddNew(std::move(text));
+  } catch (...) {
+    sstIndexOfText_.erase(entry);
+    throw;
+  }
+  return *entry;
 }
 
 bool TableSheet::EncodeRow(const Row& values, const std::vector<std::string>& numberFormats) {
   if (values.size() > kMaxColumns) throw FormatError("一行最多只能有 256 列");
   const auto index = static_cast<std::uint16_t>(rows_);
   if (!blockRows_.empty() && blockRows_.front().index / kRowsPerBlock != index / kRowsPerBlock) FlushBlock();
-  BlockRow row{index, 0, 0, blockCells_.size()};
+  BlockRow row{index, 0, 0, blockCellsEnd_};
   bool any = false;
-  RecordWriter w(blockCells_);
+  CellBytes w(blockCells_.data() + blockCellsEnd_);
+  if (lastFormats_.size() < numberFormats.size()) lastFormats_.resize(numberFormats.size());
   for (std::size_t c = 0; c < values.size(); ++c) {
     const CellValue& v = values[c];
     const auto col = static_cast<std::uint16_t>(c);
@@ -129,6 +182,7 @@ bool TableSheet::EncodeRow(const Row& values, const std::vector<std::string>& nu
     row.lastCol = col;
     any = true;
   }
+  blockCellsEnd_ = static_cast<std::size_t>(w.End() - blockCells_.data());
   ++rows_;
   if (!any) return false;
   blockRows_.push_back(row);
@@ -165,7 +219,7 @@ void TableSheet::FlushBlock() {
   for (std::size_t k = 0; k < blockRows_.size(); ++k) {
     cellOffsets[k] = static_cast<std::uint16_t>(out.size() - previous);
     previous = out.size();
-    const std::size_t end = k + 1 < blockRows_.size() ? blockRows_[k + 1].cellsAt : blockCells_.size();
+    const std::size_t end = k + 1 < blockRows_.size() ? blockRows_[k + 1].cellsAt : blockCellsEnd_;
     out.insert(out.end(), blockCells_.begin() + static_cast<std::ptrdiff_t>(blockRows_[k].cellsAt),
                blockCells_.begin() + static_cast<std::ptrdiff_t>(end));
   }
@@ -176,7 +230,7 @@ void TableSheet::FlushBlock() {
   for (std::size_t k = 0; k < blockRows_.size(); ++k) w.U16(cellOffsets[k]);
   w.Commit();
   blockRows_.clear();
-  blockCells_.clear();
+  blockCellsEnd_ = 0;
 }
 
 TableSheet::Made TableSheet::Finish(std::vector<std::size_t> widths) {

@@ -33,6 +33,11 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
+    // ASCII, most of a sheet's names and numbers, is its own UTF-16.
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      out.push_back(static_cast<char16_t>(utf8[i++]));
+      continue;
+    }
     const base::Utf8Character character = base::DecodeUtf8(utf8, i);
     if (character.length == 0) throw FormatError(kBadUtf8);
     i += character.length;

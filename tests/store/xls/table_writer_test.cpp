@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,69 @@ std::vector<Row> MixedRows(std::size_t count) {
   return rows;
 }
 
+// Random rows (a fixed seed) whose text columns take every way a written
+// table may find a text it has written before: a column of unique names; a
+// column of a dozen classes; one of more texts than a column keeps apart;
+// runs that repeat the row above; short texts, texts of one length that
+// differ only inside, and texts the shared strings got from another
+// column; with numbers of every form, empty cells and formats that change.
+class RandomRows {
+ public:
+  Row Next() {
+    if (runLeft_-- <= 0) {
+      run_ = "层" + std::to_string(Pick(1000));
+      runLeft_ = static_cast<int>(Pick(6));
+    }
+    const std::string middle = std::to_string(Pick(30));
+    Row row = {CellValue::Text("S" + std::to_string(name_++)),
+               CellValue::Text(Class()),
+               CellValue::Text("文本" + std::to_string(Pick(45))),
+               CellValue::Text(run_),
+               CellValue::Text(kShortTexts[Pick(std::size(kShortTexts))]),
+               CellValue::Text("abcdefgh" + std::string(3 - middle.size(), '-') + middle + "stuvwxyz"),
+               CellValue::Text(Class() + (Pick(2) == 0 ? "" : "土")),
+               CellValue::Number(std::ldexp(static_cast<double>(Pick(1 << 20)), static_cast<int>(Pick(40)) - 20)),
+               CellValue::Number(static_cast<double>(Pick(2000)) - 1000),
+               CellValue::Number(static_cast<double>(random_()) / 7)};
+    for (CellValue& cell : row) {
+      if (Pick(9) == 0) cell = CellValue{};
+      if (Pick(15) == 0 && cell.kind == xls::CellKind::Text) cell.text.clear();
+    }
+    return row;
+  }
+  // Mostly the column's format, now and then another.
+  std::vector<std::string> Formats(std::size_t count) {
+    std::vector<std::string> formats;
+    for (std::size_t c = 0; c < count; ++c) formats.push_back(kCodes[(Pick(8) / 5 + c) % std::size(kCodes)]);
+    return formats;
+  }
+
+ private:
+  static constexpr const char* kClasses[] = {"砂土",     "壤质砂土", "砂质壤土",     "壤土",     "粉砂质壤土", "粉土",
+                                             "砂质黏壤土", "黏壤土",   "粉砂质黏壤土", "砂质黏土", "粉砂质黏土", "黏土"};
+  static constexpr const char* kShortTexts[] = {"a", "ab", "abc", "b", "ba", "是", "否", "abcdefg"};
+  // Neighbours of one length among them.
+  static constexpr const char* kCodes[] = {"0.00", "0.0%", "0.000", "#,##0", ""};
+  std::size_t Pick(std::size_t n) { return static_cast<std::size_t>(random_() % n); }
+  std::string Class() { return kClasses[Pick(std::size(kClasses))]; }
+
+  std::mt19937 random_{24};
+  int name_ = 0;
+  int runLeft_ = 0;
+  std::string run_;
+};
+
+Table RandomTable(std::size_t count) {
+  RandomRows random;
+  std::vector<Row> rows;
+  std::vector<std::vector<std::string>> formats;
+  for (std::size_t i = 0; i < count; ++i) {
+    rows.push_back(random.Next());
+    formats.push_back(random.Formats(rows.back().size()));
+  }
+  return {Header(), {"", "", "", "", "", "", "", "0.00"}, {}, std::move(rows), std::move(formats)};
+}
+
 struct WriteCase {
   const char* meaning;
   std::function<Workbook()> book;
@@ -110,6 +175,8 @@ std::vector<WriteCase> WriteCases() {
                    MakeTable(Header(), {"", "0.0000", "0.00"}, Look({12, 30, 3, 8}, true, true), MixedRows(33))});
   cases.push_back({"beside another sheet of a workbook read back", BookWithASheet,
                    MakeTable(Header(), {"0.00", "0.0000"}, Look({}, true, true), MixedRows(65), {{"0.0"}, {"0.00"}})});
+  cases.push_back({"random rows of texts found every way, numbers and formats", NewBook, RandomTable(3000)});
+  cases.push_back({"random rows beside a sheet whose texts they share", BookWithASheet, RandomTable(500)});
   cases.push_back({"a full sheet: the header and 65,535 rows", NewBook,
                    MakeTable(Header(), {"", "0.0000"}, Look({}, true, true), MixedRows(xls::kMaxRows - 1))});
   return cases;
@@ -133,6 +200,7 @@ TEST(TableWriter, RefusesWhatAnAppendRefusesAndLeavesTheWorkbookAsItWas) {
   } cases[] = {
       {"a number that is no finite number", {Mixed(0), {CellValue::Text("a"), CellValue::Number(nan)}}},
       {"a text longer than a cell holds", {{CellValue::Text(std::string(32768, 'x'))}}},
+      {"a text that is no UTF-8 after a valid start", {Mixed(0), {CellValue::Text("ab\xE5\x9C")}}},
       {"a row of more than 256 columns", {Row(257, CellValue::Number(1))}},
       {"a row past the sheet's last", MixedRows(xls::kMaxRows)},
   };

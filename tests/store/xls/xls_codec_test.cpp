@@ -341,6 +341,8 @@ TEST(XlsRefusals, BadCallsThrowAndChangeNothing) {
          book.AppendRows("data", {{CellValue::Text("x"), CellValue::Number(-inf)}});
        }},
       {"invalid UTF-8", [&] { book.AppendRows("data", {{CellValue::Text("\xE5\x9C")}}); }},
+      {"invalid UTF-8 after ASCII", [&] { book.AppendRows("data", {{CellValue::Text("ab\xE5\x9C")}}); }},
+      {"a lone continuation byte between ASCII", [&] { book.AppendRows("data", {{CellValue::Text("a\x80" "b")}}); }},
       {"257 columns", [&] { book.AppendRows("data", {Row(257, CellValue::Number(1))}); }},
       {"text too long",
        [&] { book.AppendRows("data", {{CellValue::Text(std::string(32768, 'a'))}}); }},
