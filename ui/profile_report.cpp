@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int kTablePoints = 8;
 constexpr int kHeadingPoints = 9;
 // The charts are laid out as on a screen this fine, as the sample's are.
 constexpr int kScreenDotsPerInch = 110;
@@ -70,7 +69,7 @@ enum class FirstRow { Names, Data };
 int DrawTable(QPainter& painter, const QString& heading, const std::vector<int>& shares,
               const std::vector<QStringList>& rows, FirstRow first, const QRect& area) {
   int y = DrawHeading(painter, heading, area);
-  painter.setFont(ChartFont(kTablePoints));
+  painter.setFont(ChartFont(kReportTablePoints));
   const int rowHeight = painter.fontMetrics().height();
   int total = 0;
   for (int share : shares) total += share;
@@ -79,7 +78,7 @@ int DrawTable(QPainter& painter, const QString& heading, const std::vector<int>&
   painter.drawLine(area.left(), y, area.right(), y);
   for (std::size_t r = 0; r < rows.size(); ++r) {
     int x = area.left();
-    painter.setFont(ChartFont(kTablePoints, r == 0 && first == FirstRow::Names));
+    painter.setFont(ChartFont(kReportTablePoints, r == 0 && first == FirstRow::Names));
     painter.setPen(Qt::black);
     for (std::size_t c = 0; c < shares.size() && static_cast<qsizetype>(c) < rows[r].size(); ++c) {
       const int width = area.width() * shares[c] / total;
@@ -96,20 +95,10 @@ int DrawTable(QPainter& painter, const QString& heading, const std::vector<int>&
   return y;
 }
 
-// Lines of text, each wrapped to the area's width; returns their bottom.
+// Lines of text in black, each wrapped to the area's width.
 int DrawLines(QPainter& painter, const QStringList& lines, const QRect& area) {
-  int y = area.top();
-  painter.setFont(ChartFont(kTablePoints));
   painter.setPen(Qt::black);
-  const int spacing = painter.fontMetrics().height() / 5;
-  for (const QString& line : lines) {
-    y += spacing;
-    const QRect room(area.left(), y, area.width(), area.bottom() - y);
-    const QRect used = painter.boundingRect(room, Qt::AlignLeft | Qt::TextWordWrap, line);
-    painter.drawText(room, Qt::AlignLeft | Qt::TextWordWrap, line);
-    y = std::min(used.bottom(), area.bottom());
-  }
-  return y;
+  return DrawReportLines(painter, lines, area);
 }
 
 std::vector<QStringList> FigureRows(const ProfileReport& report) {
@@ -165,7 +154,7 @@ double DepthTickStep(const calc::AxisRange& depths) {
 void DrawSketch(QPainter& painter, const ProfileReport& report, const calc::Sketch& sketch,
                 const calc::AxisRange& depths, const QRect& area, int plotTop, int plotBottom) {
   DrawHeading(painter, QStringLiteral("层次示意（cm）"), area);
-  painter.setFont(ChartFont(kTablePoints));
+  painter.setFont(ChartFont(kReportTablePoints));
   const int lineHeight = painter.fontMetrics().height();
   const int scaleWidth = painter.fontMetrics().horizontalAdvance(QStringLiteral("0000")) + lineHeight / 2;
   const QRect column(area.left() + scaleWidth, plotTop, area.width() - scaleWidth, plotBottom - plotTop);
@@ -202,7 +191,7 @@ void DrawSketch(QPainter& painter, const ProfileReport& report, const calc::Sket
 
 // The key of the classes the layers have, a swatch and a name a line.
 void DrawKey(QPainter& painter, const std::vector<std::string>& classes, const QRect& area) {
-  painter.setFont(ChartFont(kTablePoints));
+  painter.setFont(ChartFont(kReportTablePoints));
   const int lineHeight = painter.fontMetrics().height();
   int y = area.top();
   for (const std::string& textureClass : classes) {
@@ -346,7 +335,7 @@ void DrawPage(QPainter& painter, const ProfileReport& report, const QRect& page)
   // Under the sketch its key, under the charts what they leave off.
   const std::vector<std::string> key = calc::LegendClasses(report.layers);
   const QStringList notes = ChartNotes(report, sketch);
-  painter.setFont(ChartFont(kTablePoints));
+  painter.setFont(ChartFont(kReportTablePoints));
   const int lineHeight = painter.fontMetrics().height();
   const int under = lineHeight * (static_cast<int>(std::max<qsizetype>(static_cast<qsizetype>(key.size()),
                                                                        notes.size() * 2)) + 1);

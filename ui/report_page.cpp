@@ -1,6 +1,8 @@
 // What every report page shares.
 #include "ui/report_page.h"
 
+#include <algorithm>
+
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -58,4 +60,18 @@ int DrawReportFooter(QPainter& painter, const QString& fileName, const QRect& pa
   painter.drawText(line, Qt::AlignHCenter | Qt::AlignBottom, fileName);
   painter.drawText(line, Qt::AlignRight | Qt::AlignBottom, QStringLiteral("由 %1 生成").arg(ReportProgram()));
   return line.top();
+}
+
+int DrawReportLines(QPainter& painter, const QStringList& lines, const QRect& area) {
+  int y = area.top();
+  painter.setFont(ChartFont(kReportTablePoints));
+  const int spacing = painter.fontMetrics().height() / 5;
+  for (const QString& line : lines) {
+    y += spacing;
+    const QRect room(area.left(), y, area.width(), area.bottom() - y);
+    const QRect used = painter.boundingRect(room, Qt::AlignLeft | Qt::TextWordWrap, line);
+    painter.drawText(room, Qt::AlignLeft | Qt::TextWordWrap, line);
+    y = std::min(used.bottom(), area.bottom());
+  }
+  return y;
 }

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,6 +25,13 @@ std::optional<std::string> DrawReportPdf(QIODevice& out, const QString& title, c
 // when the report was made; returns their bottom.
 int DrawReportTitle(QPainter& painter, const QString& title, const QString& left, const QString& dateTime,
                     const QRect& page);
+
+// The reports' tables and lines of text, in points.
+inline constexpr int kReportTablePoints = 8;
+
+// Lines of text in the pen the painter has, each wrapped to the area's
+// width and cut at its bottom; returns their bottom.
+int DrawReportLines(QPainter& painter, const QStringList& lines, const QRect& area);
 
 // The footer along the page's bottom: the page, the file and the program;
 // returns its top.

@@ -162,7 +162,6 @@ const QStringList& MethodLines() {
   return kLines;
 }
 
-constexpr int kTablePoints = 8;
 constexpr int kHeadingPoints = 9;
 
 int HeadingHeight(QPainter& painter) {
@@ -182,7 +181,7 @@ void DrawHeading(QPainter& painter, const QString& heading, const QRect& area) {
 int DrawTable(QPainter& painter, const QString& heading, const std::vector<TableRow>& rows, const QRect& area) {
   DrawHeading(painter, heading, area);
   const int headingHeight = HeadingHeight(painter);
-  painter.setFont(ChartFont(kTablePoints));
+  painter.setFont(ChartFont(kReportTablePoints));
   const int rowHeight = painter.fontMetrics().height();
   const int labelWidth = area.width() * 60 / 100;
   int y = area.top() + headingHeight + rowHeight / 6;
@@ -201,21 +200,6 @@ int DrawTable(QPainter& painter, const QString& heading, const std::vector<Table
   return y;
 }
 
-// Lines of text, each wrapped to the area's width and cut at its bottom;
-// returns their bottom.
-int DrawLines(QPainter& painter, const QStringList& lines, const QRect& area) {
-  int y = area.top();
-  painter.setFont(ChartFont(kTablePoints));
-  const int spacing = painter.fontMetrics().height() / 5;
-  for (const QString& line : lines) {
-    y += spacing;
-    const QRect room(area.left(), y, area.width(), area.bottom() - y);
-    const QRect used = painter.boundingRect(room, Qt::AlignLeft | Qt::TextWordWrap, line);
-    painter.drawText(room, Qt::AlignLeft | Qt::TextWordWrap, line);
-    y = std::min(used.bottom(), area.bottom());
-  }
-  return y;
-}
 
 // The size a chart drawn into target is laid out at: a screen's of the
 // target's size, so that its text keeps its point size.
@@ -330,21 +314,21 @@ int DrawTexture(QPainter& painter, const SampleReport& report, const QRect& area
       DrawSideBySide(painter,
                      {{QString(), DiameterRows(texture.figures)}, {QString(), GradingFigureRows(texture.figures)}},
                      figures, gap));
-  return DrawLines(painter, TextureLines(texture), QRect(area.left(), bottom, area.width(), area.bottom() - bottom));
+  return DrawReportLines(painter, TextureLines(texture), QRect(area.left(), bottom, area.width(), area.bottom() - bottom));
 }
 
 void DrawPage(QPainter& painter, const SampleReport& report, ReportCharts& charts, const QRect& page) {
   const int gap = page.width() / 40;
   int y = DrawReportTitle(painter, QStringLiteral("土壤物理性质计算报告"), NameLine(report.details),
                           Shown(report.dateTime), page);
-  painter.setFont(ChartFont(kTablePoints));
+  painter.setFont(ChartFont(kReportTablePoints));
   const int lineHeight = painter.fontMetrics().height();
 
   const int columnWidth = (page.width() - gap) / 2;
   const auto below = [&](int top) { return QRect(page.left(), top + gap / 3, page.width(), page.bottom() - top); };
   y = DrawSideBySide(painter, DetailTables(report.details), below(y), gap);
   // A long remark keeps to two lines, leaving the page its room.
-  y = DrawLines(painter, {RemarkLine(report.details)}, QRect(page.left(), y, page.width(), lineHeight * 11 / 5));
+  y = DrawReportLines(painter, {RemarkLine(report.details)}, QRect(page.left(), y, page.width(), lineHeight * 11 / 5));
   y = DrawSideBySide(painter,
                      {{QStringLiteral("输入数据"), InputRows(report.texts)},
                       {QStringLiteral("计算结果"), ResultRows(report.texts)}},
@@ -358,9 +342,9 @@ void DrawPage(QPainter& painter, const SampleReport& report, ReportCharts& chart
   }
   y = DrawTexture(painter, report, below(y), gap);
   if (report.uncertainty) {
-    y = DrawUncertaintySection(painter, *report.uncertainty, report.texts, below(y), kTablePoints, kHeadingPoints);
+    y = DrawUncertaintySection(painter, *report.uncertainty, report.texts, below(y), kReportTablePoints, kHeadingPoints);
   }
-  y = DrawLines(painter, MethodLines(), below(y)) + gap / 3;
+  y = DrawReportLines(painter, MethodLines(), below(y)) + gap / 3;
 
   // The porosity curves across the page, the other two side by side below;
   // those two carry their keys under the plot, the porosity chart beside
