@@ -47,7 +47,8 @@ struct ProfileFigures {
   std::string leastPermeable;
   std::string why;
   // Gaps and overlaps between layers next to each other in depth order,
-  // named in the notes of both; a profile is never refused for them.
+  // named in the notes of both, the upper layer's first; a profile is never
+  // refused for them.
   std::vector<LayerNote> notes;
 };
 

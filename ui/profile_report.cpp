@@ -129,7 +129,12 @@ std::vector<QStringList> LayerRows(const ProfileReport& report, const std::vecto
 QStringList NoteLines(const ProfileReport& report) {
   QStringList lines;
   if (!report.figures.why.empty()) lines.push_back(QStringLiteral("说明：") + Shown(report.figures.why));
-  for (const calc::LayerNote& note : report.figures.notes) {
+  // The notes come in pairs, the upper layer's first, each naming the
+  // other layer: the page says each gap or overlap once, as the upper
+  // layer's reads.
+  const std::vector<calc::LayerNote>& notes = report.figures.notes;
+  for (std::size_t i = 0; i < notes.size(); i += 2) {
+    const calc::LayerNote& note = notes[i];
     lines.push_back(QStringLiteral("层间：%1 %2")
                         .arg(Shown(calc::LayerName(report.layers[note.layer].layer, note.layer)),
                              Shown(note.text)));

@@ -136,7 +136,7 @@ class ProfileReportTest : public QObject {
     QTest::newRow("overlapping layers")
         << std::vector<GivenLayer>{{"A", "0", "20", 52.8302, 86.4482, 7.0119, "砂质壤土"},
                                    {"B", "15", "30", 48.1481, 89.1608, 0.4989, "壤土"}}
-        << QStringList{"与 B 重叠 15–20 cm", "与 A 重叠 15–20 cm"};
+        << QStringList{"层间：A 与 B 重叠 15–20 cm"};
   }
   void pageNamesTheLayersAndTheFigures() {
     QFETCH(std::vector<GivenLayer>, layers);
@@ -165,7 +165,12 @@ class ProfileReportTest : public QObject {
           QString::fromStdString(base::FormatFixed(*figures.permeability, calc::kPermeabilityDecimals)));
     }
     if (!figures.leastPermeable.empty()) expected.push_back(QString::fromStdString(figures.leastPermeable));
-    for (const calc::LayerNote& note : figures.notes) expected.push_back(QString::fromStdString(note.text));
+    // Each gap or overlap once, as the upper layer's note says it.
+    for (std::size_t i = 0; i < figures.notes.size(); i += 2) {
+      expected.push_back(QString::fromStdString(figures.notes[i].text));
+      QVERIFY2(!text.contains(QString::fromStdString(figures.notes[i + 1].text)),
+               qPrintable("said twice: " + QString::fromStdString(figures.notes[i + 1].text)));
+    }
     expected += alsoShown;
     for (const QString& shown : expected) QVERIFY2(text.contains(shown), qPrintable(shown + " missing in:\n" + text));
   }
