@@ -23,6 +23,9 @@ constexpr int kExitUsage = 2;
 // to the thread that made them, so each core gets a process of its own,
 // a copy of this one forked before Qt has started any thread, and Qt
 // starts in whichever process draws a first report.
+// A drawn report as the batch takes it: its bytes, or what failed.
+batch::MadeReport MadeOf(const ReportPdf& pdf) { return {{pdf.bytes.begin(), pdf.bytes.end()}, pdf.failure}; }
+
 int RunBatch(const Invocation& invocation, int argc, char** argv) {
   batch::BatchOptions options;
   options.samples = invocation.samples;
@@ -62,8 +65,7 @@ int RunBatch(const Invocation& invocation, int argc, char** argv) {
     report.fileName = content.fileName;
     report.soilType = content.soilType;
     report.uncertainty = content.uncertainty;
-    const ReportPdf pdf = drawer->Draw(report);
-    return batch::MadeReport{{pdf.bytes.begin(), pdf.bytes.end()}, pdf.failure};
+    return MadeOf(drawer->Draw(report));
   };
   options.makeProfileReport = [&](const batch::ProfileReportContent& content) {
     startQt();
@@ -73,8 +75,7 @@ int RunBatch(const Invocation& invocation, int argc, char** argv) {
     report.layers = content.layers;
     report.figures = content.figures;
     report.fileName = content.fileName;
-    const ReportPdf pdf = ProfileReportPdf(report);
-    return batch::MadeReport{{pdf.bytes.begin(), pdf.bytes.end()}, pdf.failure};
+    return MadeOf(ProfileReportPdf(report));
   };
   return batch::RunBatchCommand(options, std::cerr);
 }

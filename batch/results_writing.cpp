@@ -565,7 +565,7 @@ void AddProfileRows(Table& table, const std::vector<ProfileRow>& profiles) {
 
 xls::Row ProfileHeaderRow() {
   xls::Row header;
-  for (const ProfileColumn& column : kProfileColumns) header.push_back(xls::CellValue::Text(column.header));
+  for (const std::string& text : ProfileHeaders()) header.push_back(xls::CellValue::Text(text));
   return header;
 }
 

@@ -37,24 +37,11 @@ struct Sample {
   calc::ClassPercents percents{};  // fine to coarse, as the texture takes them
 };
 
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  for (std::size_t from = 0;;) {
-    const std::size_t at = text.find(separator, from);
-    parts.push_back(text.substr(from, at - from));
-    if (at == std::string_view::npos) return parts;
-    from = at + 1;
-  }
-}
-
 // Columns: name, particle density, bulk density, the nine classes coarse
 // to fine, saturated water.
 std::vector<Sample> SamplesOf(const std::string& csv) {
   std::vector<Sample> samples;
-  std::vector<std::string_view> lines = Split(csv, '\n');
-  for (std::size_t line = 1; line < lines.size(); ++line) {
-    if (lines[line].empty()) continue;
-    const std::vector<std::string_view> cells = Split(lines[line], ',');
+  for (const std::vector<std::string_view>& cells : SampleLines(csv)) {
     Sample sample;
     sample.input.particleDensity = cells[1];
     sample.input.bulkDensity = cells[2];

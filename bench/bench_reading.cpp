@@ -23,34 +23,19 @@
 
 namespace {
 
-// The CSV's cells: its first line the header, the rest samples.
-std::vector<std::vector<std::string>> CellsOf(const std::string& csv) {
-  std::vector<std::vector<std::string>> rows;
-  std::size_t at = 0;
-  while (at < csv.size()) {
-    const std::size_t end = csv.find('\n', at);
-    std::vector<std::string>& row = rows.emplace_back();
-    const std::string line = csv.substr(at, end - at);
-    for (std::size_t from = 0;;) {
-      const std::size_t comma = line.find(',', from);
-      row.push_back(line.substr(from, comma - from));
-      if (comma == std::string::npos) break;
-      from = comma + 1;
-    }
-    at = end == std::string::npos ? csv.size() : end + 1;
-  }
-  return rows;
-}
-
-void WriteWorkbook(const std::vector<std::vector<std::string>>& rows, const std::filesystem::path& file) {
+// The samples' header as its texts, each sample's name as a text and the
+// rest as numbers.
+void WriteWorkbook(const std::string& csv, const std::filesystem::path& file) {
   xls::Row header;
-  for (const std::string& name : rows.front()) header.push_back(xls::CellValue::Text(name));
+  for (std::string_view name : Split(std::string_view(csv).substr(0, csv.find('\n')), ',')) {
+    header.push_back(xls::CellValue::Text(std::string(name)));
+  }
   xlsx::TableBook book("样品", header, {}, xls::SheetLook{});
   xls::Row cells;
-  for (std::size_t r = 1; r < rows.size(); ++r) {
+  for (const std::vector<std::string_view>& line : SampleLines(csv)) {
     cells.clear();
-    cells.push_back(xls::CellValue::Text(rows[r][0]));
-    for (std::size_t c = 1; c < rows[r].size(); ++c) cells.push_back(xls::CellValue::Number(base::ParseNumber(rows[r][c])));
+    cells.push_back(xls::CellValue::Text(std::string(line[0])));
+    for (std::size_t c = 1; c < line.size(); ++c) cells.push_back(xls::CellValue::Number(base::ParseNumber(line[c])));
     book.AddRow(cells);
   }
   book.End({});
@@ -86,7 +71,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path csvFile = dir.Path() / "samples.csv";
   const std::filesystem::path xlsxFile = dir.Path() / "samples.xlsx";
   std::ofstream(csvFile, std::ios::binary) << csv;
-  WriteWorkbook(CellsOf(csv), xlsxFile);
+  WriteWorkbook(csv, xlsxFile);
 
   std::vector<double> csvSeconds, xlsxSeconds, ratios;
   for (int round = 0; round < rounds; ++round) {

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 inline std::string SamplesCsv(std::size_t count) {
   std::mt19937 random(20261221);
@@ -38,4 +40,25 @@ inline std::string SamplesCsv(std::size_t count) {
     text += buffer;
   }
   return text;
+}
+
+// A text cut at each separator.
+inline std::vector<std::string_view> Split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  for (std::size_t from = 0;;) {
+    const std::size_t at = text.find(separator, from);
+    parts.push_back(text.substr(from, at - from));
+    if (at == std::string_view::npos) return parts;
+    from = at + 1;
+  }
+}
+
+// The cells of each sample line of SamplesCsv's text, the header left out.
+inline std::vector<std::vector<std::string_view>> SampleLines(std::string_view csv) {
+  std::vector<std::vector<std::string_view>> lines;
+  const std::vector<std::string_view> texts = Split(csv, '\n');
+  for (std::size_t line = 1; line < texts.size(); ++line) {
+    if (!texts[line].empty()) lines.push_back(Split(texts[line], ','));
+  }
+  return lines;
 }
